@@ -1,0 +1,12 @@
+// The renderer's set-up routines, run once by prepareContent in this order
+// after the texture generator: initRenderer, buildSineTable, buildLightMap,
+// createScratchObject, allocTubeBuffers, allocFaceList, buildRayPathTable.
+#pragma once
+
+void initRenderer();
+void buildSineTable();
+void buildLightMap();
+void createScratchObject();
+void allocTubeBuffers();
+void allocFaceList();
+void buildRayPathTable();
