@@ -8,3 +8,9 @@ void createScratchObject() {}
 void allocTubeBuffers() {}
 void allocFaceList() {}
 void buildRayPathTable() {}
+
+#include "display/present.h"
+#include "render/frame.h"
+
+uint32_t* renderTarget;
+void presentRenderTarget() { presentFrame(renderTarget); }
