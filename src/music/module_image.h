@@ -1,0 +1,59 @@
+// The module as the program carries it, and the read-only file over it.
+//
+// Stored form (all integers unsigned 32-bit little-endian, contiguous):
+//   1. SampleOffsetTable: 31 byte offsets into the expanded image, where
+//      instrument i's sample data begins;
+//   2. the expanded image size (the end of the last instrument's data, so the
+//      table and the size read as 32 boundaries);
+//   3. chunks {destination offset, length, length bytes}. The first chunk is
+//      always taken although its offset is 0; after it the list ends at the
+//      first offset of 0, which has no length field.
+// Bytes no chunk covers are 0 in the expanded image, which includes all sample
+// data: the music start-up writes the generated samples there.
+#pragma once
+
+#include <cstdint>
+
+constexpr int moduleInstrumentCount = 31;
+
+struct SampleOffsetTable {
+    uint32_t offset[moduleInstrumentCount];
+};
+
+// The expanded image; written by assembleModuleImage, owned for the whole run.
+struct ModuleImage {
+    uint8_t* base;
+    uint32_t size;
+};
+
+extern ModuleImage moduleImage;
+extern SampleOffsetTable sampleOffsetTable;
+
+// The stored form of the module the show plays. Defined by the build from the
+// song score; only the music start-up refers to it.
+extern const uint8_t embeddedModuleImage[];
+extern const uint32_t embeddedModuleImageSize;
+
+// Expands a stored form of storedSize bytes into a new zero-filled buffer,
+// fills moduleImage (base and size, for memoryFileOpen) and sampleOffsetTable.
+// Returns false, leaving moduleImage untouched, when the stored form is
+// shorter than its table or a chunk runs past the stored bytes or the image.
+bool assembleModuleImage(const uint8_t* stored, uint32_t storedSize);
+
+// A read-only file over moduleImage; one record per open stream.
+struct MemoryFile {
+    int32_t size;  // the image size
+    int32_t position;  // 0..size
+    const uint8_t* base;  // not owned
+};
+
+// The five stream operations over the memory file (music/stream.h), installed
+// by the music start-up with installStreamCallbacks.
+void* memoryFileOpen(const char* name);  // ignores the name
+void memoryFileClose(void* file);  // frees the record, never the image
+// Copies at most the bytes left before the end; returns the count copied.
+int32_t memoryFileRead(void* destination, int32_t count, void* file);
+// origin: SEEK_FROM_START, SEEK_FROM_CURRENT, SEEK_FROM_END (low byte only);
+// the position is kept within 0..size.
+void memoryFileSeek(void* file, int32_t offset, int32_t origin);
+int32_t memoryFileTell(void* file);
