@@ -8,14 +8,31 @@
 
 #include "platform/win.h"
 
+#include <atomic>
 #include <cstdint>
 
+// A thread as the layer keeps it. The layer creates the record; the backend
+// runs runPlatformThread(record) on a new thread of its own.
+struct ThreadRecord {
+    THREAD_START_ROUTINE start;
+    void* parameter;
+    std::atomic<bool> stopRequested;
+    std::atomic<bool> finished;
+    void* backendData;  // the backend's own thread object
+};
+
+// Runs a thread's start routine with the layer's per-thread state set up,
+// then marks it finished and wakes the waiters. Backends call it as the body
+// of every thread they start.
+void runPlatformThread(ThreadRecord* thread);
+// The calling thread's record; the user-interface thread has one too.
+ThreadRecord* currentThreadRecord();
+
 // A window as the layer keeps it. The show's popup and the dialog are the
-// only windows; their procedures are called by DispatchMessageA and
-// SendMessageA on the user-interface thread.
+// only windows; their procedures run on the user-interface thread.
 struct WindowRecord {
-    WNDPROC windowProc;  // the class's procedure, for the popup
-    DLGPROC dialogProc;  // for a dialog
+    WNDPROC windowProc;            // the class's procedure, for the popup
+    DLGPROC dialogProc;            // for a dialog
     const DialogTemplate* dialog;  // for a dialog: its template
     bool visible;
     bool destroyed;
@@ -29,12 +46,14 @@ struct WindowRecord {
 struct PlatformBackend {
     const char* name;
 
-    // Threads. startThread runs start(parameter) on a new thread at once.
-    // waitUntil blocks the calling thread until ready(argument) is true; it is
-    // re-tested after every wake() and whenever the backend sees fit. All
-    // shared state of the layer (message queues, dialog state) is changed
-    // under layerLock, then wake() is called.
-    ThreadRecord* (*startThread)(DWORD (*start)(void*), void* parameter);
+    // Threads. startThread runs runPlatformThread(thread) on a new thread at
+    // once; joinThread waits for it to end and frees the backend's part.
+    // waitUntil blocks the calling thread until ready(argument) is true; ready
+    // is evaluated with the layer lock held (so it may also claim what it
+    // tests, atomically) and re-tested after every wake(). Every change of
+    // state that a waiter may test is made under layerLock, then wake() is
+    // called. sleep and idle return early once the caller's stop is requested.
+    void (*startThread)(ThreadRecord* thread);
     void (*joinThread)(ThreadRecord* thread);
     void (*sleep)(uint32_t milliseconds);
     void (*idle)();
@@ -52,13 +71,15 @@ struct PlatformBackend {
     int (*screenHeight)();
     bool (*createWindow)(WindowRecord* window);
     void (*showWindow)(WindowRecord* window);
+    void (*destroyWindow)(WindowRecord* window);
     // Runs the modal loop of a dialog whose procedure has had WM_INITDIALOG:
-    // delivers WM_COMMAND through sendDialogCommand until window->dialogEnded.
+    // delivers commands through sendDialogCommand until dialog->dialogEnded.
     void (*runDialog)(WindowRecord* dialog);
     void (*messageBox)(const char* text, const char* caption);
     void (*showCursor)(bool show);
 
-    // Display: one fullscreen mode with a back buffer in its pixel format.
+    // Display: one fullscreen mode with two surfaces in its pixel format;
+    // lockBackBuffer gives the back surface, flip shows it and swaps.
     bool (*setDisplayMode)(int width, int height, int bitsPerPixel);
     bool (*lockBackBuffer)(void** pixels, int32_t* pitch);
     void (*unlockBackBuffer)();
@@ -80,9 +101,32 @@ struct PlatformBackend {
 void installBackend(const PlatformBackend& backend);
 const PlatformBackend& activeBackend();
 
-// For backends: queue input for the user-interface thread (under layerLock
-// or not: these take it themselves), and deliver a dialog command as a
-// click would: the control's check state changes as an auto control's does,
-// then the dialog procedure gets WM_COMMAND with the id.
+// For backends: queue input for the user-interface thread (these take the
+// layer lock themselves), and deliver a dialog command as a click would: the
+// control's check state changes as an auto control's does, then the dialog
+// procedure gets WM_COMMAND with the id.
 void postInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
 void sendDialogCommand(WindowRecord* dialog, int controlIndex);
+// The template index of the control with this id, or -1.
+int dialogControlIndex(const WindowRecord* dialog, int id);
+
+// True when the user-interface thread has something to do inside GetMessageA:
+// a sent or posted message, the quit request, or a pending paint. Evaluated
+// with the layer lock held (a waitUntil predicate); the argument is unused.
+bool userInterfaceHasWork(void* unused);
+
+// What the layer has done, for the tests and the render tool's checks:
+// each count goes up once per effective call.
+struct PlatformCounters {
+    std::atomic<int> displayModesSet;
+    std::atomic<int> displaysClosed;  // IDirectDraw released: desktop mode restored
+    std::atomic<int> audioOpened;
+    std::atomic<int> audioClosed;
+    std::atomic<int> timersStarted;
+    std::atomic<int> timersKilled;
+    std::atomic<int> periodsBegun;
+    std::atomic<int> periodsEnded;
+    std::atomic<int> threadsStarted;
+    std::atomic<int> messageBoxes;
+};
+extern PlatformCounters platformCounters;

@@ -1,0 +1,193 @@
+#include "app/render/outputs.h"
+
+#include "platform/headless/headless.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+uint32_t frameCrc(const HeadlessFrame& frame) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uInt lineBytes = uInt(frame.width * frame.bytesPerPixel);
+    for (int y = 0; y < frame.height; ++y) crc = crc32(crc, frame.pixels + size_t(y) * frame.pitch, lineBytes);
+    return uint32_t(crc);
+}
+
+void frameToRgb(const HeadlessFrame& f, std::vector<uint8_t>& rgb) {
+    rgb.resize(size_t(f.width) * f.height * 3);
+    uint8_t* out = rgb.data();
+    for (int y = 0; y < f.height; ++y) {
+        const uint8_t* line = f.pixels + size_t(y) * f.pitch;
+        for (int x = 0; x < f.width; ++x, out += 3) {
+            if (f.bytesPerPixel == 2) {
+                uint16_t v = uint16_t(line[x * 2] | (line[x * 2 + 1] << 8));
+                uint8_t r = uint8_t((v >> 11) & 31), g = uint8_t((v >> 5) & 63), b = uint8_t(v & 31);
+                out[0] = uint8_t((r << 3) | (r >> 2));
+                out[1] = uint8_t((g << 2) | (g >> 4));
+                out[2] = uint8_t((b << 3) | (b >> 2));
+            } else {
+                const uint8_t* p = line + size_t(x) * f.bytesPerPixel;
+                out[0] = p[2];
+                out[1] = p[1];
+                out[2] = p[0];
+            }
+        }
+    }
+}
+
+bool writePng(const std::string& path, const uint8_t* rgb, int width, int height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, rgb + size_t(y) * width * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+namespace {
+
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+void wavHeader(uint8_t h[44], uint32_t rate, uint32_t dataBytes) {
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, 36 + dataBytes);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);
+    put16(h + 20, 1);
+    put16(h + 22, 2);
+    put32(h + 24, rate);
+    put32(h + 28, rate * 4);
+    put16(h + 32, 4);
+    put16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, dataBytes);
+}
+
+// Runs a program with these arguments, no shell in between; optionally
+// with a pipe to its standard input. Returns its pid, or -1.
+int spawn(const std::vector<std::string>& arguments, std::FILE** input) {
+    int fds[2] = {-1, -1};
+    if (input && pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (input) {
+            dup2(fds[0], 0);
+            close(fds[0]);
+            close(fds[1]);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (input) {
+        close(fds[0]);
+        *input = fdopen(fds[1], "wb");
+    }
+    return pid;
+}
+
+bool waitFor(int pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool openWav(WavWriter& wav, const std::string& path, uint32_t rate) {
+    wav.file = std::fopen(path.c_str(), "wb");
+    if (!wav.file) return false;
+    wav.rate = rate;
+    wav.dataBytes = 0;
+    uint8_t header[44];
+    wavHeader(header, rate, 0);
+    return std::fwrite(header, 1, 44, wav.file) == 44;
+}
+
+void appendWav(WavWriter& wav, const uint8_t* bytes, uint32_t count) {
+    if (!wav.file) return;
+    wav.dataBytes += uint32_t(std::fwrite(bytes, 1, count, wav.file));
+}
+
+bool closeWav(WavWriter& wav) {
+    if (!wav.file) return true;
+    uint8_t header[44];
+    wavHeader(header, wav.rate, wav.dataBytes);
+    bool ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, 44, wav.file) == 44;
+    ok = std::fclose(wav.file) == 0 && ok;
+    wav.file = nullptr;
+    return ok;
+}
+
+bool findOnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string all = path;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        std::string dir = all.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + program;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool startVideo(VideoEncoder& video, const std::string& path, int width, int height) {
+    video.width = width;
+    video.height = height;
+    std::string size = std::to_string(width) + "x" + std::to_string(height);
+    video.pid = spawn({"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r",
+                       "60", "-i", "-", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-r", "60",
+                       "-f", "mp4", path},
+                      &video.input);
+    return video.pid > 0 && video.input;
+}
+
+void writeVideoFrame(VideoEncoder& video, const std::vector<uint8_t>& rgb) {
+    if (video.input) std::fwrite(rgb.data(), 1, rgb.size(), video.input);
+}
+
+bool finishVideo(VideoEncoder& video) {
+    if (video.input) std::fclose(video.input);
+    video.input = nullptr;
+    return video.pid > 0 && waitFor(video.pid);
+}
+
+bool muxVideo(const std::string& videoOnly, const std::string& wav, const std::string& output) {
+    int pid = spawn({"ffmpeg", "-y", "-loglevel", "error", "-i", videoOnly, "-i", wav, "-c:v", "copy", "-c:a", "aac",
+                     "-b:a", "192k", "-f", "mp4", output},
+                    nullptr);
+    return pid > 0 && waitFor(pid);
+}

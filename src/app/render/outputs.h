@@ -1,0 +1,38 @@
+// What kelvarin-render writes: the frame index, PNG frames, the heard
+// audio as WAV, a video through ffmpeg, and the wall-clock figures.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct HeadlessFrame;
+
+// The visible bytes of a frame, top line first: width x bytes per pixel per line.
+uint32_t frameCrc(const HeadlessFrame& frame);
+// RGB, 8 bits a channel, at the display resolution (16-bit pixels by bit replication).
+void frameToRgb(const HeadlessFrame& frame, std::vector<uint8_t>& rgb);
+bool writePng(const std::string& path, const uint8_t* rgb, int width, int height);
+
+struct WavWriter {
+    std::FILE* file = nullptr;
+    uint32_t dataBytes = 0;
+    uint32_t rate = 44100;
+};
+bool openWav(WavWriter& wav, const std::string& path, uint32_t rate);
+void appendWav(WavWriter& wav, const uint8_t* bytes, uint32_t count);
+bool closeWav(WavWriter& wav);
+
+// A running ffmpeg that takes raw RGB frames on its standard input.
+struct VideoEncoder {
+    int pid = -1;
+    std::FILE* input = nullptr;
+    int width = 0, height = 0;
+};
+bool findOnPath(const char* program);
+bool startVideo(VideoEncoder& video, const std::string& path, int width, int height);
+void writeVideoFrame(VideoEncoder& video, const std::vector<uint8_t>& rgb);
+bool finishVideo(VideoEncoder& video);
+// Muxes a silent video with a WAV into the final MP4 (no shell involved).
+bool muxVideo(const std::string& videoOnly, const std::string& wav, const std::string& output);

@@ -1,0 +1,344 @@
+// The headless backend. See headless.h for what it guarantees.
+//
+// Scheduling: every thread the program starts is a real thread, but only
+// the one holding the baton (`current`) runs. A thread gives the baton up
+// when it waits (Sleep, a wait for a condition, its own end); the next one
+// to run is the lowest-numbered thread that can go on (the user-interface
+// thread is 0, the others in order of creation). When none can, virtual
+// time advances one millisecond at a time until one can. Because the
+// program's shared state is touched only by the baton holder, the layer
+// lock is not needed here, and wake() has nothing to do: every condition is
+// re-tested each time the baton moves.
+#include "platform/headless/headless.h"
+
+#include "platform/backend.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+enum class RunState { Running, Ready, Sleeping, Waiting, Finished };
+
+struct VirtualThread {
+    ThreadRecord* record;
+    std::thread thread;
+    std::condition_variable turn;
+    RunState state;
+    uint64_t wakeAt;
+    bool (*ready)(void*);
+    void* argument;
+};
+
+struct AudioDevice {
+    bool open;
+    bool playing;
+    uint32_t rate;
+    const uint8_t* ring;
+    uint32_t ringBytes;
+    uint64_t startMs;
+    uint64_t emittedBytes;  // bytes handed to the observer since playLoop
+};
+
+struct Surface {
+    std::vector<uint8_t> bytes;
+};
+
+struct DisplayDevice {
+    bool open;
+    int width, height, bytesPerPixel;
+    int32_t pitch;
+    Surface surfaces[2];
+    int back;
+};
+
+struct Simulation {
+    HeadlessConfig config;
+    std::mutex mutex;
+    std::vector<VirtualThread*> threads;
+    VirtualThread* current;
+    uint64_t nowMs;
+    bool escapeSent;
+    void (*timerTick)();
+    AudioDevice audio;
+    DisplayDevice display;
+};
+
+Simulation sim;
+thread_local VirtualThread* me;
+
+uint64_t audioBytesAt(uint64_t ms) {
+    const AudioDevice& a = sim.audio;
+    return (ms - a.startMs) * a.rate / 1000 * 4;
+}
+
+// Hands the bytes the device has played up to now to the observer.
+void playAudioUpToNow() {
+    AudioDevice& a = sim.audio;
+    if (!a.playing || !a.ring || a.ringBytes == 0) return;
+    uint64_t target = audioBytesAt(sim.nowMs);
+    while (a.emittedBytes < target) {
+        uint32_t offset = uint32_t(a.emittedBytes % a.ringBytes);
+        uint64_t count = a.ringBytes - offset;
+        if (count > target - a.emittedBytes) count = target - a.emittedBytes;
+        if (sim.config.audioObserver) sim.config.audioObserver(a.ring + offset, uint32_t(count));
+        a.emittedBytes += count;
+    }
+}
+
+void injectInput() {
+    if (!sim.escapeSent && sim.config.quitAtMs >= 0 && sim.nowMs >= uint64_t(sim.config.quitAtMs)) {
+        sim.escapeSent = true;
+        postInputMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+}
+
+void advanceOneMillisecond() {
+    ++sim.nowMs;
+    if (sim.timerTick) sim.timerTick();
+    playAudioUpToNow();
+    injectInput();
+}
+
+bool canRun(VirtualThread* t) {
+    switch (t->state) {
+    case RunState::Ready: return true;
+    case RunState::Sleeping: return t->wakeAt <= sim.nowMs || t->record->stopRequested.load();
+    case RunState::Waiting: return t->ready(t->argument);
+    default: return false;
+    }
+}
+
+bool anyoneWillWake() {
+    if (!sim.escapeSent && sim.config.quitAtMs >= 0) return true;
+    for (VirtualThread* t : sim.threads)
+        if (t->state == RunState::Sleeping) return true;
+    return false;
+}
+
+VirtualThread* pickNext() {
+    injectInput();
+    for (;;) {
+        for (VirtualThread* t : sim.threads)
+            if (canRun(t)) return t;
+        if (!anyoneWillWake()) {
+            std::fprintf(stderr, "kelvarin-render: every thread waits for another at %llu ms\n",
+                         static_cast<unsigned long long>(sim.nowMs));
+            std::_Exit(3);
+        }
+        advanceOneMillisecond();
+    }
+}
+
+// Gives the baton to the next thread and waits until it comes back (the
+// caller has set its own state). Called with the mutex held.
+void yieldBaton(std::unique_lock<std::mutex>& lock) {
+    VirtualThread* next = pickNext();
+    next->state = RunState::Running;
+    if (next == me) return;
+    sim.current = next;
+    next->turn.notify_one();
+    if (me->state == RunState::Finished) return;
+    me->turn.wait(lock, [] { return sim.current == me; });
+}
+
+void threadBody(VirtualThread* t) {
+    {
+        std::unique_lock<std::mutex> lock(sim.mutex);
+        t->turn.wait(lock, [t] { return sim.current == t; });
+    }
+    me = t;
+    runPlatformThread(t->record);
+    std::unique_lock<std::mutex> lock(sim.mutex);
+    me->state = RunState::Finished;
+    yieldBaton(lock);
+}
+
+void startThread(ThreadRecord* record) {
+    std::lock_guard<std::mutex> lock(sim.mutex);
+    auto* t = new VirtualThread{record, {}, {}, RunState::Ready, 0, nullptr, nullptr};
+    record->backendData = t;
+    sim.threads.push_back(t);
+    t->thread = std::thread(threadBody, t);
+}
+
+void joinThread(ThreadRecord* record) {
+    auto* t = static_cast<VirtualThread*>(record->backendData);
+    if (t && t->thread.joinable()) t->thread.join();
+}
+
+void sleepFor(uint32_t milliseconds) {
+    std::unique_lock<std::mutex> lock(sim.mutex);
+    me->state = RunState::Sleeping;
+    me->wakeAt = sim.nowMs + milliseconds;
+    yieldBaton(lock);
+}
+
+void idle() { sleepFor(1); }
+
+void waitUntil(bool (*ready)(void*), void* argument) {
+    std::unique_lock<std::mutex> lock(sim.mutex);
+    if (ready(argument)) return;
+    me->state = RunState::Waiting;
+    me->ready = ready;
+    me->argument = argument;
+    yieldBaton(lock);
+}
+
+void nothing() {}
+
+void pumpEvents() { waitUntil(userInterfaceHasWork, nullptr); }
+
+int screenWidth() { return sim.config.screenWidth; }
+int screenHeight() { return sim.config.screenHeight; }
+
+void runDialog(WindowRecord* dialog) {
+    for (int id : sim.config.dialogClicks) {
+        if (dialog->dialogEnded) return;
+        sendDialogCommand(dialog, dialogControlIndex(dialog, id));
+    }
+    if (!dialog->dialogEnded) sendDialogCommand(dialog, dialogControlIndex(dialog, 1005));
+}
+
+void messageBox(const char* text, const char* caption) {
+    if (sim.config.messageObserver) sim.config.messageObserver(text, caption);
+    else std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+bool setDisplayMode(int width, int height, int bitsPerPixel) {
+    if (sim.config.failDisplay) return false;
+    if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return false;
+    DisplayDevice& d = sim.display;
+    d.open = true;
+    d.width = width;
+    d.height = height;
+    d.bytesPerPixel = bitsPerPixel / 8;
+    d.pitch = width * d.bytesPerPixel + headlessLinePadding;
+    for (Surface& s : d.surfaces) {
+        s.bytes.assign(size_t(d.pitch) * size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            std::memset(&s.bytes[size_t(y) * d.pitch + size_t(width) * d.bytesPerPixel], headlessPaddingByte,
+                        headlessLinePadding);
+    }
+    d.back = 1;
+    return true;
+}
+
+bool lockBackBuffer(void** pixels, int32_t* pitch) {
+    if (!sim.display.open) return false;
+    *pixels = sim.display.surfaces[sim.display.back].bytes.data();
+    *pitch = sim.display.pitch;
+    return true;
+}
+
+// The flip waits for the display's next refresh: one virtual millisecond.
+bool flip() {
+    DisplayDevice& d = sim.display;
+    if (!d.open) return false;
+    if (sim.config.frameObserver) {
+        HeadlessFrame frame{d.surfaces[d.back].bytes.data(), d.pitch, d.width, d.height, d.bytesPerPixel,
+                            sim.nowMs};
+        sim.config.frameObserver(frame);
+    }
+    d.back ^= 1;
+    sleepFor(1);
+    return true;
+}
+
+void closeDisplay() { sim.display.open = false; }
+
+bool openAudio(uint32_t rate) {
+    if (sim.config.failAudio || rate == 0) return false;
+    sim.audio = AudioDevice{true, false, rate, nullptr, 0, 0, 0};
+    return true;
+}
+
+void playLoop(const uint8_t* buffer, uint32_t bytes) {
+    AudioDevice& a = sim.audio;
+    if (!a.open) return;
+    a.ring = buffer;
+    a.ringBytes = bytes;
+    a.startMs = sim.nowMs;
+    a.emittedBytes = 0;
+    a.playing = true;
+}
+
+bool audioPosition(uint32_t* bytesPlayed) {
+    const AudioDevice& a = sim.audio;
+    if (!a.playing) return false;
+    *bytesPlayed = uint32_t(audioBytesAt(sim.nowMs));
+    return true;
+}
+
+void resetAudio() {
+    playAudioUpToNow();
+    sim.audio.playing = false;
+}
+
+void closeAudio() {
+    resetAudio();
+    sim.audio.open = false;
+}
+
+bool startTimer(void (*tick)()) {
+    if (sim.config.failAudio || sim.timerTick) return false;
+    sim.timerTick = tick;
+    return true;
+}
+
+void stopTimer() { sim.timerTick = nullptr; }
+
+}  // namespace
+
+void installHeadlessBackend(const HeadlessConfig& config) {
+    sim.config = config;
+    auto* main = new VirtualThread{currentThreadRecord(), {}, {}, RunState::Running, 0, nullptr, nullptr};
+    sim.threads.push_back(main);
+    sim.current = main;
+    me = main;
+
+    PlatformBackend backend{};
+    backend.name = "headless";
+    backend.startThread = startThread;
+    backend.joinThread = joinThread;
+    backend.sleep = sleepFor;
+    backend.idle = idle;
+    backend.waitUntil = waitUntil;
+    backend.wake = nothing;
+    backend.layerLock = nothing;
+    backend.layerUnlock = nothing;
+    backend.pumpEvents = pumpEvents;
+    backend.screenWidth = screenWidth;
+    backend.screenHeight = screenHeight;
+    backend.runDialog = runDialog;
+    backend.messageBox = messageBox;
+    backend.setDisplayMode = setDisplayMode;
+    backend.lockBackBuffer = lockBackBuffer;
+    backend.flip = flip;
+    backend.closeDisplay = closeDisplay;
+    backend.openAudio = openAudio;
+    backend.playLoop = playLoop;
+    backend.audioPosition = audioPosition;
+    backend.resetAudio = resetAudio;
+    backend.closeAudio = closeAudio;
+    backend.startTimer = startTimer;
+    backend.stopTimer = stopTimer;
+    installBackend(backend);
+}
+
+uint64_t headlessNowMs() { return sim.nowMs; }
+
+bool headlessPaddingIntact() {
+    const DisplayDevice& d = sim.display;
+    for (const Surface& s : d.surfaces)
+        for (int y = 0; y < d.height; ++y)
+            for (int i = 0; i < headlessLinePadding; ++i)
+                if (s.bytes[size_t(y) * d.pitch + size_t(d.width) * d.bytesPerPixel + i] != headlessPaddingByte)
+                    return false;
+    return true;
+}

@@ -1,0 +1,41 @@
+// The headless backend: the platform on a deterministic virtual clock.
+// The program's threads run one at a time, handing a baton on whenever the
+// running one waits; when none can run, virtual time moves on by whole
+// milliseconds to the next wake-up. Each virtual millisecond the mute timer
+// fires once and the audio device plays its ring at the mix rate. So the
+// same configuration gives the same frames and the same sound, byte for
+// byte, however loaded the machine is, and much faster than real time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct HeadlessFrame {
+    const uint8_t* pixels;  // first byte of the top line of the shown surface
+    int32_t pitch;
+    int width, height, bytesPerPixel;
+    uint64_t timeMs;  // virtual time of the flip
+};
+
+struct HeadlessConfig {
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    bool failDisplay = false;  // every display mode is refused
+    bool failAudio = false;    // the sound device (and the 1 ms timer) cannot be opened
+    int64_t quitAtMs = -1;     // Escape is pressed at this virtual time; -1: never
+    std::vector<int> dialogClicks;  // control ids clicked in order, ending with "ok" or "nop"
+    void (*frameObserver)(const HeadlessFrame& frame) = nullptr;
+    // What the sound device plays, as it plays it: 16-bit stereo frames.
+    void (*audioObserver)(const uint8_t* bytes, uint32_t count) = nullptr;
+    void (*messageObserver)(const char* text, const char* caption) = nullptr;
+};
+
+// Installs the backend; the calling thread becomes the first virtual
+// thread. Call once per process, before the show starts.
+void installHeadlessBackend(const HeadlessConfig& config);
+uint64_t headlessNowMs();
+// Bytes each display line carries beyond its visible pixels; the backend
+// fills them with a marker so tests can see that nothing wrote past a line.
+constexpr int headlessLinePadding = 16;
+constexpr uint8_t headlessPaddingByte = 0xA5;
+bool headlessPaddingIntact();

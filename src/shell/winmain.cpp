@@ -1,0 +1,57 @@
+// The program's entry on the user-interface thread: the work block, the
+// popup window, the configuration dialog, the message loop and the shutdown.
+#include "display/present.h"
+#include "scenes/scenes.h"
+#include "shell/settings.h"
+
+#include <cstdlib>
+
+Settings settings = {320, 200, 32, -1, 44100, 0, 0};
+ShellState shellState;
+CRITICAL_SECTION displayLock;
+
+namespace {
+
+// The shutdown after the message loop: the worker is stopped before any
+// display object is released (a stop request it polls, then a wait; never
+// while it holds displayLock), then the display is released.
+void shutDown() {
+    if (shellState.workerStarted) TerminateThread(shellState.workerThread, 0);
+    releaseDisplay();
+}
+
+}  // namespace
+
+int32_t WinMain(HINSTANCE instance, HINSTANCE, const char*, int) {
+    // Zero-filled: the arena's users may rely on fresh memory being zero.
+    shellState.workBlock = static_cast<uint8_t*>(std::calloc(workBlockSize, 1));
+    if (!shellState.workBlock) std::exit(1);
+    initGeometryBuffers();
+    InitializeCriticalSection(&displayLock);
+
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_BYTEALIGNCLIENT;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = GetStockObject(BLACK_BRUSH);
+    windowClass.lpszClassName = "KLV";
+    RegisterClassA(&windowClass);
+
+    shellState.mainWindow = CreateWindowExA(0, "KLV", "", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                            GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+    if (!shellState.mainWindow) std::exit(1);
+
+    DialogBoxParamA(instance, "Dlgbox", shellState.mainWindow, configDialogProc, 0);
+    ShowWindow(shellState.mainWindow, SW_SHOW);
+    if (settings.quitRequested == 1) return 0;
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+
+    shutDown();
+    UnregisterClassA("KLV", instance);
+    return 0;
+}

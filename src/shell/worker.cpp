@@ -1,0 +1,89 @@
+// The worker thread: every step after the dialog, in a fixed order, then
+// the scenes until the song ends. A stop request (Escape at shutdown) is
+// polled between the steps and inside every long one; the worker then
+// returns without touching the display again.
+#include "display/present.h"
+#include "music/startup.h"
+#include "scenes/scenes.h"
+#include "shell/settings.h"
+#include "texgen/bank.h"
+#include "timeline/clock.h"
+#include "timeline/driver.h"
+#include "timeline/stats.h"
+
+#include <cstdlib>
+
+bool audioFailed;
+
+namespace {
+
+bool stopped() { return threadStopRequested() || audioFailed; }
+
+// The precalculations in the order the scenes' shared state needs them;
+// the second run of scene 4's replaces the objects its first run made.
+void (*const precalculations[])() = {
+    precalcScene0, precalcScene4, precalcTextureAlpha, precalcScene2,
+    precalcScene3, precalcScene4, precalcScene7,       precalcScene1,
+};
+
+}  // namespace
+
+void reportAudioFailure() {
+    releaseDisplay();
+    MessageBoxA(shellState.mainWindow, "audio...", "error", MB_OK);
+    SendMessageA(shellState.mainWindow, WM_CLOSE, 0, 0);
+    audioFailed = true;
+}
+
+DWORD workerMain(void*) {
+    beginPhase("startup");
+    auto* bank = static_cast<uint8_t*>(std::calloc(textureBankBytes, 1));
+
+    beginPhase("display");
+    displayState.bytesPerPixel = settings.bitsPerPixel / 8;
+    if (settings.width > 400) displayState.doubleWidth = 1;
+    if (!openDisplay(shellState.mainWindow, settings.width, settings.height, settings.bitsPerPixel)) {
+        MessageBoxA(shellState.mainWindow, "video...", "error", MB_OK);
+        SendMessageA(shellState.mainWindow, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    clearBackBuffer();
+    endPhase();
+    if (stopped()) return 0;
+
+    beginPhase("music");
+    loadMusic(shellState.workBlock);
+    endPhase();
+    if (stopped()) return 0;
+
+    for (int i = 0; i < textureSlotCount; ++i)
+        textureSlots[i] = reinterpret_cast<uint32_t*>(bank + uint32_t(i) * textureSlotBytes);
+    if (settings.saveAll) {
+        beginPhase("texture-cache-read");
+        loadTextureCache();
+        endPhase();
+    }
+    prepareContent(shellState.workBlock);
+    if (stopped()) return 0;
+    if (settings.saveAll) {
+        beginPhase("texture-cache-write");
+        saveTextureCache();
+        endPhase();
+    }
+    if (stopped()) return 0;
+
+    beginPhase("precalc");
+    for (void (*precalculate)() : precalculations) {
+        precalculate();
+        if (stopped()) return 0;
+    }
+    endPhase();
+
+    startClock();
+    if (stopped()) return 0;
+    runScenes();
+    if (stopped()) return 0;
+    stopClock();
+    SendMessageA(shellState.mainWindow, WM_CLOSE, 0, 0);
+    return 1;
+}

@@ -1,0 +1,36 @@
+#include "timeline/stats.h"
+
+#include <chrono>
+
+RunFigures runFigures;
+int32_t drivenScene = -1;
+uint32_t showEndMs;
+
+namespace {
+
+struct OpenPhase {
+    const char* name;
+    double start;
+};
+OpenPhase openPhases[4];
+int openCount;
+
+}  // namespace
+
+double wallClockMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void beginPhase(const char* name) {
+    if (openCount < 4) openPhases[openCount++] = OpenPhase{name, wallClockMs()};
+}
+
+void endPhase() {
+    if (openCount == 0) return;
+    OpenPhase phase = openPhases[--openCount];
+    if (runFigures.phaseCount < maxPhaseFigures)
+        runFigures.phases[runFigures.phaseCount++] = PhaseFigure{phase.name, wallClockMs() - phase.start};
+}
+
+const char* currentPhase() { return openCount ? openPhases[openCount - 1].name : nullptr; }

@@ -1,0 +1,42 @@
+// Wall-clock figures of one run, for kelvarin-render --stats: how long each
+// start-up phase took and how long each scene's frames took to render. The
+// worker and the scene driver record them; nothing in the show reads them.
+// Also the render tool's early end of the show.
+#pragma once
+
+#include <cstdint>
+
+struct PhaseFigure {
+    const char* name;
+    double milliseconds;
+};
+
+struct SceneFigure {
+    uint32_t frames;
+    double totalMilliseconds;
+    double worstMilliseconds;
+};
+
+constexpr int maxPhaseFigures = 32;
+
+struct RunFigures {
+    PhaseFigure phases[maxPhaseFigures];
+    int phaseCount;
+    SceneFigure scenes[9];
+};
+
+extern RunFigures runFigures;
+
+// Phases nest at most one deep inside "startup"; begin and end pair up.
+void beginPhase(const char* name);
+void endPhase();
+double wallClockMs();
+// The innermost phase still open, or null.
+const char* currentPhase();
+
+// The scene driver's own state for observers: -1 before runScenes starts,
+// then the running scene's index.
+extern int32_t drivenScene;
+// When non-zero, the driver ends the show as at the song's end once the
+// clock reaches this many milliseconds (kelvarin-render --until-ms).
+extern uint32_t showEndMs;
