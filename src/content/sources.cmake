@@ -1,0 +1,12 @@
+# Built-in music: songc compiles the song score into the embedded module's
+# stored form (a generated source in the build tree).
+set(KLV_SONG_SCORE ${CMAKE_SOURCE_DIR}/src/content/song_score.txt)
+set(KLV_MODULE_IMAGE_SOURCE ${CMAKE_BINARY_DIR}/generated/module_image_data.cpp)
+add_custom_command(
+  OUTPUT ${KLV_MODULE_IMAGE_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND songc ${KLV_SONG_SCORE} ${KLV_MODULE_IMAGE_SOURCE} ${CMAKE_BINARY_DIR}/generated/song_silent.xm
+  DEPENDS songc ${KLV_SONG_SCORE}
+  COMMENT "songc: compiling the song score"
+  VERBATIM)
+target_sources(kelvarin_show PRIVATE ${KLV_MODULE_IMAGE_SOURCE})

@@ -1,0 +1,53 @@
+// songc: compiles the song score into the generated source of the embedded
+// module. Usage: songc SCORE OUTPUT.cpp [OUTPUT.xm]
+// The optional .xm output is the expanded module with silent samples, for
+// looking at the score with other tools.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "module_writer.h"
+#include "score.h"
+
+static bool writeFile(const char* path, const void* data, size_t size) {
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: songc SCORE OUTPUT.cpp [OUTPUT.xm]\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "songc: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+
+    Score score;
+    ModuleLayout layout;
+    std::vector<uint8_t> stored;
+    std::string error;
+    if (!parseScore(text.str(), score, error) || !layOutModule(score, layout, error) ||
+        !storeModule(layout, stored, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    std::string source = moduleImageSource(stored);
+    if (!writeFile(argv[2], source.data(), source.size())) {
+        std::fprintf(stderr, "songc: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    if (argc == 4 && !writeFile(argv[3], layout.file.data(), layout.file.size())) {
+        std::fprintf(stderr, "songc: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    std::printf("songc: module %zu bytes, stored %zu bytes, pattern padding %u bytes\n", layout.file.size(),
+                stored.size(), layout.paddingBytes);
+    return 0;
+}
