@@ -1,0 +1,286 @@
+// The renderer's per-pixel loops: the plain reference versions, one byte at a
+// time, and SSE2 versions that work on four channels (and where it pays on
+// four pixels) at once and must give identical bytes. The tests compare the
+// two tables on random data.
+#include "render/internal.h"
+
+uint32_t saturatingAddBytes(uint32_t a, uint32_t b) {
+    uint32_t result = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t sum = byteOf(a, i) + byteOf(b, i);
+        result |= (sum > 255 ? 255 : sum) << (8 * i);
+    }
+    return result;
+}
+
+uint32_t saturatingSubBytes(uint32_t a, uint32_t b) {
+    uint32_t result = 0;
+    for (int i = 0; i < 4; ++i) {
+        int32_t difference = static_cast<int32_t>(byteOf(a, i)) - static_cast<int32_t>(byteOf(b, i));
+        result |= static_cast<uint32_t>(difference < 0 ? 0 : difference) << (8 * i);
+    }
+    return result;
+}
+
+namespace {
+
+// ---- plain reference kernels -------------------------------------------------
+
+void motionBlendPlain(uint32_t* frame, const uint32_t* previous, int32_t count) {
+    for (int32_t p = 0; p < count; ++p) {
+        uint32_t result = 0;
+        for (int i = 0; i < 4; ++i)
+            result |= ((byteOf(frame[p], i) + 3 * byteOf(previous[p], i)) >> 2) << (8 * i);
+        frame[p] = result;
+    }
+}
+
+void crossFadePlain(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32_t count, int32_t t) {
+    for (int32_t p = 0; p < count; ++p) {
+        uint32_t result = 0;
+        for (int i = 0; i < 4; ++i) {
+            int32_t ba = static_cast<int32_t>(byteOf(a[p], i));
+            int32_t bb = static_cast<int32_t>(byteOf(b[p], i));
+            // floor((a - b) * t / 256): an arithmetic shift floors
+            result |= static_cast<uint32_t>(bb + (((ba - bb) * t) >> 8)) << (8 * i);
+        }
+        dst[p] = result;
+    }
+}
+
+void alphaGlowPlain(uint32_t* frame, int32_t count) {
+    for (int32_t p = 0; p < count; ++p) {
+        uint32_t alpha = frame[p] >> 24;
+        frame[p] = saturatingAddBytes(frame[p], alpha * 0x010101u);
+    }
+}
+
+inline uint32_t texelAt(const uint32_t* texture, uint32_t u16, uint32_t v16) {
+    return texture[(v16 & 0xFF00) | (u16 >> 8)];
+}
+
+inline void stepCoords(SpanCoords& c) {
+    c.u = (c.u + c.du) & 0xFFFF;
+    c.v = (c.v + c.dv) & 0xFFFF;
+    c.s = (c.s + c.ds) & 0xFFFF;
+    c.t = (c.t + c.dt) & 0xFFFF;
+}
+
+uint32_t averageBytes(uint32_t a, uint32_t b) {
+    uint32_t result = 0;
+    for (int i = 0; i < 4; ++i) result |= ((byteOf(a, i) + byteOf(b, i)) >> 1) << (8 * i);
+    return result;
+}
+
+template <SpanRule rule>
+uint32_t spanPixelPlain(uint32_t pixel, uint32_t texel, uint32_t env) {
+    switch (rule) {
+    case spanCopy: return texel;
+    case spanAdd: return saturatingAddBytes(pixel, texel);
+    case spanEnvAverage: return averageBytes(texel, env);
+    case spanEnvAdd: return saturatingAddBytes(texel, env);
+    default: return saturatingAddBytes(saturatingAddBytes(texel, env), pixel);
+    }
+}
+
+template <SpanRule rule>
+void spanPlain(uint32_t* target, int32_t count, SpanCoords c, const uint32_t* texture,
+               const uint32_t* envTexture) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t texel = texelAt(texture, c.u, c.v);
+        uint32_t env = rule >= spanEnvAverage ? texelAt(envTexture, c.s, c.t) : 0;
+        target[i] = spanPixelPlain<rule>(target[i], texel, env);
+        stepCoords(c);
+    }
+}
+
+template <int subtract>
+void spriteLinePlain(uint32_t* target, int32_t count, const uint32_t* textureRow, uint32_t u,
+                     uint32_t du) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t texel = textureRow[(u >> 16) & 255];
+        target[i] = subtract ? saturatingSubBytes(target[i], texel) : saturatingAddBytes(target[i], texel);
+        u += du;
+    }
+}
+
+template <int modulate>
+void blockRowPlain(uint32_t* target, SpanCoords c, const uint32_t* texture) {
+    for (int i = 0; i < 8; ++i) {
+        uint32_t texel = texelAt(texture, c.u, c.v);
+        if (modulate) {
+            uint32_t result = 0;
+            for (int k = 0; k < 4; ++k)
+                result |= ((byteOf(texel, k) * byteOf(target[i], k)) >> 8) << (8 * k);
+            texel = result;
+        }
+        target[i] = texel;
+        stepCoords(c);
+    }
+}
+
+// ---- SSE2 kernels ---------------------------------------------------------------
+
+inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i load1(uint32_t v) { return _mm_cvtsi32_si128(static_cast<int32_t>(v)); }
+inline uint32_t store1(__m128i v) { return static_cast<uint32_t>(_mm_cvtsi128_si32(v)); }
+
+void motionBlendSse2(uint32_t* frame, const uint32_t* previous, int32_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    int32_t p = 0;
+    for (; p + 4 <= count; p += 4) {
+        __m128i n = load4(frame + p);
+        __m128i o = load4(previous + p);
+        __m128i nLo = _mm_unpacklo_epi8(n, zero), nHi = _mm_unpackhi_epi8(n, zero);
+        __m128i oLo = _mm_unpacklo_epi8(o, zero), oHi = _mm_unpackhi_epi8(o, zero);
+        // n + 3o = n + o + 2o, at most 1020, fits 16 bits
+        __m128i lo = _mm_add_epi16(_mm_add_epi16(nLo, oLo), _mm_slli_epi16(oLo, 1));
+        __m128i hi = _mm_add_epi16(_mm_add_epi16(nHi, oHi), _mm_slli_epi16(oHi, 1));
+        store4(frame + p, _mm_packus_epi16(_mm_srli_epi16(lo, 2), _mm_srli_epi16(hi, 2)));
+    }
+    motionBlendPlain(frame + p, previous + p, count - p);
+}
+
+// b + floor((a - b) * t / 256) = (a * t + b * (256 - t)) >> 8: b * 256 is a
+// whole multiple of 256, so the floor is the same, and both products and
+// their sum stay within 0..65280, unsigned 16-bit lanes.
+void crossFadeSse2(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32_t count, int32_t t) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(t));
+    const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(256 - t));
+    int32_t p = 0;
+    for (; p + 4 <= count; p += 4) {
+        __m128i va = load4(a + p), vb = load4(b + p);
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wa),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wb));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wa),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wb));
+        store4(dst + p, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+    crossFadePlain(a + p, b + p, dst + p, count - p, t);
+}
+
+inline __m128i alphaToColour(__m128i pixels) {
+    __m128i alpha = _mm_srli_epi32(pixels, 24);
+    return _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(alpha, 8)), _mm_slli_epi32(alpha, 16));
+}
+
+void alphaGlowSse2(uint32_t* frame, int32_t count) {
+    int32_t p = 0;
+    for (; p + 4 <= count; p += 4) {
+        __m128i v = load4(frame + p);
+        store4(frame + p, _mm_adds_epu8(v, alphaToColour(v)));
+    }
+    alphaGlowPlain(frame + p, count - p);
+}
+
+// floor((a + b) / 2) per byte without widening
+inline __m128i averageFloor(__m128i a, __m128i b) {
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+template <SpanRule rule>
+inline __m128i spanPixelSse2(__m128i pixel, __m128i texel, __m128i env) {
+    switch (rule) {
+    case spanCopy: return texel;
+    case spanAdd: return _mm_adds_epu8(pixel, texel);
+    case spanEnvAverage: return averageFloor(texel, env);
+    case spanEnvAdd: return _mm_adds_epu8(texel, env);
+    default: return _mm_adds_epu8(_mm_adds_epu8(texel, env), pixel);
+    }
+}
+
+template <SpanRule rule>
+void spanSse2(uint32_t* target, int32_t count, SpanCoords c, const uint32_t* texture,
+              const uint32_t* envTexture) {
+    constexpr bool usesEnv = rule >= spanEnvAverage;
+    constexpr bool readsPixel = rule == spanAdd || rule == spanEnvAddToFrame;
+    int32_t i = 0;
+    if (rule == spanCopy) {
+        for (; i < count; ++i) {
+            target[i] = texelAt(texture, c.u, c.v);
+            c.u = (c.u + c.du) & 0xFFFF;
+            c.v = (c.v + c.dv) & 0xFFFF;
+        }
+        return;
+    }
+    for (; i + 4 <= count; i += 4) {
+        uint32_t t[4], e[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            t[k] = texelAt(texture, c.u, c.v);
+            if (usesEnv) e[k] = texelAt(envTexture, c.s, c.t);
+            stepCoords(c);
+        }
+        __m128i pixel = readsPixel ? load4(target + i) : _mm_setzero_si128();
+        store4(target + i, spanPixelSse2<rule>(pixel, load4(t), load4(e)));
+    }
+    for (; i < count; ++i) {
+        uint32_t env = usesEnv ? texelAt(envTexture, c.s, c.t) : 0;
+        target[i] = store1(spanPixelSse2<rule>(load1(target[i]), load1(texelAt(texture, c.u, c.v)),
+                                               load1(env)));
+        stepCoords(c);
+    }
+}
+
+template <int subtract>
+void spriteLineSse2(uint32_t* target, int32_t count, const uint32_t* textureRow, uint32_t u,
+                    uint32_t du) {
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t t[4];
+        for (int k = 0; k < 4; ++k) {
+            t[k] = textureRow[(u >> 16) & 255];
+            u += du;
+        }
+        __m128i pixel = load4(target + i), texel = load4(t);
+        store4(target + i, subtract ? _mm_subs_epu8(pixel, texel) : _mm_adds_epu8(pixel, texel));
+    }
+    spriteLinePlain<subtract>(target + i, count - i, textureRow, u, du);
+}
+
+template <int modulate>
+void blockRowSse2(uint32_t* target, SpanCoords c, const uint32_t* texture) {
+    uint32_t t[8];
+    for (int i = 0; i < 8; ++i) {
+        t[i] = texelAt(texture, c.u, c.v);
+        c.u = (c.u + c.du) & 0xFFFF;
+        c.v = (c.v + c.dv) & 0xFFFF;
+    }
+    if (!modulate) {
+        store4(target, load4(t));
+        store4(target + 4, load4(t + 4));
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (int half = 0; half < 8; half += 4) {
+        __m128i texel = load4(t + half), pixel = load4(target + half);
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), _mm_unpacklo_epi8(pixel, zero));
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), _mm_unpackhi_epi8(pixel, zero));
+        store4(target + half, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+}
+
+}  // namespace
+
+const RenderKernels plainKernels = {
+    motionBlendPlain,
+    crossFadePlain,
+    alphaGlowPlain,
+    {spanPlain<spanCopy>, spanPlain<spanAdd>, spanPlain<spanEnvAverage>, spanPlain<spanEnvAdd>,
+     spanPlain<spanEnvAddToFrame>},
+    {spriteLinePlain<0>, spriteLinePlain<1>},
+    {blockRowPlain<0>, blockRowPlain<1>},
+};
+
+const RenderKernels sse2Kernels = {
+    motionBlendSse2,
+    crossFadeSse2,
+    alphaGlowSse2,
+    {spanSse2<spanCopy>, spanSse2<spanAdd>, spanSse2<spanEnvAverage>, spanSse2<spanEnvAdd>,
+     spanSse2<spanEnvAddToFrame>},
+    {spriteLineSse2<0>, spriteLineSse2<1>},
+    {blockRowSse2<0>, blockRowSse2<1>},
+};
+
+const RenderKernels* renderKernels = &sse2Kernels;

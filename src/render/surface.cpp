@@ -1,0 +1,140 @@
+// The surface ray-caster: a textured plane z = 0 (optionally rippled) or the
+// inside of a tunnel around the z axis, seen from the camera record's eye
+// through the surface matrix. One ray per corner of each 8 x 8 pixel block
+// (a 41 x 26 grid); inside a block the texture coordinates are interpolated
+// bilinearly with shifts by 3.
+#include "render/internal.h"
+#include "render/ops.h"
+
+#include <cmath>
+
+float surfaceTime = 0.0f;
+float surfaceTimeStep = 0.06f;
+int32_t surfaceWaves = 0;
+
+namespace {
+
+constexpr int gridColumns = 41;
+constexpr int gridRows = 26;
+constexpr double pi = 3.14159265358979323846;
+constexpr double tunnelRadiusSquared = 400000.0;
+
+struct Ray {
+    double x, y, z;
+};
+
+// Texture coordinates of the grid, 16.16 texels.
+int32_t gridU[gridRows][gridColumns];
+int32_t gridV[gridRows][gridColumns];
+
+// The rotated ray through grid point (c, r) as a real vector: the screen
+// direction normalised in 16.16, turned by the surface matrix in 16.16.
+Ray gridRay(const int32_t* s, int c, int r) {
+    double dx = 8 * c - 160, dy = 8 * r - 100, dz = 160;
+    double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    int32_t d[3] = {roundToInt32(dx / length * 65536), roundToInt32(dy / length * 65536),
+                    roundToInt32(dz / length * 65536)};
+    int32_t rotated[3];
+    for (int i = 0; i < 3; ++i) {
+        const int32_t* row = s + 4 * i;
+        int64_t sum = int64_t{row[0]} * d[0] + int64_t{row[1]} * d[1] + int64_t{row[2]} * d[2];
+        rotated[i] = static_cast<int32_t>(sum >> 16);
+    }
+    return {rotated[0] / 65536.0, rotated[1] / 65536.0, rotated[2] / 65536.0};
+}
+
+void fixedSurfaceMatrix(int32_t* s) {
+    for (int i = 0; i < 12; ++i) s[i] = roundToInt32(static_cast<double>(surfaceMatrix[i]) * 65536.0);
+}
+
+void castPlane() {
+    int32_t s[12];
+    fixedSurfaceMatrix(s);
+    double ex = cameraRecord.eyeX, ey = cameraRecord.eyeY, ez = cameraRecord.eyeZ;
+    for (int r = 0; r < gridRows; ++r) {
+        for (int c = 0; c < gridColumns; ++c) {
+            Ray d = gridRay(s, c, r);
+            double t = -ez / d.z;
+            double x = ex + t * d.x;
+            double y = ey + t * d.y;
+            double w1 = std::sin(pi * std::sin((x + y) / 2560) + 2 * std::sin(pi * x / 2560));
+            double w2 = std::sin(pi * std::sin(x / 5120 + y / 2560) + 2 * std::sin(pi * x / 2560) + surfaceTime);
+            double h = 100 * (w1 + w2 + 2);
+            if (surfaceWaves == 1) {
+                x += h;
+                y += h;
+            }
+            gridU[r][c] = roundToInt32(x * 65536 / 10 + 8389888.0 + 4194304);
+            gridV[r][c] = roundToInt32(y * 65536 / 10 + 8389888.0 + 15728640);
+        }
+    }
+}
+
+void castCylinder() {
+    int32_t s[12];
+    fixedSurfaceMatrix(s);
+    double ex = cameraRecord.eyeX, ey = cameraRecord.eyeY, ez = cameraRecord.eyeZ;
+    for (int r = 0; r < gridRows; ++r) {
+        for (int c = 0; c < gridColumns; ++c) {
+            Ray d = gridRay(s, c, r);
+            double a = d.x * d.x + d.y * d.y;
+            double b = 2 * (d.x * ex + d.y * ey);
+            double k = ex * ex + ey * ey - tunnelRadiusSquared;
+            // the far root: seen from inside, the wall ahead
+            double t = (-b + std::sqrt(b * b - 4 * a * k)) / (2 * a);
+            double hx = ex + t * d.x, hy = ey + t * d.y, hz = ez + t * d.z;
+            gridU[r][c] = roundToInt32(-(std::fabs(std::atan2(hx, hy)) * 5221000.0 + 8388608));
+            gridV[r][c] = roundToInt32(hz * 1500.0 + 8388608);
+        }
+    }
+}
+
+// 32-bit wrapping difference shifted right arithmetically by 3.
+inline int32_t eighth(int32_t to, int32_t from) { return wrapSub(to, from) >> 3; }
+
+void fillBlocks() {
+    auto row = renderKernels->blockRow[blendMode == 1 ? 1 : 0];
+    const uint32_t* texture = currentTexture;
+    for (int br = 0; br < gridRows - 1; ++br) {
+        for (int bc = 0; bc < gridColumns - 1; ++bc) {
+            int32_t leftU = gridU[br][bc], rightU = gridU[br][bc + 1];
+            int32_t leftV = gridV[br][bc], rightV = gridV[br][bc + 1];
+            int32_t leftStepU = eighth(gridU[br + 1][bc], leftU);
+            int32_t rightStepU = eighth(gridU[br + 1][bc + 1], rightU);
+            int32_t leftStepV = eighth(gridV[br + 1][bc], leftV);
+            int32_t rightStepV = eighth(gridV[br + 1][bc + 1], rightV);
+            uint32_t* target = renderTarget + (8 * br) * screenWidth + 8 * bc;
+            for (int y = 0; y < 8; ++y) {
+                SpanCoords coords;
+                coords.u = (static_cast<uint32_t>(leftU) >> 8) & 0xFFFF;
+                coords.v = (static_cast<uint32_t>(leftV) >> 8) & 0xFFFF;
+                coords.du = (static_cast<uint32_t>(eighth(rightU, leftU)) >> 8) & 0xFFFF;
+                coords.dv = (static_cast<uint32_t>(eighth(rightV, leftV)) >> 8) & 0xFFFF;
+                coords.s = coords.t = coords.ds = coords.dt = 0;
+                row(target + y * screenWidth, coords, texture);
+                leftU = wrapAdd(leftU, leftStepU);
+                rightU = wrapAdd(rightU, rightStepU);
+                leftV = wrapAdd(leftV, leftStepV);
+                rightV = wrapAdd(rightV, rightStepV);
+            }
+        }
+    }
+}
+
+void drawSurface(const uint32_t* texture, int32_t alternate, void (*cast)()) {
+    if (alternate == 1) blendMode = 1;
+    currentTexture = texture;
+    cast();
+    fillBlocks();
+    if (alternate == 1) blendMode = 0;
+}
+
+}  // namespace
+
+void drawPlaneSurface(const uint32_t* texture, int32_t alternate) { drawSurface(texture, alternate, castPlane); }
+
+void drawCylinderSurface(const uint32_t* texture, int32_t alternate) {
+    drawSurface(texture, alternate, castCylinder);
+}
+
+void advanceSurfaceTime() { surfaceTime += surfaceTimeStep; }
