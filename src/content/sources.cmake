@@ -10,3 +10,15 @@ add_custom_command(
   COMMENT "songc: compiling the song score"
   VERBATIM)
 target_sources(kelvarin_show PRIVATE ${KLV_MODULE_IMAGE_SOURCE})
+
+# The recorded instruments: samplegen renders them from their recipes.
+set(KLV_SAMPLE_RECIPES ${CMAKE_SOURCE_DIR}/src/content/recorded_samples.txt)
+set(KLV_RECORDED_SAMPLES_SOURCE ${CMAKE_BINARY_DIR}/generated/recorded_samples.cpp)
+add_custom_command(
+  OUTPUT ${KLV_RECORDED_SAMPLES_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND samplegen ${KLV_SAMPLE_RECIPES} ${KLV_RECORDED_SAMPLES_SOURCE}
+  DEPENDS samplegen ${KLV_SAMPLE_RECIPES}
+  COMMENT "samplegen: making the recorded instruments"
+  VERBATIM)
+target_sources(kelvarin_show PRIVATE ${KLV_RECORDED_SAMPLES_SOURCE})
