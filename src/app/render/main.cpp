@@ -209,6 +209,13 @@ int main(int argc, char** argv) {
     }
     if (!o.statsPath.empty()) writeStats(o.statsPath);
     if (rec.outputFailed) return fail("an output file could not be written completely");
+    // The desktop must have been given back exactly once if a mode was set.
+    int expectedCloses = platformCounters.displayModesSet.load() ? 1 : 0;
+    if (platformCounters.displaysClosed.load() != expectedCloses) {
+        std::fprintf(stderr, "kelvarin-render: the display was released %d times\n",
+                     platformCounters.displaysClosed.load());
+        return 3;
+    }
     if (rec.failureShown) return 2;
     return result;
 }
