@@ -147,11 +147,11 @@ void opFeedbackEcho(ProgramReader& reader) {
     std::memcpy(t, out, size_t(length) * sizeof(float));
     // In place: each value reads the already echoed values before it.
     for (int32_t i = 0; i < length; i++) {
-        double v = t[i] * gain / 100.0;
+        double v = double(t[i]) * gain / 100;
         for (int32_t k = 0; k < synth.tapCount; k++)
-            v += t[tapSource(i, synth.taps[k].delay, length)] * synth.taps[k].level / 100.0;
+            v += double(t[tapSource(i, synth.taps[k].delay, length)]) * synth.taps[k].level / 100;
         t[i] = float(v);
-        out[i] = float(synthClamp(out[i] * gain / 100.0 + t[i]));
+        out[i] = float(synthClamp(double(out[i]) * gain / 100 + t[i]));
     }
 }
 
@@ -162,9 +162,9 @@ void opEcho(ProgramReader& reader) {
     float* t = synth.buffers[1];
     const int32_t length = synth.length;
     for (int32_t i = 0; i < length; i++) {
-        double v = out[i] * gain / 100.0;
+        double v = double(out[i]) * gain / 100;
         for (int32_t k = 0; k < synth.tapCount; k++)
-            v += out[tapSource(i, synth.taps[k].delay, length)] * synth.taps[k].level / 100.0;
+            v += double(out[tapSource(i, synth.taps[k].delay, length)]) * synth.taps[k].level / 100;
         t[i] = float(synthClamp(v));
     }
     std::memcpy(out, t, size_t(length) * sizeof(float));

@@ -141,7 +141,7 @@ void opSequenceEcho(ProgramReader& reader) {
             if (j < 0) j = wrap + i;
             int64_t to = base + i, from = base + j;
             if (to < 0 || to >= synthBufferStride || from < 0 || from >= synthBufferStride) continue;
-            out[to] = float(synthClamp(out[to] + out[from] * level / 100.0));
+            out[to] = float(synthClamp(out[to] + double(out[from]) * level / 100));
         }
     }
 }

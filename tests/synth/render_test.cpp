@@ -139,7 +139,9 @@ TEST(Render, PlainSineAtMiddleC) {
         ASSERT_EQ(out[i], int16_t(std::nearbyint(float(expected) * 32628.0))) << i;
         // ... which is a sine of that frequency, while the float phase's
         // rounding has not yet drifted.
-        if (i < 1000) ASSERT_NEAR(out[i] / 32628.0, std::sin(2 * M_PI * 261.6255653 * i / 44100), 1e-3) << i;
+        if (i < 1000) {
+            ASSERT_NEAR(out[i] / 32628.0, std::sin(2 * M_PI * 261.6255653 * i / 44100), 1e-3) << i;
+        }
     }
 }
 
