@@ -1,0 +1,139 @@
+// Texture filters: blurs, emboss, tiling and the per-texel colour operations.
+// Filters that read neighbours build their result apart and then overwrite
+// the layer, so every read sees the unchanged input.
+#include "texgen/layers.h"
+#include "texgen/texmath.h"
+
+#include <cmath>
+#include <cstring>
+
+static uint32_t texelAt(const uint32_t* t, int32_t x, int32_t y) { return t[(y & 255) * 256 + (x & 255)]; }
+
+// boxBlur keeps its result in a buffer of its own rather than in a scratch
+// buffer: it is also called after generation, when the working set has been
+// handed back to the arena and belongs to the renderer.
+static uint32_t boxBlurResult[layerTexels];
+
+void boxBlur(TextureLayer* target, float radius) {
+    int32_t n = truncInt(floorl(real(radius) - 0.5L));
+    uint32_t* t = target->texels;
+    if (n <= 0) {
+        memset(t, 0, layerBytes);
+        return;
+    }
+    if (n > 128) n = 128;  // the window already covers the whole layer
+    int32_t area = 4 * n * n;
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            int32_t s[3] = {};
+            for (int32_t j = -n; j < n; ++j)
+                for (int32_t i = -n; i < n; ++i) {
+                    uint32_t c = texelAt(t, x + i, y + j);
+                    s[0] += redOf(c), s[1] += greenOf(c), s[2] += blueOf(c);
+                }
+            boxBlurResult[y * 256 + x] = packRgb(s[0] / area, s[1] / area, s[2] / area);
+        }
+    memcpy(t, boxBlurResult, layerBytes);
+}
+
+void gaussianBlur(TextureLayer* target, float sigma) {
+    float* blueGreen = reinterpret_cast<float*>(textureWork.scratch[0]);
+    float* red = reinterpret_cast<float*>(textureWork.scratch[1]);
+    float* column = reinterpret_cast<float*>(textureWork.scratch[2]);
+    uint32_t* t = target->texels;
+    for (int32_t i = 0; i < layerTexels; ++i) {
+        blueGreen[2 * i] = float(real(blueOf(t[i])) * byteToUnit);
+        blueGreen[2 * i + 1] = float(real(greenOf(t[i])) * byteToUnit);
+        red[2 * i] = float(real(redOf(t[i])) * byteToUnit);
+        red[2 * i + 1] = 0.0f;
+    }
+    fftFilterGaussian(blueGreen, 256, 256, sigma, sigma, column);
+    fftFilterGaussian(red, 256, 256, sigma, sigma, column);
+    for (int32_t i = 0; i < layerTexels; ++i)
+        t[i] = packRgb(truncClamp(real(red[2 * i]) * 255), truncClamp(real(blueGreen[2 * i + 1]) * 255),
+                       truncClamp(real(blueGreen[2 * i]) * 255));
+}
+
+void convolve5x5(TextureLayer* target, const float kernel[25]) {
+    uint32_t* t = target->texels;
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    struct Tap {
+        int32_t dx, dy;
+        float weight;
+    } taps[25];
+    int32_t tapCount = 0;
+    for (int32_t j = 0; j < 5; ++j)
+        for (int32_t i = 0; i < 5; ++i)
+            if (kernel[j * 5 + i] != 0) taps[tapCount++] = {i - 2, j - 2, kernel[j * 5 + i]};
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            int32_t acc[3] = {};
+            for (int32_t k = 0; k < tapCount; ++k) {
+                uint32_t c = texelAt(t, x + taps[k].dx, y + taps[k].dy);
+                acc[0] = truncInt(acc[0] + real(redOf(c)) * taps[k].weight);
+                acc[1] = truncInt(acc[1] + real(greenOf(c)) * taps[k].weight);
+                acc[2] = truncInt(acc[2] + real(blueOf(c)) * taps[k].weight);
+            }
+            result[y * 256 + x] = packRgb(clampChannel(acc[0]), clampChannel(acc[1]), clampChannel(acc[2]));
+        }
+    memcpy(t, result, layerBytes);
+}
+
+void emboss(TextureLayer* target) {
+    static const float kernel[25] = {
+        0, 0,  0,    0, 0,  //
+        0, -2, -1,   0, 0,  //
+        0, -1, 0.9f, 1, 0,  //
+        0, 0,  1,    2, 0,  //
+        0, 0,  0,    0, 0,  //
+    };
+    convolve5x5(target, kernel);
+}
+
+void tile2x2(TextureLayer* target) {
+    uint32_t* t = target->texels;
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) result[y * 256 + x] = texelAt(t, 2 * x, 2 * y);
+    memcpy(t, result, layerBytes);
+}
+
+void invert(TextureLayer* target) {
+    for (int32_t i = 0; i < layerTexels; ++i) target->texels[i] = ~target->texels[i];
+}
+
+void greyscale(TextureLayer* target) {
+    for (int32_t i = 0; i < layerTexels; ++i) {
+        uint32_t c = target->texels[i];
+        int32_t v = truncClamp(real(greenOf(c)) * 0.59 + real(redOf(c)) * 0.3 + real(blueOf(c)) * 0.11);
+        target->texels[i] = packRgb(v, v, v);
+    }
+}
+
+void contrastBrightness(TextureLayer* target, int32_t contrast, int32_t brightness) {
+    for (int32_t i = 0; i < layerTexels; ++i) {
+        uint32_t c = target->texels[i];
+        int32_t v[3] = {redOf(c), greenOf(c), blueOf(c)};
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            if (contrast != 256) v[ch] = (((v[ch] - 127) * contrast) >> 8) + 127;
+            v[ch] = clampChannel(v[ch] + brightness);
+        }
+        target->texels[i] = packRgb(v[0], v[1], v[2]);
+    }
+}
+
+void hsvAdjust(TextureLayer* target, float hueShift, float satScale, float valScale) {
+    for (int32_t i = 0; i < layerTexels; ++i) {
+        uint32_t c = target->texels[i];
+        float r = float(real(redOf(c)) * byteToUnit);
+        float g = float(real(greenOf(c)) * byteToUnit);
+        float b = float(real(blueOf(c)) * byteToUnit);
+        float h, s, v;
+        rgbToHsv(r, g, b, &h, &s, &v);
+        h = float(real(h) + hueShift);
+        s = float(real(s) * satScale);
+        v = float(real(v) * valScale);
+        hsvToRgb(h, s, v, &r, &g, &b);
+        target->texels[i] = packRgb(truncClamp(real(r) * 255), truncClamp(real(g) * 255), truncClamp(real(b) * 255));
+    }
+}

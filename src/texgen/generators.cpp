@@ -1,0 +1,292 @@
+// Texture generators: operations that make an image from their arguments.
+#include "content/glyph_font.h"
+#include "content/text_blocks.h"
+#include "texgen/layers.h"
+#include "texgen/texmath.h"
+
+#include <cmath>
+#include <cstring>
+
+static int32_t channelOf(uint32_t colour, int32_t ch) { return int32_t(colour >> (16 - 8 * ch) & 255); }
+
+// ---- cloudNoise ---------------------------------------------------------
+// Four octaves of valueNoise. The lattice values and the cosine weights are
+// computed once per lattice point and per step from the same expressions
+// valueNoise uses, so each texel gives valueNoise's bits without its twelve
+// hashes and cosines.
+struct NoiseOctave {
+    float* lattice;  // 256x256, filled at the lattice points the octave visits
+    uint8_t x0[256], x1[256];
+    real weight[256];  // cosineWeight((x - x0) / cell), by x - x0
+};
+
+static void prepareOctave(NoiseOctave* o, int32_t cell, int32_t p, int32_t q) {
+    bool used[256] = {};
+    for (int32_t x = 0; x < 256; ++x) {
+        int32_t x0 = ((x / cell) * cell) % 256;
+        int32_t x1 = (x0 + cell) % 256;
+        o->x0[x] = uint8_t(x0);
+        o->x1[x] = uint8_t(x1);
+        used[x0] = used[x1] = true;
+        o->weight[x - x0] = cosineWeight(float(real(x - x0) / real(cell)));
+    }
+    for (int32_t j = 0; j < 256; ++j)
+        if (used[j])
+            for (int32_t i = 0; i < 256; ++i)
+                if (used[i]) o->lattice[j * 256 + i] = valueNoiseLattice(i, j, p, q);
+}
+
+static real octaveNoise(const NoiseOctave* o, int32_t x, int32_t y) {
+    int32_t x0 = o->x0[x], x1 = o->x1[x], y0 = o->x0[y], y1 = o->x1[y];
+    real fx = o->weight[x - x0], fy = o->weight[y - y0];
+    const float* l = o->lattice;
+    float top = float(weightedLerp(l[y0 * 256 + x0], l[y0 * 256 + x1], fx));
+    float bottom = float(weightedLerp(l[y1 * 256 + x0], l[y1 * 256 + x1], fx));
+    return weightedLerp(top, bottom, fy);
+}
+
+void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t cells[4], const float amps[4],
+                int32_t shapeFlag, int32_t waveFlag, const float freqs[4]) {
+    static const int32_t offsetP[4] = {200, 1100, 500, 2000};
+    static const int32_t offsetQ[4] = {1000, 700, 1500, 5000};
+    static NoiseOctave octaves[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        octaves[k].lattice = reinterpret_cast<float*>(textureWork.scratch[k / 2]) + (k & 1) * layerTexels;
+        prepareOctave(&octaves[k], cells[k], offsetP[k], offsetQ[k]);
+    }
+    bool wave = (waveFlag & 255) != 0, shape = (shapeFlag & 255) != 0;
+    uint32_t* out = target->texels;
+    for (int32_t y = 0; y < 256; ++y) {
+        for (int32_t x = 0; x < 256; ++x) {
+            real n[4];
+            for (int32_t k = 0; k < 4; ++k) n[k] = octaveNoise(&octaves[k], x, y) * amps[k];
+            if (wave)
+                for (int32_t k = 0; k < 4; ++k)
+                    n[k] = (cosl(2.0L * freqs[k] * n[k] * real(3.141592654)) + 1.0L) * amps[k] * 0.5L;
+            if (shape)
+                for (int32_t k = 0; k < 4; ++k) {
+                    n[k] = (1.0L - powl(0.5L, n[k] - real(0.36))) * 5.0L;
+                    if (n[k] < 0) n[k] = 0;
+                }
+            int32_t c[3];
+            for (int32_t ch = 0; ch < 3; ++ch) {
+                real sum = real(channelOf(colours[0], ch)) * n[0];
+                for (int32_t k = 1; k < 4; ++k) sum = sum + real(channelOf(colours[k], ch)) * n[k];
+                c[ch] = truncClamp(sum);
+            }
+            out[y * 256 + x] = packRgb(c[0], c[1], c[2]);
+        }
+    }
+}
+
+// ---- cellNoise ----------------------------------------------------------
+// Maps the 31-bit hash range onto 0 .. 256.
+constexpr double hashToTexel = 1.192092896062924e-07;
+
+static real torusAxis(float p, int32_t x) {
+    real a = fabsl(real(p) - x);
+    real b = fabsl(real(p) - 256.0L - x);
+    real c = fabsl(real(p) + 256.0L - x);
+    real m = a < b ? a : b;
+    return c < m ? c : m;
+}
+
+// Nearest over farthest toroidal distance from (x, y) to `count` points.
+static real distanceRatio(const float* points, int32_t count, int32_t x, int32_t y) {
+    float smallest = 100000000.0f, largest = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        real dx = torusAxis(points[2 * i], x), dy = torusAxis(points[2 * i + 1], y);
+        float d2 = float(dx * dx + dy * dy);
+        if (d2 < smallest) smallest = d2;
+        if (d2 > largest) largest = d2;
+    }
+    return sqrtl(smallest) / sqrtl(largest);
+}
+
+void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t countA, int32_t countB,
+               float gainA, float gainB) {
+    // Each set holds at most 65,536 points of two floats: one scratch buffer.
+    if (countA > layerTexels) countA = layerTexels;
+    if (countB > layerTexels) countB = layerTexels;
+    float* setA = reinterpret_cast<float*>(textureWork.scratch[0]);
+    float* setB = reinterpret_cast<float*>(textureWork.scratch[1]);
+    for (int32_t i = 0; i < countA; ++i) {
+        setA[2 * i] = float(real(hashInt(i)) * hashToTexel);
+        setA[2 * i + 1] = float(real(hashInt(countA + 3 * i)) * hashToTexel);
+    }
+    for (int32_t j = 0; j < countB; ++j) {
+        setB[2 * j] = float(real(hashInt(301 + 3 * j)) * hashToTexel);
+        setB[2 * j + 1] = float(real(hashInt(3 * countB + 1431 + 7 * j)) * hashToTexel);
+    }
+    int32_t kA[3], kB[3];
+    for (int32_t ch = 0; ch < 3; ++ch) {
+        kA[ch] = truncInt(real(channelOf(colourA, ch)) * gainA);
+        kB[ch] = truncInt(real(channelOf(colourB, ch)) * gainB);
+    }
+    uint32_t* out = target->texels;
+    for (int32_t y = 0; y < 256; ++y) {
+        for (int32_t x = 0; x < 256; ++x) {
+            real tA = distanceRatio(setA, countA, x, y);
+            real tB = distanceRatio(setB, countB, x, y);
+            int32_t c[3];
+            for (int32_t ch = 0; ch < 3; ++ch) c[ch] = truncClamp(real(kA[ch]) * tA + real(kB[ch]) * tB);
+            out[y * 256 + x] = packRgb(c[0], c[1], c[2]);
+        }
+    }
+}
+
+// ---- plasma -------------------------------------------------------------
+static int32_t plasmaClamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+void plasmaInto(uint32_t* texels, int32_t seed, uint32_t tint) {
+    // The multipliers' products are taken in double precision.
+    uint32_t w1 = uint32_t(hashInt(int32_t(double(seed) * 230.5)));
+    uint32_t w2 = uint32_t(hashInt(int32_t(double(seed) * 1300.25)));
+    uint32_t w3 = uint32_t(hashInt(int32_t(double(seed) * 3530.125)));
+    auto at = [texels](int32_t x, int32_t y) -> uint32_t& { return texels[(y & 255) * 256 + (x & 255)]; };
+    at(0, 0) = 128;
+    for (int32_t s = 256; s >= 2; s >>= 1) {
+        int32_t h = s / 2, off = 4 * s + 10, range = 8 * s + 20;
+        for (int32_t y0 = 0; y0 < 256; y0 += s) {
+            for (int32_t x0 = 0; x0 < 256; x0 += s) {
+                int32_t a = int32_t(at(x0, y0)), b = int32_t(at(x0 + s, y0));
+                int32_t c = int32_t(at(x0, y0 + s)), d = int32_t(at(x0 + s, y0 + s));
+                uint32_t k = uint32_t(256 * x0 + y0);
+                at(x0 + h, y0) = uint32_t(plasmaClamp(((a + b) >> 1) + hashInt(int32_t(w1 * k)) % range - off));
+                at(x0 + h, y0 + h) =
+                    uint32_t(plasmaClamp(((a + b + c + d) >> 2) + hashInt(int32_t(w2 * k)) % range - off));
+                at(x0, y0 + h) = uint32_t(plasmaClamp(((a + c) >> 1) + hashInt(int32_t(w3 * k)) % range - off));
+            }
+        }
+    }
+    // In place: the left and upper neighbours are already smoothed.
+    for (int32_t pass = 0; pass < 3; ++pass)
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 256; ++x)
+                at(x, y) = (at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1)) >> 2;
+    int32_t tr = redOf(tint), tg = greenOf(tint), tb = blueOf(tint);
+    for (int32_t i = 0; i < layerTexels; ++i) {
+        real v = real(texels[i]) * byteToUnit;
+        texels[i] = packRgb(truncInt(tr * v), truncInt(tg * v), truncInt(tb * v));
+    }
+}
+
+void plasma(TextureLayer* target, int32_t seed, uint32_t tint) { plasmaInto(target->texels, seed, tint); }
+
+// ---- sineField ----------------------------------------------------------
+static constexpr double sinePi = 3.14159265359;
+
+long double sineFieldRowTerm(int32_t coordinate, float period) {
+    return 2.0L * sinl(real(sinePi) * coordinate / period + 8.0L);
+}
+
+long double sineFieldSum(int32_t x, int32_t y, const float p[6], long double s1, long double s2) {
+    real t1 = sinl(real(sinePi) * (real(x) / p[0] + real(y) / p[1]) + s2 + 4.0L);
+    real t2 = sinl(real(sinePi) * (real(x) / p[3] + real(y) / p[4]) + s1 + 4.0L);
+    return t1 + t2;
+}
+
+void sineField(TextureLayer* target, const float p[6], uint32_t tint) {
+    real s2[256];
+    for (int32_t x = 0; x < 256; ++x) s2[x] = sineFieldRowTerm(x, p[2]);
+    int32_t tr = redOf(tint), tg = greenOf(tint), tb = blueOf(tint);
+    uint32_t* out = target->texels;
+    for (int32_t y = 0; y < 256; ++y) {
+        real s1 = sineFieldRowTerm(y, p[5]);
+        for (int32_t x = 0; x < 256; ++x) {
+            real v = (sineFieldSum(x, y, p, s1, s2[x]) + 2.0L) / 4.0L;
+            out[y * 256 + x] = packRgb(truncInt(tr * v), truncInt(tg * v), truncInt(tb * v));
+        }
+    }
+}
+
+// ---- flare --------------------------------------------------------------
+void flare(TextureLayer* target, const FlareParams& f) {
+    int32_t width = target->width;
+    int32_t rows = f.rows < 0 ? 0 : f.rows > 256 ? 256 : f.rows;
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < width && x < 256; ++x) {
+            int32_t dx = x - f.cx, dy = y - f.cy;
+            float r = float(0.5L * sqrtl(real(dx * dx + dy * dy)) + real(0.00001));
+            real glow = real(f.glowGain) * real(1.35) * expl(-f.glowFalloff * (real(r) * r));
+            real halo = real(f.haloGain) * expl(-f.haloFalloff * real(r));
+            real ring = 0;
+            if (real(f.ringRadius) - f.ringWidth <= r && r <= real(f.ringRadius) + f.ringWidth) {
+                real u = fabsl(real(r) - f.ringRadius) / f.ringWidth;
+                ring = (1.0L - (3.0L - 2.0L * u) * (u * u)) * f.ringGain * 0.5L;
+            }
+            real theta = atan2l(real(dx), real(dy));
+            real n = angularNoise(theta * f.rayCount);
+            real rays = n * n * f.rayGain / (real(0.075) * r + 1.0L);
+            int32_t c[3];
+            for (int32_t ch = 0; ch < 3; ++ch)
+                c[ch] = truncClamp(channelOf(f.glowColour, ch) * glow + channelOf(f.haloColour, ch) * halo +
+                                   channelOf(f.ringColour, ch) * ring + channelOf(f.rayColour, ch) * rays);
+            target->texels[y * width + x] = packRgb(c[0], c[1], c[2]);
+        }
+    }
+}
+
+// ---- checkerboard, isoCubes ----------------------------------------------
+void checkerboard(TextureLayer* target, uint32_t colour0, uint32_t colour1, int32_t period) {
+    int32_t half = period / 2;
+    int32_t width = target->width;
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            bool a = x % period < half, b = y % period < half;
+            target->texels[y * width + x] = a != b ? colour0 : colour1;
+        }
+}
+
+static int32_t isoCubeIndex(int32_t X, int32_t Y) {
+    int32_t yb = Y & 255;
+    int32_t xs = yb >= 128 ? X + 128 : X;
+    int32_t f = (3 * xs) & 255, q = (3 * xs) >> 8, t = 3 * (yb & 127);
+    if (t + f < 128) q += 1;
+    if (f - t >= 128) q += 2;
+    return q % 3;
+}
+
+void isoCubes(TextureLayer* target, uint32_t colour0, uint32_t colour1, uint32_t colour2, int32_t stepX,
+              int32_t stepY) {
+    const uint32_t colours[3] = {colour0, colour1, colour2};
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            int32_t sum[3] = {};
+            for (int32_t sy = 0; sy < 2; ++sy)
+                for (int32_t sx = 0; sx < 2; ++sx) {
+                    uint32_t c = colours[isoCubeIndex(x * stepX + sx * stepX, y * 2 * stepY + sy * 2 * stepY)];
+                    for (int32_t ch = 0; ch < 3; ++ch) sum[ch] += channelOf(c, ch);
+                }
+            target->texels[y * 256 + x] = packRgb(sum[0] / 4, sum[1] / 4, sum[2] / 4);
+        }
+}
+
+// ---- drawText -----------------------------------------------------------
+void drawText(TextureLayer* target, int32_t block) {
+    if (block < 0 || block >= textBlockCount) return;
+    const char* text = textBlocks[block];
+    int32_t lastWidth = 1;  // a blank before any glyph of the call advances by 1
+    for (int32_t line = 0; line < 8; ++line) {
+        int32_t top = 8 + 32 * line;
+        int32_t pen = 0;
+        for (int32_t i = 0; i < 16; ++i) {
+            int32_t code = uint8_t(text[line * 16 + i]);
+            if (code >= glyphFirstCode && code < glyphFirstCode + glyphCount) {
+                const uint32_t* glyph = glyphFont.rows[code - glyphFirstCode];
+                for (int32_t r = 0; r < 32; ++r) {
+                    int32_t y = top + r;
+                    if (y > 255) break;
+                    for (int32_t g = 0; g < 32; ++g) {
+                        int32_t x = pen + g;
+                        if (x > 255) break;
+                        if (glyph[r] >> (31 - g) & 1) target->texels[y * 256 + x] = 0x00FFFFFF;
+                    }
+                }
+                int32_t w = glyphFont.widths[code - glyphFirstCode];
+                lastWidth = w == 0 ? 1 : w;
+            }
+            pen += lastWidth;
+        }
+    }
+}

@@ -1,0 +1,175 @@
+// The texture interpreter: the working set, the opcode table, the script loop
+// and the progress display.
+#include "content/texture_script.h"
+#include "platform/win.h"
+#include "render/frame.h"
+#include "texgen/bank.h"
+#include "texgen/script.h"
+#include "timeline/arena.h"
+
+#include <bit>
+#include <cstring>
+
+TextureWorkingSet textureWork;
+TextureLayer textureLayers[layerCount];
+uint32_t progressCount;
+
+// ---- opcode table -------------------------------------------------------
+static float realArg(uint32_t word) { return std::bit_cast<float>(word); }
+static int32_t intArg(uint32_t word) { return int32_t(word); }
+
+static void runCloudNoise(TextureLayer* t, const uint32_t* a) {
+    int32_t cells[4] = {intArg(a[4]), intArg(a[5]), intArg(a[6]), intArg(a[7])};
+    float amps[4] = {realArg(a[8]), realArg(a[9]), realArg(a[10]), realArg(a[11])};
+    float freqs[4] = {realArg(a[14]), realArg(a[15]), realArg(a[16]), realArg(a[17])};
+    cloudNoise(t, a, cells, amps, intArg(a[12]), intArg(a[13]), freqs);
+}
+static void runCellNoise(TextureLayer* t, const uint32_t* a) {
+    cellNoise(t, a[0], a[1], intArg(a[2]), intArg(a[3]), realArg(a[4]), realArg(a[5]));
+}
+static void runPlasma(TextureLayer* t, const uint32_t* a) { plasma(t, intArg(a[0]), a[1]); }
+static void runSineField(TextureLayer* t, const uint32_t* a) {
+    float p[6] = {realArg(a[0]), realArg(a[1]), realArg(a[2]), realArg(a[3]), realArg(a[4]), realArg(a[5])};
+    sineField(t, p, a[6]);
+}
+static void runFlare(TextureLayer* t, const uint32_t* a) {
+    FlareParams f = {intArg(a[0]), intArg(a[1]), intArg(a[2]),  realArg(a[3]),  realArg(a[4]),  a[5],
+                     realArg(a[6]), realArg(a[7]), a[8],         realArg(a[9]),  realArg(a[10]), realArg(a[11]),
+                     a[12],         realArg(a[13]), realArg(a[14]), a[15]};
+    flare(t, f);
+}
+static void runCheckerboard(TextureLayer* t, const uint32_t* a) { checkerboard(t, a[0], a[1], intArg(a[2])); }
+static void runIsoCubes(TextureLayer* t, const uint32_t* a) {
+    isoCubes(t, a[0], a[1], a[2], intArg(a[3]), intArg(a[4]));
+}
+static void runBoxBlur(TextureLayer* t, const uint32_t* a) { boxBlur(t, realArg(a[0])); }
+static void runGaussianBlur(TextureLayer* t, const uint32_t* a) { gaussianBlur(t, realArg(a[0])); }
+static void runEmboss(TextureLayer* t, const uint32_t*) { emboss(t); }
+static void runTile2x2(TextureLayer* t, const uint32_t*) { tile2x2(t); }
+static void runSineWarp(TextureLayer* t, const uint32_t* a) {
+    float p[6] = {realArg(a[0]), realArg(a[1]), realArg(a[2]), realArg(a[3]), realArg(a[4]), realArg(a[5])};
+    sineWarp(t, p, realArg(a[6]));
+}
+static void runSwirl(TextureLayer* t, const uint32_t* a) { swirl(t, realArg(a[0])); }
+static void runPlasmaWarp(TextureLayer* t, const uint32_t* a) { plasmaWarp(t, realArg(a[0]), realArg(a[1])); }
+static void runInvert(TextureLayer* t, const uint32_t*) { invert(t); }
+static void runGreyscale(TextureLayer* t, const uint32_t*) { greyscale(t); }
+static void runContrastBrightness(TextureLayer* t, const uint32_t* a) {
+    contrastBrightness(t, intArg(a[0]), intArg(a[1]));
+}
+static void runHsvAdjust(TextureLayer* t, const uint32_t* a) {
+    hsvAdjust(t, realArg(a[0]), realArg(a[1]), realArg(a[2]));
+}
+// Always into layer 4, from layers 0-3.
+static void runCompose(TextureLayer*, const uint32_t* a) {
+    ComposeParams p;
+    for (int32_t i = 0; i < 4; ++i) {
+        p.enable[i] = intArg(a[i]);
+        p.mode[i] = intArg(a[4 + i]);
+        p.weight[i] = intArg(a[8 + i]);
+    }
+    p.gainR = intArg(a[12]), p.gainG = intArg(a[13]), p.gainB = intArg(a[14]), p.contrast = intArg(a[15]);
+    const uint32_t* const sources[4] = {textureWork.layers[0], textureWork.layers[1], textureWork.layers[2],
+                                        textureWork.layers[3]};
+    compose(&textureLayers[4], p, sources);
+}
+static void runDrawText(TextureLayer* t, const uint32_t* a) { drawText(t, intArg(a[0])); }
+
+const TextureOperation textureOperations[textureOpcodeCount] = {
+    {"cloudNoise", 18, runCloudNoise},                 // 0
+    {"cellNoise", 6, runCellNoise},                    // 1
+    {"plasma", 2, runPlasma},                          // 2
+    {"sineField", 7, runSineField},                    // 3
+    {"flare", 16, runFlare},                           // 4
+    {"checkerboard", 3, runCheckerboard},              // 5
+    {"isoCubes", 5, runIsoCubes},                      // 6
+    {"boxBlur", 1, runBoxBlur},                        // 7
+    {"gaussianBlur", 1, runGaussianBlur},              // 8
+    {"unassigned", 0, nullptr},                        // 9
+    {"emboss", 0, runEmboss},                          // 10
+    {"unassigned", 0, nullptr},                        // 11
+    {"unassigned", 0, nullptr},                        // 12
+    {"tile2x2", 0, runTile2x2},                        // 13
+    {"sineWarp", 7, runSineWarp},                      // 14
+    {"swirl", 1, runSwirl},                            // 15
+    {"plasmaWarp", 2, runPlasmaWarp},                  // 16
+    {"invert", 0, runInvert},                          // 17
+    {"greyscale", 0, runGreyscale},                    // 18
+    {"unassigned", 0, nullptr},                        // 19
+    {"unassigned", 0, nullptr},                        // 20
+    {"contrastBrightness", 2, runContrastBrightness},  // 21
+    {"hsvAdjust", 3, runHsvAdjust},                    // 22
+    {"compose", 16, runCompose},                       // 23
+    {"drawText", 1, runDrawText},                      // 24
+};
+
+// ---- progress display ---------------------------------------------------
+constexpr uint32_t progressDivisor = 300;
+constexpr int32_t progressTop = 190, progressRows = 5;
+constexpr int32_t progressFrameWidth = 320;
+
+void showProgress() {
+    progressCount += 1;
+    renderTarget = textureWork.progressFrame;
+    uint32_t width = progressCount * 3200u / progressDivisor;
+    if (width > uint32_t(progressFrameWidth)) width = progressFrameWidth;
+    for (int32_t y = progressTop; y < progressTop + progressRows; ++y) {
+        uint32_t* row = renderTarget + y * progressFrameWidth;
+        for (int32_t x = 0; x < progressFrameWidth; ++x) row[x] = uint32_t(x) < width ? 0xAAAAAAu : 0x112233u;
+    }
+    presentRenderTarget();
+}
+
+// ---- working set and script loop ------------------------------------------
+static void* takeZeroed(uint32_t size) {
+    void* p = arenaAlloc(size);
+    memset(p, 0, size);
+    return p;
+}
+
+static void clearWorkingLayers() {
+    for (int32_t i = 0; i < layerCount; ++i) memset(textureWork.layers[i], 0, layerBytes);
+    for (int32_t i = 0; i < scratchCount; ++i) memset(textureWork.scratch[i], 0, scratchBytes);
+}
+
+void runTextureScript(const TextureStep* script) {
+    uint8_t* arenaMark = workArena.next;
+    for (int32_t i = 0; i < scratchCount; ++i) textureWork.scratch[i] = static_cast<uint8_t*>(takeZeroed(scratchBytes));
+    for (int32_t i = 0; i < layerCount; ++i) {
+        textureWork.layers[i] = static_cast<uint32_t*>(takeZeroed(layerBytes));
+        textureLayers[i] = {0, textureWork.layers[i], layerSize};
+    }
+    textureWork.progressFrame = static_cast<uint32_t*>(takeZeroed(layerBytes));
+
+    const TextureStep* step = script;
+    for (;;) {
+        if (threadStopRequested()) break;  // the worker is being stopped
+        showProgress();
+        clearWorkingLayers();
+        int32_t slot = step->slot;
+        if (slot < 0 || slot >= textureSlotCount) {
+            showProgress();
+            break;
+        }
+        int32_t previous = textureCacheFlags[slot];
+        textureCacheFlags[slot] = 1;
+        bool skip = previous == 1;  // filled from the cache: keep the loaded texels
+        if (skip) textureCacheFlags[slot] = 0;
+        for (;; ++step) {
+            uint8_t opcode = step->opcode;
+            if (!skip && opcode < textureOpcodeCount && textureOperations[opcode].run)
+                textureOperations[opcode].run(&textureLayers[step->layer % layerCount], step->args);
+            if (opcode == opCompose) {
+                if (!skip) memcpy(textureSlots[slot], textureWork.layers[4], layerBytes);
+                ++step;
+                break;
+            }
+        }
+    }
+    workArena.next = arenaMark;
+    for (int32_t i = 0; i < scratchCount; ++i) textureWork.scratch[i] = nullptr;
+    for (int32_t i = 0; i < layerCount; ++i) textureWork.layers[i] = nullptr;
+    textureWork.progressFrame = nullptr;
+}
+
+void generateTextures() { runTextureScript(textureScript); }

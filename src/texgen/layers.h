@@ -1,0 +1,89 @@
+// The texture generator's working set and its operations.
+//
+// generateTextures takes the working set from the work arena (three scratch
+// buffers, five layers, the progress frame) and hands it back when it ends;
+// the pointers below are valid only while it runs. Every operation works on
+// one 256x256 layer in place or through the scratch buffers, which no
+// operation expects to find in any particular state.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t layerSize = 256;
+constexpr int32_t layerTexels = layerSize * layerSize;
+constexpr uint32_t layerBytes = layerTexels * 4;
+constexpr uint32_t scratchBytes = 524288;  // 256x256 complex values of two floats
+constexpr int32_t layerCount = 5;
+constexpr int32_t scratchCount = 3;
+
+// Names one working layer; operations that step through rows use `width` as
+// the row length. Record i is bound to layer i by generateTextures; the
+// scene set-up later rebinds record 0 to a bank slot to blur it.
+struct TextureLayer {
+    int32_t reserved;  // 0
+    uint32_t* texels;
+    int32_t width;  // 256
+};
+
+struct TextureWorkingSet {
+    uint8_t* scratch[scratchCount];  // 524,288 bytes each
+    uint32_t* layers[layerCount];    // 262,144 bytes each
+    uint32_t* progressFrame;         // 320x200 FrameBuffer
+};
+
+extern TextureWorkingSet textureWork;  // written by generateTextures
+extern TextureLayer textureLayers[layerCount];
+
+// ---- generators: write every texel of the target (drawText only its glyphs)
+void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t cells[4], const float amps[4],
+                int32_t shapeFlag, int32_t waveFlag, const float freqs[4]);
+void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t countA, int32_t countB,
+               float gainA, float gainB);
+void plasma(TextureLayer* target, int32_t seed, uint32_t tint);
+// The plasma of `seed` into any 256x256 texel buffer.
+void plasmaInto(uint32_t* texels, int32_t seed, uint32_t tint);
+void sineField(TextureLayer* target, const float p[6], uint32_t tint);
+struct FlareParams {
+    int32_t rows, cx, cy;
+    float glowFalloff, glowGain;
+    uint32_t glowColour;
+    float haloFalloff, haloGain;
+    uint32_t haloColour;
+    float ringRadius, ringWidth, ringGain;
+    uint32_t ringColour;
+    float rayCount, rayGain;
+    uint32_t rayColour;
+};
+void flare(TextureLayer* target, const FlareParams& params);
+void checkerboard(TextureLayer* target, uint32_t colour0, uint32_t colour1, int32_t period);
+void isoCubes(TextureLayer* target, uint32_t colour0, uint32_t colour1, uint32_t colour2, int32_t stepX,
+              int32_t stepY);
+void drawText(TextureLayer* target, int32_t block);
+
+// ---- filters and warps: replace the target's image
+void boxBlur(TextureLayer* target, float radius);
+void gaussianBlur(TextureLayer* target, float sigma);
+void emboss(TextureLayer* target);
+// 5x5 convolution, taps row by row, the integer accumulator truncated after
+// every tap; zero weights are skipped.
+void convolve5x5(TextureLayer* target, const float kernel[25]);
+void tile2x2(TextureLayer* target);
+void sineWarp(TextureLayer* target, const float p[6], float amount);
+void swirl(TextureLayer* target, float twist);
+void plasmaWarp(TextureLayer* target, float angleScale, float amount);
+void invert(TextureLayer* target);
+void greyscale(TextureLayer* target);
+void contrastBrightness(TextureLayer* target, int32_t contrast, int32_t brightness);
+void hsvAdjust(TextureLayer* target, float hueShift, float satScale, float valScale);
+
+// ---- compositor: mixes layers 0-3 into the target (layer 4)
+struct ComposeParams {
+    int32_t enable[4], mode[4], weight[4];
+    int32_t gainR, gainG, gainB, contrast;
+};
+void compose(TextureLayer* target, const ComposeParams& params, const uint32_t* const sources[4]);
+
+// The sine field shared by sineField and sineWarp: t1 + t2 at (x, y), where
+// s1 = sineFieldRowTerm(y, p[5]) and s2 = sineFieldRowTerm(x, p[2]).
+long double sineFieldRowTerm(int32_t coordinate, float period);
+long double sineFieldSum(int32_t x, int32_t y, const float p[6], long double s1, long double s2);

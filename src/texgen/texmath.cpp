@@ -1,0 +1,230 @@
+// Texture math: hashes, noise, bilinear fetch, colour conversion, FFT blur.
+#include "texgen/texmath.h"
+
+#include <cmath>
+#include <utility>
+
+// Integer steps 2 and 3 of both hashes; the arithmetic wraps modulo 2^32.
+static int32_t hashMix(uint32_t n) {
+    n ^= n << 13;
+    uint32_t m = (n * (n * n * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu;
+    return int32_t(m);
+}
+
+real hashReal(int32_t a, int32_t b) {
+    uint32_t n = uint32_t(a) + 57u * uint32_t(b);
+    return 1.0L - real(hashMix(n)) * (1.0L / 1073741824.0L);
+}
+
+int32_t hashInt(int32_t a) { return hashMix(58u * uint32_t(a)); }
+
+real cosineWeight(real t) {
+    // The constant is the double 3.1415927, not pi to full precision.
+    return (1.0L - cosl(t * real(3.1415927))) * 0.5L;
+}
+
+real cosineLerp(real a, real b, real t) {
+    return weightedLerp(a, b, cosineWeight(t));
+}
+
+float valueNoiseLattice(int32_t x, int32_t y, int32_t p, int32_t q) {
+    return float((hashReal(x + p, y + q) + 1.0L) * 0.5L);
+}
+
+real valueNoise(int32_t x, int32_t y, int32_t size, int32_t cell, int32_t p, int32_t q) {
+    int32_t x0 = ((x / cell) * cell) % size;
+    int32_t x1 = (x0 + cell) % size;
+    float tx = float(real(x - x0) / real(cell));
+    int32_t y0 = ((y / cell) * cell) % size;
+    int32_t y1 = (y0 + cell) % size;
+    float ty = float(real(y - y0) / real(cell));
+    float v00 = valueNoiseLattice(x0, y0, p, q);
+    float v10 = valueNoiseLattice(x1, y0, p, q);
+    float v01 = valueNoiseLattice(x0, y1, p, q);
+    float v11 = valueNoiseLattice(x1, y1, p, q);
+    float top = float(cosineLerp(v00, v10, tx));
+    float bottom = float(cosineLerp(v01, v11, tx));
+    return cosineLerp(top, bottom, ty);
+}
+
+real angularNoise(real t) {
+    real fl = floorl(t);
+    int32_t i = truncInt(fl);
+    float lo = float(hashReal(0, i));
+    float hi = float(hashReal(0, int32_t(uint32_t(i) + 1u)));
+    return cosineLerp(lo, hi, t - real(i));
+}
+
+uint32_t sampleBilinear(int32_t x, int32_t y, const uint32_t* source) {
+    int32_t x0 = (x >> 16) & 255, x1 = (x0 + 1) & 255;
+    int32_t y0 = (y >> 16) & 255, y1 = (y0 + 1) & 255;
+    int32_t wx = (x >> 12) & 15, wy = (y >> 12) & 15;
+    uint32_t c00 = source[y0 * 256 + x0], c01 = source[y1 * 256 + x0];
+    uint32_t c10 = source[y0 * 256 + x1], c11 = source[y1 * 256 + x1];
+    int32_t out[3];
+    for (int32_t ch = 0; ch < 3; ++ch) {
+        int32_t shift = 16 - 8 * ch;
+        int32_t p00 = int32_t(c00 >> shift & 255), p01 = int32_t(c01 >> shift & 255);
+        int32_t p10 = int32_t(c10 >> shift & 255), p11 = int32_t(c11 >> shift & 255);
+        int32_t a = 16 * p00 + (p01 - p00) * wy;
+        int32_t b = 16 * p10 + (p11 - p10) * wy;
+        out[ch] = 16 * a + (b - a) * wx;  // 0 .. 65280, in 1/256 units
+    }
+    // Blue is rounded to nearest, a half to the even neighbour; red and green
+    // are truncated. The asymmetry is part of the result.
+    int32_t blue = out[2] >> 8, fraction = out[2] & 255;
+    if (fraction > 128 || (fraction == 128 && (blue & 1))) blue += 1;
+    return packRgb(out[0] >> 8, out[1] >> 8, blue);
+}
+
+void rgbToHsv(real r, real g, real b, float* h, float* s, float* v) {
+    real mx = r > g ? r : g;
+    if (b > mx) mx = b;
+    real mn = r < g ? r : g;
+    if (b < mn) mn = b;
+    *v = float(mx);
+    real sat = mx != 0 ? (mx - mn) / mx : 0.0L;
+    *s = float(sat);
+    if (sat == 0) {
+        *h = undefinedHue;
+        return;
+    }
+    real d = mx - mn;
+    real hue;
+    if (r == mx)
+        hue = (g - b) / d;
+    else if (g == mx)
+        hue = 2.0L + (b - r) / d;
+    else
+        hue = 4.0L + (r - g) / d;
+    hue = hue * 60.0L;
+    if (hue < 0) hue = hue + 360.0L;
+    *h = float(hue);
+}
+
+static real clampUnit(real v) { return v < 0 ? 0.0L : v > 1 ? 1.0L : v; }
+
+void hsvToRgb(real h, real s, real v, float* r, float* g, float* b) {
+    if (v > 1) v = 1;
+    if (s == 0) {
+        if (h == real(undefinedHue)) *r = *g = *b = float(v);
+        return;
+    }
+    if (!std::isfinite(h)) return;  // the wrap loops below would not end
+    while (h >= 360) h = h - 360.0L;
+    while (h < 0) h = h + 360.0L;
+    h = h * real(0.01666666666666667);
+    real i = floorl(h);
+    real f = h - i;
+    real p = clampUnit((1.0L - s) * v);
+    real q = clampUnit((1.0L - s * f) * v);
+    real t = clampUnit((1.0L - (1.0L - f) * s) * v);
+    real rgb[3];
+    switch (truncInt(i)) {
+        case 0: rgb[0] = v, rgb[1] = t, rgb[2] = p; break;
+        case 1: rgb[0] = q, rgb[1] = v, rgb[2] = p; break;
+        case 2: rgb[0] = p, rgb[1] = v, rgb[2] = t; break;
+        case 3: rgb[0] = p, rgb[1] = q, rgb[2] = v; break;
+        case 4: rgb[0] = t, rgb[1] = p, rgb[2] = v; break;
+        case 5: rgb[0] = v, rgb[1] = p, rgb[2] = q; break;
+        default: return;
+    }
+    *r = float(rgb[0]);
+    *g = float(rgb[1]);
+    *b = float(rgb[2]);
+}
+
+// Bit-reversal reordering, then Danielson-Lanczos butterflies with the
+// twiddle factor advanced by the trigonometric recurrence. The twiddles and
+// the products stay in extended precision; every stored value is a float.
+void fft1d(float* data, int32_t count, int32_t direction) {
+    float* d = data - 1;  // the loops below count reals from 1
+    int32_t n = count << 1;
+    int32_t j = 1;
+    for (int32_t i = 1; i < n; i += 2) {
+        if (j > i) {
+            std::swap(d[j], d[i]);
+            std::swap(d[j + 1], d[i + 1]);
+        }
+        int32_t m = n >> 1;
+        while (m >= 2 && j > m) {
+            j -= m;
+            m >>= 1;
+        }
+        j += m;
+    }
+    int32_t mmax = 2;
+    while (n > mmax) {
+        int32_t istep = mmax << 1;
+        real theta = real(6.28318530717959) / real(mmax * direction);
+        real wtemp = sinl(0.5L * theta);
+        real wpr = -2.0L * wtemp * wtemp;
+        real wpi = sinl(theta);
+        real wr = 1.0L, wi = 0.0L;
+        for (int32_t m = 1; m < mmax; m += 2) {
+            for (int32_t i = m; i <= n; i += istep) {
+                int32_t k = i + mmax;
+                real tempr = wr * d[k] - wi * d[k + 1];
+                real tempi = wr * d[k + 1] + wi * d[k];
+                d[k] = float(d[i] - tempr);
+                d[k + 1] = float(d[i + 1] - tempi);
+                d[i] = float(d[i] + tempr);
+                d[i + 1] = float(d[i + 1] + tempi);
+            }
+            wtemp = wr;
+            wr = wr * wpr - wi * wpi + wr;
+            wi = wi * wpr + wtemp * wpi + wi;
+        }
+        mmax = istep;
+    }
+}
+
+static bool isPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+static void transformColumns(float* buffer, int32_t width, int32_t height, int32_t direction,
+                             float* column) {
+    for (int32_t u = 0; u < width; ++u) {
+        for (int32_t v = 0; v < height; ++v) {
+            column[2 * v] = buffer[2 * (v * width + u)];
+            column[2 * v + 1] = buffer[2 * (v * width + u) + 1];
+        }
+        fft1d(column, height, direction);
+        for (int32_t v = 0; v < height; ++v) {
+            float re = column[2 * v], im = column[2 * v + 1];
+            if (direction > 0) re = float(re / real(height)), im = float(im / real(height));
+            buffer[2 * (v * width + u)] = re;
+            buffer[2 * (v * width + u) + 1] = im;
+        }
+    }
+}
+
+static void transformRows(float* buffer, int32_t width, int32_t height, int32_t direction) {
+    for (int32_t v = 0; v < height; ++v) {
+        float* row = buffer + 2 * v * width;
+        fft1d(row, width, direction);
+        if (direction > 0)
+            for (int32_t i = 0; i < 2 * width; ++i) row[i] = float(row[i] / real(width));
+    }
+}
+
+int32_t fftFilterGaussian(float* buffer, int32_t width, int32_t height, float sigmaX, float sigmaY,
+                          float* columnScratch) {
+    if (!isPowerOfTwo(width) || !isPowerOfTwo(height)) return 0;
+    transformColumns(buffer, width, height, -1, columnScratch);
+    transformRows(buffer, width, height, -1);
+    float denomX = float(real(sigmaX) * sigmaX * -2.0L);
+    float denomY = float(real(sigmaY) * sigmaY * -2.0L);
+    for (int32_t v = 0; v < height; ++v) {
+        int32_t fv = v < height / 2 ? v : height - v;
+        for (int32_t u = 0; u < width; ++u) {
+            int32_t fu = u < width / 2 ? u : width - u;
+            real gain = expl(real(fu * fu) / denomX + real(fv * fv) / denomY);
+            float* c = buffer + 2 * (v * width + u);
+            c[0] = float(c[0] * gain);
+            c[1] = float(c[1] * gain);
+        }
+    }
+    transformRows(buffer, width, height, 1);
+    transformColumns(buffer, width, height, 1, columnScratch);
+    return 1;
+}

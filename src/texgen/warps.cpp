@@ -1,0 +1,68 @@
+// Displacement warps: each result texel is a bilinear fetch of the unchanged
+// layer at a displaced position, gathered in scratch buffer 0 first.
+#include "texgen/layers.h"
+#include "texgen/texmath.h"
+
+#include <cmath>
+#include <cstring>
+
+static int32_t toFixed(real v) { return truncInt(v * 65536.0L); }
+
+void sineWarp(TextureLayer* target, const float p[6], float amount) {
+    // The direction takes one of 256 angles; their cosines and sines once.
+    real dxOf[256], dyOf[256];
+    for (int32_t a = 0; a < 256; ++a) {
+        real angle = real(a) * 0.02463994238109804;  // 2 pi / 255
+        dxOf[a] = real(amount) * cosl(angle);
+        dyOf[a] = real(amount) * sinl(angle);
+    }
+    real s2[256];
+    for (int32_t x = 0; x < 256; ++x) s2[x] = sineFieldRowTerm(x, p[2]);
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    for (int32_t y = 0; y < 256; ++y) {
+        real s1 = sineFieldRowTerm(y, p[5]);
+        for (int32_t x = 0; x < 256; ++x) {
+            int32_t a = truncInt((sineFieldSum(x, y, p, s1, s2[x]) + 2.0L) * 64.0L) & 255;
+            result[y * 256 + x] = sampleBilinear(toFixed(x + dxOf[a]), toFixed(y + dyOf[a]), target->texels);
+        }
+    }
+    memcpy(target->texels, result, layerBytes);
+}
+
+void swirl(TextureLayer* target, float twist) {
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            real r = sqrtl(real((x - 128) * (x - 128) + (y - 128) * (y - 128))) * 0.0078125L;
+            real theta = r < 1 ? (1.0L - r) * twist : 0.0L;
+            real xc = x - 127.5L, yc = y - 127.5L;
+            real c = cosl(theta), s = sinl(theta);
+            int32_t X = toFixed(xc * c + yc * s + 127.5L);
+            int32_t Y = toFixed(xc * s - yc * c + 127.5L);
+            result[y * 256 + x] = sampleBilinear(X, Y, target->texels);
+        }
+    memcpy(target->texels, result, layerBytes);
+}
+
+void plasmaWarp(TextureLayer* target, float angleScale, float amount) {
+    // B in the second half of scratch buffer 0, C in the first half of
+    // scratch buffer 1, the result in the first half of scratch buffer 0.
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    uint32_t* plasmaB = result + layerTexels;
+    uint32_t* plasmaC = reinterpret_cast<uint32_t*>(textureWork.scratch[1]);
+    plasmaInto(plasmaB, 246, 0x0000FF);
+    plasmaInto(plasmaC, 910, 0x0000FF);
+    float dxTable[256], dyTable[256];
+    for (int32_t i = 0; i < 256; ++i) {
+        dxTable[i] = float(-amount * sinl(real(i) / angleScale));
+        dyTable[i] = float(amount * cosl(real(i) / angleScale));
+    }
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            int32_t t = y * 256 + x;
+            int32_t X = toFixed(real(dxTable[plasmaB[t] & 255]) + x);
+            int32_t Y = toFixed(real(dyTable[plasmaC[t] & 255]) + y);
+            result[t] = sampleBilinear(X, Y, target->texels);
+        }
+    memcpy(target->texels, result, layerBytes);
+}

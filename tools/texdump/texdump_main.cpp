@@ -1,0 +1,33 @@
+// texdump DIR: generates the built-in textures and writes every bank slot as
+// DIR/NN.png.
+#include "texture_dump.h"
+
+#include "texgen/bank.h"
+#include "timeline/arena.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: texdump DIRECTORY\n");
+        return 2;
+    }
+    static constexpr uint32_t workBytes = 4u << 20;
+    uint8_t* bank = static_cast<uint8_t*>(calloc(1, textureBankBytes));
+    uint8_t* work = static_cast<uint8_t*>(calloc(1, workBytes + 4096));
+    if (!bank || !work) return 1;
+    for (int i = 0; i < textureSlotCount; ++i) textureSlots[i] = reinterpret_cast<uint32_t*>(bank + i * textureSlotBytes);
+    workArena.next = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + 4095) & ~uintptr_t(4095));
+    generateTextures();
+    if (!dumpTexturesPng(argv[1])) {
+        fprintf(stderr, "texdump: cannot write into %s\n", argv[1]);
+        return 1;
+    }
+    // Two overview sheets of the script's textures, 0-13 and 14-27.
+    std::string directory = argv[1];
+    writeTextureSheetPng((directory + "/sheet_a.png").c_str(), 0, 14, 5);
+    writeTextureSheetPng((directory + "/sheet_b.png").c_str(), 14, 14, 5);
+    return 0;
+}

@@ -1,0 +1,72 @@
+#include "texture_dump.h"
+
+#include "texgen/bank.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+static bool writeRgbPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha) {
+    FILE* file = fopen(path, "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(width * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t c = pixels[y * width + x];
+            if (alpha)
+                row[x] = uint8_t(c >> 24);
+            else
+                row[3 * x] = uint8_t(c >> 16), row[3 * x + 1] = uint8_t(c >> 8), row[3 * x + 2] = uint8_t(c);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return fclose(file) == 0;
+}
+
+bool writeTexturePng(const char* path, const unsigned* texels, bool alpha) {
+    return writeRgbPng(path, texels, 256, 256, alpha);
+}
+
+bool writeTextureSheetPng(const char* path, int first, int count, int columns) {
+    int rows = (count + columns - 1) / columns;
+    int width = columns * 260, height = rows * 260;
+    std::vector<uint32_t> sheet(size_t(width) * height, 0x404040);
+    for (int i = 0; i < count; ++i) {
+        int ox = (i % columns) * 260 + 2, oy = (i / columns) * 260 + 2;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) sheet[size_t(oy + y) * width + ox + x] = textureSlots[first + i][y * 256 + x];
+    }
+    return writeRgbPng(path, sheet.data(), width, height, false);
+}
+
+bool dumpTexturesPng(const char* directory) {
+    bool ok = true;
+    for (int i = 0; i < textureSlotCount; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "/%02d.png", i);
+        ok = writeTexturePng((std::string(directory) + name).c_str(), textureSlots[i], false) && ok;
+        bool hasAlpha = false;
+        for (int t = 0; t < 65536; ++t) hasAlpha = hasAlpha || (textureSlots[i][t] >> 24) != 0;
+        if (hasAlpha) {
+            snprintf(name, sizeof name, "/%02d_alpha.png", i);
+            ok = writeTexturePng((std::string(directory) + name).c_str(), textureSlots[i], true) && ok;
+        }
+    }
+    return ok;
+}
