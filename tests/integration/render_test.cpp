@@ -1,0 +1,234 @@
+// kelvarin-render end to end on the virtual clock: the frame index's timing,
+// orders and scenes, determinism, every exit path and the option errors.
+// The mute clock is used where the music does not matter: it is the fastest.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct IndexLine {
+    uint64_t frame, timeMs;
+    uint32_t clockMs, order, row;
+    int scene;
+    std::string crc;
+};
+
+struct RunResult {
+    int status;
+    std::string errors;
+    std::vector<IndexLine> index;
+};
+
+std::string scratchDir() {
+    static std::string dir;
+    if (dir.empty()) {
+        char name[] = "/tmp/kelvarin-render-test-XXXXXX";
+        dir = mkdtemp(name);
+    }
+    return dir;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the tool with these arguments plus an index, in the scratch
+// directory (so that cache files stay there).
+RunResult render(const std::string& arguments, bool withIndex = true) {
+    static int counter;
+    std::string stem = scratchDir() + "/run" + std::to_string(++counter);
+    std::string command = std::string("cd ") + scratchDir() + " && " + KLV_RENDER_TOOL + " --quiet " + arguments;
+    if (withIndex) command += " --index " + stem + ".tsv";
+    command += " 2>" + stem + ".err";
+    int raw = std::system(command.c_str());
+    RunResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(stem + ".err"), {}};
+    std::istringstream lines(withIndex ? readFile(stem + ".tsv") : "");
+    std::string line;
+    std::getline(lines, line);
+    if (withIndex) {
+        EXPECT_EQ(line, "frame\ttime_ms\tclock_ms\torder\trow\tscene\tcrc32");
+    }
+    while (std::getline(lines, line)) {
+        IndexLine l{};
+        std::istringstream f(line);
+        f >> l.frame >> l.timeMs >> l.clockMs >> l.order >> l.row >> l.scene >> l.crc;
+        run.index.push_back(l);
+    }
+    return run;
+}
+
+}  // namespace
+
+TEST(RenderTool, MuteShowPlaysTheScenesInOrderAndEndsAtOrder31) {
+    RunResult run = render("--rate 0 --no-cache");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_FALSE(run.index.empty());
+    const IndexLine& last = run.index.back();
+    EXPECT_EQ(last.clockMs, 194432u);
+    EXPECT_EQ(last.order, 31u);
+    EXPECT_EQ(last.scene, 8);
+    const uint32_t startOrder[9] = {0, 4, 8, 12, 16, 18, 22, 24, 28};
+    int scene = -1;
+    for (size_t i = 0; i < run.index.size(); ++i) {
+        const IndexLine& l = run.index[i];
+        ASSERT_EQ(l.frame, i);
+        if (l.scene < 0) continue;  // start-up frames
+        ASSERT_GE(l.scene, scene) << "scenes never go back";
+        if (l.scene != scene) {
+            scene = l.scene;
+            EXPECT_EQ(l.order, startOrder[scene]) << "first frame of scene " << scene;
+        }
+        EXPECT_GE(l.order, startOrder[scene]);
+        if (scene < 8) {
+            EXPECT_LE(l.order, startOrder[scene + 1]) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(scene, 8);
+}
+
+TEST(RenderTool, SameOptionsGiveTheSameIndexAndAudio) {
+    for (const char* options : {"--rate 0 --until-ms 15000", "--rate 22050 --until-ms 6000"}) {
+        std::string a = scratchDir() + "/same-a.wav", b = scratchDir() + "/same-b.wav";
+        RunResult first = render(std::string(options) + " --audio " + a);
+        RunResult second = render(std::string(options) + " --audio " + b);
+        ASSERT_EQ(first.status, 0) << first.errors;
+        ASSERT_EQ(first.index.size(), second.index.size()) << options;
+        for (size_t i = 0; i < first.index.size(); ++i) {
+            EXPECT_EQ(first.index[i].timeMs, second.index[i].timeMs);
+            EXPECT_EQ(first.index[i].clockMs, second.index[i].clockMs);
+            EXPECT_EQ(first.index[i].crc, second.index[i].crc) << options << " frame " << i;
+        }
+        EXPECT_EQ(readFile(a), readFile(b)) << options;
+    }
+}
+
+TEST(RenderTool, UntilEndsTheShowNormallyAtThatClockTime) {
+    RunResult run = render("--rate 0 --until-ms 7000");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_FALSE(run.index.empty());
+    EXPECT_GE(run.index.back().clockMs, 7000u);
+    EXPECT_LT(run.index.back().clockMs, 7000u + 64);
+}
+
+TEST(RenderTool, EscapeAtAnyMomentEndsWithStatusZero) {
+    // During start-up, in the first frames, inside a scene, right at a scene
+    // change (order 4 under the mute clock), and with sound on.
+    const struct {
+        const char* options;
+        int64_t quitAtMs;
+    } cases[] = {{"--rate 0", 0},     {"--rate 0", 1},        {"--rate 0", 2},     {"--rate 0", 40},
+                 {"--rate 0", 10001}, {"--rate 0", 4 * 6272}, {"--rate 0", 25089}, {"--rate 44100", 3000},
+                 {"--rate 11025", 1}};
+    for (const auto& c : cases) {
+        RunResult run = render(std::string(c.options) + " --quit-at-ms " + std::to_string(c.quitAtMs));
+        EXPECT_EQ(run.status, 0) << c.options << " quit at " << c.quitAtMs << ": " << run.errors;
+        for (const IndexLine& l : run.index) EXPECT_LE(l.timeMs, uint64_t(c.quitAtMs) + 1) << "a frame after Escape";
+    }
+}
+
+TEST(RenderTool, FailuresShowTheirMessageAndExitWithStatusTwo) {
+    const struct {
+        const char* options;
+        const char* message;
+    } cases[] = {
+        {"--fail display", "error: video..."},
+        {"--fail display --rate 0", "error: video..."},
+        {"--fail audio", "error: audio..."},
+        {"--fail audio --rate 0", "error: audio..."},  // the 1 ms timer cannot start
+    };
+    for (const auto& c : cases) {
+        RunResult run = render(c.options);
+        EXPECT_EQ(run.status, 2) << c.options;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.options << ": " << run.errors;
+        EXPECT_EQ(run.errors.find("released"), std::string::npos) << run.errors;
+        for (const IndexLine& l : run.index) EXPECT_EQ(l.scene, -1) << "no scene after a failure";
+    }
+}
+
+TEST(RenderTool, BadOptionsAreNamedInOneLine) {
+    for (const char* options : {"--bogus", "--mode 1024x768", "--mode 320x200x8", "--rate 48000", "--every 0",
+                                "--fail network", "--until-ms", "--quit-at-ms -5", "--index"}) {
+        RunResult run = render(options, false);
+        EXPECT_EQ(run.status, 2) << options;
+        std::string first = run.errors.substr(0, run.errors.find('\n'));
+        EXPECT_NE(first.find("kelvarin-render:"), std::string::npos) << first;
+        std::string name = std::string(options).substr(0, std::string(options).find(' '));
+        EXPECT_NE(first.find(name), std::string::npos) << options << ": " << first;
+    }
+}
+
+TEST(RenderTool, VideoWithoutFfmpegIsAnError) {
+    std::string command = std::string("cd ") + scratchDir() + " && PATH=/nonexistent " + KLV_RENDER_TOOL +
+                          " --quiet --rate 0 --video out.mp4 2>video.err";
+    int raw = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    std::string errors = readFile(scratchDir() + "/video.err");
+    EXPECT_NE(errors.find("ffmpeg"), std::string::npos) << errors;
+}
+
+TEST(RenderTool, FramesAreWrittenAtTheDisplayResolution) {
+    const struct {
+        const char* mode;
+        int width, height;
+    } modes[] = {{"320x200", 320, 200}, {"320x240x16", 320, 240}, {"640x480x24", 640, 480}, {"800x600", 800, 600}};
+    for (const auto& m : modes) {
+        std::string dir = scratchDir() + "/frames-" + m.mode;
+        RunResult run = render(std::string("--rate 0 --until-ms 300 --every 4 --mode ") + m.mode + " --frames " + dir);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::string png = readFile(dir + "/000004.png");
+        ASSERT_GT(png.size(), 24u) << m.mode;
+        auto be32 = [&](size_t at) {
+            return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+                   (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+        };
+        EXPECT_EQ(be32(16), uint32_t(m.width)) << m.mode;
+        EXPECT_EQ(be32(20), uint32_t(m.height)) << m.mode;
+        struct stat st;
+        EXPECT_NE(stat((dir + "/000005.png").c_str(), &st), 0) << "--every 4 keeps only every fourth frame";
+    }
+}
+
+TEST(RenderTool, AudioFileHoldsWhatWasPlayedAtTheMixRate) {
+    std::string wav = scratchDir() + "/heard.wav";
+    RunResult run = render("--rate 22050 --until-ms 4000 --audio " + wav);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string data = readFile(wav);
+    ASSERT_GE(data.size(), 44u);
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(data[at])) | (uint32_t(uint8_t(data[at + 1])) << 8) |
+               (uint32_t(uint8_t(data[at + 2])) << 16) | (uint32_t(uint8_t(data[at + 3])) << 24);
+    };
+    EXPECT_EQ(data.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(24), 22050u);
+    EXPECT_EQ(le32(40), data.size() - 44);
+    // At least the four seconds of music that were heard.
+    EXPECT_GE(le32(40), 4u * 22050 * 4);
+}
+
+TEST(RenderTool, VideoIsSixtyFramesPerSecondWithSound) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    std::string video = scratchDir() + "/show.mp4";
+    RunResult run = render("--rate 22050 --until-ms 2000 --video " + video);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string probe = scratchDir() + "/probe.txt";
+    std::string command = "ffprobe -v error -show_entries stream=codec_type,r_frame_rate -of csv=p=0 " + video + " >" +
+                          probe;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string streams = readFile(probe);
+    EXPECT_NE(streams.find("video,60/1"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
