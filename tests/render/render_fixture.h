@@ -89,4 +89,18 @@ inline const uint32_t* flatTexture(uint32_t colour) {
     return textures.back().data();
 }
 
+// Points renderTarget at a frame with 100 guard lines above and below it,
+// which no drawing operation may touch; restores the target afterwards.
+struct GuardedTarget {
+    std::vector<uint32_t> block = std::vector<uint32_t>(400 * 320, 0);
+    uint32_t* saved = renderTarget;
+    GuardedTarget() { renderTarget = block.data() + 100 * 320; }
+    ~GuardedTarget() { renderTarget = saved; }
+    bool guardsClean() const {
+        for (int i = 0; i < 100 * 320; ++i)
+            if (block[i] != 0 || block[300 * 320 + i] != 0) return false;
+        return true;
+    }
+};
+
 }  // namespace render_test
