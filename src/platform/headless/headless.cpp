@@ -68,38 +68,43 @@ struct Simulation {
     DisplayDevice display;
 };
 
-Simulation sim;
+// Built on first use, so that a backend installed during static
+// initialisation (a benchmark's, say) finds it ready.
+Simulation& sim() {
+    static Simulation simulation;
+    return simulation;
+}
 thread_local VirtualThread* me;
 
 uint64_t audioBytesAt(uint64_t ms) {
-    const AudioDevice& a = sim.audio;
+    const AudioDevice& a = sim().audio;
     return (ms - a.startMs) * a.rate / 1000 * 4;
 }
 
 // Hands the bytes the device has played up to now to the observer.
 void playAudioUpToNow() {
-    AudioDevice& a = sim.audio;
+    AudioDevice& a = sim().audio;
     if (!a.playing || !a.ring || a.ringBytes == 0) return;
-    uint64_t target = audioBytesAt(sim.nowMs);
+    uint64_t target = audioBytesAt(sim().nowMs);
     while (a.emittedBytes < target) {
         uint32_t offset = uint32_t(a.emittedBytes % a.ringBytes);
         uint64_t count = a.ringBytes - offset;
         if (count > target - a.emittedBytes) count = target - a.emittedBytes;
-        if (sim.config.audioObserver) sim.config.audioObserver(a.ring + offset, uint32_t(count));
+        if (sim().config.audioObserver) sim().config.audioObserver(a.ring + offset, uint32_t(count));
         a.emittedBytes += count;
     }
 }
 
 void injectInput() {
-    if (!sim.escapeSent && sim.config.quitAtMs >= 0 && sim.nowMs >= uint64_t(sim.config.quitAtMs)) {
-        sim.escapeSent = true;
+    if (!sim().escapeSent && sim().config.quitAtMs >= 0 && sim().nowMs >= uint64_t(sim().config.quitAtMs)) {
+        sim().escapeSent = true;
         postInputMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     }
 }
 
 void advanceOneMillisecond() {
-    ++sim.nowMs;
-    if (sim.timerTick) sim.timerTick();
+    ++sim().nowMs;
+    if (sim().timerTick) sim().timerTick();
     playAudioUpToNow();
     injectInput();
 }
@@ -107,15 +112,15 @@ void advanceOneMillisecond() {
 bool canRun(VirtualThread* t) {
     switch (t->state) {
     case RunState::Ready: return true;
-    case RunState::Sleeping: return t->wakeAt <= sim.nowMs || t->record->stopRequested.load();
+    case RunState::Sleeping: return t->wakeAt <= sim().nowMs || t->record->stopRequested.load();
     case RunState::Waiting: return t->ready(t->argument);
     default: return false;
     }
 }
 
 bool anyoneWillWake() {
-    if (!sim.escapeSent && sim.config.quitAtMs >= 0) return true;
-    for (VirtualThread* t : sim.threads)
+    if (!sim().escapeSent && sim().config.quitAtMs >= 0) return true;
+    for (VirtualThread* t : sim().threads)
         if (t->state == RunState::Sleeping) return true;
     return false;
 }
@@ -123,11 +128,11 @@ bool anyoneWillWake() {
 VirtualThread* pickNext() {
     injectInput();
     for (;;) {
-        for (VirtualThread* t : sim.threads)
+        for (VirtualThread* t : sim().threads)
             if (canRun(t)) return t;
         if (!anyoneWillWake()) {
             std::fprintf(stderr, "kelvarin-render: every thread waits for another at %llu ms\n",
-                         static_cast<unsigned long long>(sim.nowMs));
+                         static_cast<unsigned long long>(sim().nowMs));
             std::_Exit(3);
         }
         advanceOneMillisecond();
@@ -140,29 +145,29 @@ void yieldBaton(std::unique_lock<std::mutex>& lock) {
     VirtualThread* next = pickNext();
     next->state = RunState::Running;
     if (next == me) return;
-    sim.current = next;
+    sim().current = next;
     next->turn.notify_one();
     if (me->state == RunState::Finished) return;
-    me->turn.wait(lock, [] { return sim.current == me; });
+    me->turn.wait(lock, [] { return sim().current == me; });
 }
 
 void threadBody(VirtualThread* t) {
     {
-        std::unique_lock<std::mutex> lock(sim.mutex);
-        t->turn.wait(lock, [t] { return sim.current == t; });
+        std::unique_lock<std::mutex> lock(sim().mutex);
+        t->turn.wait(lock, [t] { return sim().current == t; });
     }
     me = t;
     runPlatformThread(t->record);
-    std::unique_lock<std::mutex> lock(sim.mutex);
+    std::unique_lock<std::mutex> lock(sim().mutex);
     me->state = RunState::Finished;
     yieldBaton(lock);
 }
 
 void startThread(ThreadRecord* record) {
-    std::lock_guard<std::mutex> lock(sim.mutex);
+    std::lock_guard<std::mutex> lock(sim().mutex);
     auto* t = new VirtualThread{record, {}, {}, RunState::Ready, 0, nullptr, nullptr};
     record->backendData = t;
-    sim.threads.push_back(t);
+    sim().threads.push_back(t);
     t->thread = std::thread(threadBody, t);
 }
 
@@ -172,16 +177,16 @@ void joinThread(ThreadRecord* record) {
 }
 
 void sleepFor(uint32_t milliseconds) {
-    std::unique_lock<std::mutex> lock(sim.mutex);
+    std::unique_lock<std::mutex> lock(sim().mutex);
     me->state = RunState::Sleeping;
-    me->wakeAt = sim.nowMs + milliseconds;
+    me->wakeAt = sim().nowMs + milliseconds;
     yieldBaton(lock);
 }
 
 void idle() { sleepFor(1); }
 
 void waitUntil(bool (*ready)(void*), void* argument) {
-    std::unique_lock<std::mutex> lock(sim.mutex);
+    std::unique_lock<std::mutex> lock(sim().mutex);
     if (ready(argument)) return;
     me->state = RunState::Waiting;
     me->ready = ready;
@@ -193,11 +198,11 @@ void nothing() {}
 
 void pumpEvents() { waitUntil(userInterfaceHasWork, nullptr); }
 
-int screenWidth() { return sim.config.screenWidth; }
-int screenHeight() { return sim.config.screenHeight; }
+int screenWidth() { return sim().config.screenWidth; }
+int screenHeight() { return sim().config.screenHeight; }
 
 void runDialog(WindowRecord* dialog) {
-    for (int id : sim.config.dialogClicks) {
+    for (int id : sim().config.dialogClicks) {
         if (dialog->dialogEnded) return;
         sendDialogCommand(dialog, dialogControlIndex(dialog, id));
     }
@@ -205,15 +210,15 @@ void runDialog(WindowRecord* dialog) {
 }
 
 void messageBox(const char* text, const char* caption) {
-    if (sim.config.messageObserver) sim.config.messageObserver(text, caption);
+    if (sim().config.messageObserver) sim().config.messageObserver(text, caption);
     else std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 bool setDisplayMode(int width, int height, int bitsPerPixel) {
-    if (sim.config.failDisplay) return false;
+    if (sim().config.failDisplay) return false;
     if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return false;
-    DisplayDevice& d = sim.display;
+    DisplayDevice& d = sim().display;
     d.open = true;
     d.width = width;
     d.height = height;
@@ -230,76 +235,76 @@ bool setDisplayMode(int width, int height, int bitsPerPixel) {
 }
 
 bool lockBackBuffer(void** pixels, int32_t* pitch) {
-    if (!sim.display.open) return false;
-    *pixels = sim.display.surfaces[sim.display.back].bytes.data();
-    *pitch = sim.display.pitch;
+    if (!sim().display.open) return false;
+    *pixels = sim().display.surfaces[sim().display.back].bytes.data();
+    *pitch = sim().display.pitch;
     return true;
 }
 
 // The flip waits for the display's next refresh: one virtual millisecond.
 bool flip() {
-    DisplayDevice& d = sim.display;
+    DisplayDevice& d = sim().display;
     if (!d.open) return false;
-    if (sim.config.frameObserver) {
+    if (sim().config.frameObserver) {
         HeadlessFrame frame{d.surfaces[d.back].bytes.data(), d.pitch, d.width, d.height, d.bytesPerPixel,
-                            sim.nowMs};
-        sim.config.frameObserver(frame);
+                            sim().nowMs};
+        sim().config.frameObserver(frame);
     }
     d.back ^= 1;
     sleepFor(1);
     return true;
 }
 
-void closeDisplay() { sim.display.open = false; }
+void closeDisplay() { sim().display.open = false; }
 
 bool openAudio(uint32_t rate) {
-    if (sim.config.failAudio || rate == 0) return false;
-    sim.audio = AudioDevice{true, false, rate, nullptr, 0, 0, 0};
+    if (sim().config.failAudio || rate == 0) return false;
+    sim().audio = AudioDevice{true, false, rate, nullptr, 0, 0, 0};
     return true;
 }
 
 void playLoop(const uint8_t* buffer, uint32_t bytes) {
-    AudioDevice& a = sim.audio;
+    AudioDevice& a = sim().audio;
     if (!a.open) return;
     a.ring = buffer;
     a.ringBytes = bytes;
-    a.startMs = sim.nowMs;
+    a.startMs = sim().nowMs;
     a.emittedBytes = 0;
     a.playing = true;
 }
 
 bool audioPosition(uint32_t* bytesPlayed) {
-    const AudioDevice& a = sim.audio;
+    const AudioDevice& a = sim().audio;
     if (!a.playing) return false;
-    *bytesPlayed = uint32_t(audioBytesAt(sim.nowMs));
+    *bytesPlayed = uint32_t(audioBytesAt(sim().nowMs));
     return true;
 }
 
 void resetAudio() {
     playAudioUpToNow();
-    sim.audio.playing = false;
+    sim().audio.playing = false;
 }
 
 void closeAudio() {
     resetAudio();
-    sim.audio.open = false;
+    sim().audio.open = false;
 }
 
 bool startTimer(void (*tick)()) {
-    if (sim.config.failAudio || sim.timerTick) return false;
-    sim.timerTick = tick;
+    if (sim().config.failAudio || sim().timerTick) return false;
+    sim().timerTick = tick;
     return true;
 }
 
-void stopTimer() { sim.timerTick = nullptr; }
+void stopTimer() { sim().timerTick = nullptr; }
 
 }  // namespace
 
 void installHeadlessBackend(const HeadlessConfig& config) {
-    sim.config = config;
+    sim().config = config;
     auto* main = new VirtualThread{currentThreadRecord(), {}, {}, RunState::Running, 0, nullptr, nullptr};
-    sim.threads.push_back(main);
-    sim.current = main;
+    sim().threads.push_back(main);
+    sim().current = main;
     me = main;
 
     PlatformBackend backend{};
@@ -331,10 +336,10 @@ void installHeadlessBackend(const HeadlessConfig& config) {
     installBackend(backend);
 }
 
-uint64_t headlessNowMs() { return sim.nowMs; }
+uint64_t headlessNowMs() { return sim().nowMs; }
 
 bool headlessPaddingIntact() {
-    const DisplayDevice& d = sim.display;
+    const DisplayDevice& d = sim().display;
     for (const Surface& s : d.surfaces)
         for (int y = 0; y < d.height; ++y)
             for (int i = 0; i < headlessLinePadding; ++i)
