@@ -1,8 +1,11 @@
-// Placeholder scenes until the real ones exist: each fills the frame with
+// Placeholders for the scenes that do not exist yet: weak definitions that a
+// scene's own source overrides. Each placeholder scene fills the frame with
 // its own flat colour and presents it, so scene changes show in the output.
 #include "display/present.h"
 #include "scenes/scenes.h"
 #include "timeline/driver.h"
+
+#define PLACEHOLDER __attribute__((weak))
 
 namespace {
 
@@ -13,38 +16,33 @@ constexpr uint32_t sceneColours[9] = {
     0x00401040, 0x00606060, 0x00803000, 0x00003080,
 };
 
-void fillAndPresent(uint32_t colour) {
-    for (uint32_t& p : placeholderFrame.pixels) p = colour;
+void fillAndPresent(int scene) {
+    for (uint32_t& p : placeholderFrame.pixels) p = sceneColours[scene];
     presentFrame(placeholderFrame.pixels);
 }
 
-template <int index>
-void renderPlaceholder() {
-    fillAndPresent(sceneColours[index]);
-}
-
-void stepPlaceholder() { ++tickCount; }
-void enterPlaceholder() {}
-
 }  // namespace
 
-void initGeometryBuffers() {}
-void precalcScene0() {}
-void precalcScene1() {}
-void precalcScene2() {}
-void precalcScene3() {}
-void precalcScene4() {}
-void precalcScene7() {}
-void precalcTextureAlpha() {}
+PLACEHOLDER void initGeometryBuffers() {}
+PLACEHOLDER void precalcScene0() {}
+PLACEHOLDER void precalcScene1() {}
+PLACEHOLDER void precalcScene2() {}
+PLACEHOLDER void precalcScene3() {}
+PLACEHOLDER void precalcScene4() {}
+PLACEHOLDER void precalcScene7() {}
+PLACEHOLDER void precalcTextureAlpha() {}
 
-const SceneEntry sceneTable[9] = {
-    {enterPlaceholder, renderPlaceholder<0>, stepPlaceholder},
-    {enterPlaceholder, renderPlaceholder<1>, stepPlaceholder},
-    {enterPlaceholder, renderPlaceholder<2>, stepPlaceholder},
-    {enterPlaceholder, renderPlaceholder<3>, stepPlaceholder},
-    {enterPlaceholder, renderPlaceholder<4>, stepPlaceholder},
-    {enterPlaceholder, renderPlaceholder<5>, stepPlaceholder},
-    {enterPlaceholder, renderPlaceholder<6>, stepPlaceholder},
-    {enterPlaceholder, renderPlaceholder<7>, stepPlaceholder},
-    {enterPlaceholder, renderPlaceholder<8>, stepPlaceholder},
-};
+#define PLACEHOLDER_SCENE(n)                                \
+    PLACEHOLDER void enterScene##n() {}                     \
+    PLACEHOLDER void renderScene##n() { fillAndPresent(n); } \
+    PLACEHOLDER void stepScene##n() { ++tickCount; }
+
+PLACEHOLDER_SCENE(0)
+PLACEHOLDER_SCENE(1)
+PLACEHOLDER_SCENE(2)
+PLACEHOLDER_SCENE(3)
+PLACEHOLDER_SCENE(4)
+PLACEHOLDER_SCENE(5)
+PLACEHOLDER_SCENE(6)
+PLACEHOLDER_SCENE(7)
+PLACEHOLDER_SCENE(8)

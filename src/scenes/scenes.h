@@ -1,5 +1,9 @@
 // The nine scenes: their start-up precalculations (run by the worker in a
 // fixed order) and the enter/render/step routines of the scene table.
+//
+// Each scene defines its routines in its own source. Until a scene exists,
+// placeholder_scenes.cpp stands in for it with weak definitions (a flat
+// colour per scene) that the real ones override at link time.
 #pragma once
 
 void initGeometryBuffers();
@@ -19,3 +23,31 @@ struct SceneEntry {
 };
 
 extern const SceneEntry sceneTable[9];
+
+void enterScene0();
+void renderScene0();
+void stepScene0();
+void enterScene1();
+void renderScene1();
+void stepScene1();
+void enterScene2();
+void renderScene2();
+void stepScene2();
+void enterScene3();
+void renderScene3();
+void stepScene3();
+void enterScene4();
+void renderScene4();
+void stepScene4();
+void enterScene5();
+void renderScene5();
+void stepScene5();
+void enterScene6();
+void renderScene6();
+void stepScene6();
+void enterScene7();
+void renderScene7();
+void stepScene7();
+void enterScene8();
+void renderScene8();
+void stepScene8();
