@@ -54,6 +54,10 @@ void gaussianBlur(TextureLayer* target, float sigma) {
                        truncClamp(real(blueGreen[2 * i]) * 255));
 }
 
+// Each tap is exact in double precision, so it equals the extended-precision
+// sum and avoids the x87 conversions: a channel (8 bits) times a float weight
+// (24 bits) is exact, and adding it to the accumulator (|acc| < 2^12 for the
+// emboss kernel) spans at most 12 + 24 bits of the 53 available.
 void convolve5x5(TextureLayer* target, const float kernel[25]) {
     uint32_t* t = target->texels;
     uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
@@ -70,9 +74,10 @@ void convolve5x5(TextureLayer* target, const float kernel[25]) {
             int32_t acc[3] = {};
             for (int32_t k = 0; k < tapCount; ++k) {
                 uint32_t c = texelAt(t, x + taps[k].dx, y + taps[k].dy);
-                acc[0] = truncInt(acc[0] + real(redOf(c)) * taps[k].weight);
-                acc[1] = truncInt(acc[1] + real(greenOf(c)) * taps[k].weight);
-                acc[2] = truncInt(acc[2] + real(blueOf(c)) * taps[k].weight);
+                double w = taps[k].weight;
+                acc[0] = int32_t(acc[0] + redOf(c) * w);
+                acc[1] = int32_t(acc[1] + greenOf(c) * w);
+                acc[2] = int32_t(acc[2] + blueOf(c) * w);
             }
             result[y * 256 + x] = packRgb(clampChannel(acc[0]), clampChannel(acc[1]), clampChannel(acc[2]));
         }
