@@ -1,0 +1,181 @@
+// The audio output: the sound device, the ring of 20 ms blocks in its looping
+// buffer, the output thread that refills them and publishes the demo clock.
+#include "music/audio_output.h"
+
+#include "music/mixer.h"
+#include "music/playback.h"
+#include "music/song.h"
+#include "music/stream.h"
+#include "timeline/clock.h"
+
+#include <cstdlib>
+#include <cstring>
+
+AudioOutput audioOutput;
+
+namespace {
+
+constexpr uint32_t blockMilliseconds = 20;
+constexpr uint32_t ringMilliseconds = 1000;  // the ring holds twice this: 100 blocks
+constexpr uint32_t bytesPerFrame = 4;  // 16-bit stereo
+constexpr DWORD pollMilliseconds = 5;
+constexpr DWORD stopPollMilliseconds = 50;
+constexpr size_t mixBufferSlackBytes = 256;
+
+AudioOutput& out = audioOutput;
+
+void waitUntilOutsideFill() {
+    while (out.busy.load()) Sleep(1);
+}
+
+// Ends the output thread, if one runs, and forgets its handle.
+void endOutputThread() {
+    out.stopRequest.store(true);
+    waitUntilOutsideFill();
+    if (out.thread) {
+        while (!out.threadExited.load()) Sleep(stopPollMilliseconds);
+        out.thread = nullptr;
+    }
+}
+
+void publish(const BlockClockRecord& record) {
+    demoClock.elapsedMs.store(uint32_t(record.milliseconds), std::memory_order_relaxed);
+    demoClock.row.store(record.row, std::memory_order_relaxed);
+    demoClock.order.store(record.order, std::memory_order_relaxed);
+}
+
+bool stopRequested() { return out.stopRequest.load() || threadStopRequested(); }
+
+}  // namespace
+
+bool audioOutputBusy() { return out.busy.load(); }
+
+bool openAudioDevice(uint32_t mixRate) {
+    if (!streamCallbacksInstalled()) return false;
+    closeAudioDevice();
+    out.mixRate = mixRate;
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, mixRate, mixRate * bytesPerFrame, bytesPerFrame, 16, 0};
+    HWAVEOUT device = nullptr;
+    if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
+    out.device.store(device);
+    out.inverseMixRate = 1.0f / float(mixRate);
+    out.blockFrames = (mixRate * blockMilliseconds / 1000 + 3) & ~3u;
+    out.ringFrames = (ringMilliseconds / blockMilliseconds) * out.blockFrames * 2;
+    out.blockCount = out.ringFrames / out.blockFrames;
+    setMixRate(mixRate);
+    clearVoices();
+    return true;
+}
+
+void closeAudioDevice() {
+    // The output thread is ended first, so that it never asks a closed device
+    // for its position.
+    if (out.thread) endOutputThread();
+    HWAVEOUT device = out.device.exchange(nullptr);
+    if (!device) return;
+    waveOutReset(device);
+    waveOutClose(device);
+}
+
+bool startSong(Song* song) {
+    if (!song) return false;
+    stopSong(song);
+    if (out.blockFrames == 0) return false;  // no device was ever opened: there is no ring to fill
+    resetPlayState(song);
+    out.playingSong = song;
+    out.clockRing = static_cast<BlockClockRecord*>(calloc(out.blockCount, sizeof(BlockClockRecord)));
+    out.waveBuffer = static_cast<int16_t*>(calloc(out.ringFrames, bytesPerFrame));
+    out.header = WAVEHDR{reinterpret_cast<char*>(out.waveBuffer), out.ringFrames * bytesPerFrame, 0, 0,
+                         WHDR_BEGINLOOP | WHDR_ENDLOOP, 0xFFFFFFFFu, nullptr, 0};
+    HWAVEOUT device = out.device.load();
+    waveOutPrepareHeader(device, &out.header, sizeof out.header);
+    out.mixAllocation = calloc(size_t(out.ringFrames) * 2 * sizeof(float) + mixBufferSlackBytes + 16, 1);
+    out.mixBuffer = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(out.mixAllocation) + 15) & ~uintptr_t(15));
+
+    // All 100 blocks are mixed before anything plays.
+    out.writeBlock = out.readBlock = 0;
+    do fillBlock();
+    while (out.writeBlock != 0);
+
+    waveOutWrite(device, &out.header, sizeof out.header);
+    out.lastBytesPlayed = 0;
+    out.stopRequest.store(false);
+    out.threadExited.store(false);
+    out.thread = CreateThread(nullptr, 0, audioThreadMain, nullptr, 0, nullptr);
+    SetThreadPriority(out.thread, THREAD_PRIORITY_TIME_CRITICAL);
+    return true;
+}
+
+bool stopSong(Song* song) {
+    if (!song) return false;
+    endOutputThread();
+    free(out.mixAllocation);
+    out.mixAllocation = nullptr;
+    out.mixBuffer = nullptr;
+    if (out.header.lpData) {
+        // The device stops reading the ring before it is freed, so that a
+        // later start cannot leave it playing freed memory.
+        HWAVEOUT device = out.device.load();
+        if (device) waveOutReset(device);
+        waveOutUnprepareHeader(device, &out.header, sizeof out.header);
+        out.header.dwFlags &= ~WHDR_PREPARED;
+        out.header.lpData = nullptr;
+        free(out.waveBuffer);
+        out.waveBuffer = nullptr;
+    }
+    free(out.clockRing);
+    out.clockRing = nullptr;
+    out.playingSong = nullptr;
+    return true;
+}
+
+void fillBlock() {
+    Song* song = out.playingSong;
+    const uint32_t b = out.writeBlock;
+    const uint32_t frames = out.blockFrames;
+    float* mix = out.mixBuffer + size_t(b) * frames * 2;
+    memset(mix, 0, size_t(frames) * 2 * sizeof(float));
+    int32_t done = 0;
+    int32_t left = song->samplesUntilTick;
+    while (done < int32_t(frames)) {
+        if (left == 0) {
+            song->tickRoutine(song);
+            left = song->samplesPerTick;
+        }
+        const int32_t run = left < int32_t(frames) - done ? left : int32_t(frames) - done;
+        mixVoices(mix + 2 * done, run);
+        done += run;
+        left -= run;
+        song->mixedMs += int32_t(float(run) * out.inverseMixRate * 1000.0f);
+    }
+    out.clockRing[b] = BlockClockRecord{uint8_t(song->orderPosition), uint8_t(song->row), song->mixedMs};
+    song->samplesUntilTick = left;
+    convertToPcm16(out.waveBuffer + size_t(b) * frames * 2, mix, int32_t(frames));
+    out.writeBlock = b + 1 == out.blockCount ? 0 : b + 1;
+}
+
+void serviceRing(uint32_t bytesPlayed) {
+    const uint32_t playingBlock = (bytesPlayed / bytesPerFrame % out.ringFrames) / out.blockFrames;
+    while (out.writeBlock != playingBlock) {
+        out.busy.store(true);
+        fillBlock();  // refills the block that has just been played
+        out.readBlock = out.readBlock + 1 == out.blockCount ? 0 : out.readBlock + 1;
+        publish(out.clockRing[out.readBlock]);
+        out.busy.store(false);
+    }
+}
+
+DWORD audioThreadMain(void*) {
+    while (!stopRequested()) {
+        HWAVEOUT device = out.device.load();
+        MMTIME time{TIME_BYTES, 0};
+        // A closed device reports nothing: the position last seen stands, so
+        // no block is due.
+        if (device && waveOutGetPosition(device, &time, sizeof time) == MMSYSERR_NOERROR)
+            out.lastBytesPlayed = time.cb;
+        serviceRing(out.lastBytesPlayed);
+        Sleep(pollMilliseconds);
+    }
+    out.threadExited.store(true);
+    return 0;
+}

@@ -1,0 +1,252 @@
+// The software mixer.
+//
+// Each voice's frames are mixed in segments: a segment ends where the voice
+// reaches its loop or sample end (found once per segment in 8.24 fixed point,
+// so the inner loops test nothing), or where its gain ramp ends. Ramp R lasts
+// mixRate x 128 / 44100 frames: 128 at 44,100 Hz, 64 at 22,050, 32 at 11,025.
+//
+// Positions are held as one unsigned 64-bit 32.32 value and compared as
+// signed: at a turn the position may lie a few 2^-32 units before the loop
+// start (the segment count is found with the step cut to 8.24), which for a
+// loop starting at 0 is just below 0, reading the zero guard value the loader
+// puts before every sample's data.
+#include "music/mixer.h"
+
+#include <cmath>
+#include <cstring>
+
+Voice voices[voiceTableSize];
+MixSettings mixSettings;
+
+namespace {
+
+using Position = uint64_t;  // 32.32
+
+constexpr float fractionScale = 1.0f / 2147483648.0f;  // the top 31 bits of the fraction, as 0..1
+constexpr uint32_t boundaryReach = 1u << 24;  // integer distances below this are counted in 8.24
+
+Position toPosition(uint32_t values) { return Position(values) << 32; }
+bool before(Position a, Position b) { return int64_t(a) < int64_t(b); }
+
+// The interpolated sample value at a position.
+inline float sampleAt(const int16_t* data, Position position) {
+    const int32_t i = int32_t(uint32_t(position >> 32));
+    const float s0 = data[i];
+    const float difference = float(data[i + 1] - data[i]);
+    const float t = float(uint32_t(position) >> 1) * fractionScale;
+    return s0 + difference * t;
+}
+
+// Frames of one segment with constant gains, two at a time.
+void mixConstant(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step, float left,
+                 float right) {
+    Position p = position;
+    int32_t k = 0;
+    for (; k + 2 <= frames; k += 2) {
+        const float x0 = sampleAt(data, p);
+        const float x1 = sampleAt(data, p + Position(step));
+        out[2 * k + 0] += x0 * left;
+        out[2 * k + 1] += x0 * right;
+        out[2 * k + 2] += x1 * left;
+        out[2 * k + 3] += x1 * right;
+        p += Position(2 * step);
+    }
+    if (k < frames) {
+        const float x = sampleAt(data, p);
+        out[2 * k + 0] += x * left;
+        out[2 * k + 1] += x * right;
+        p += Position(step);
+    }
+    position = p;
+}
+
+// Frames of one ramping segment; the gains grow after each frame.
+void mixRamp(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step, float& left,
+             float& right, float stepLeft, float stepRight) {
+    Position p = position;
+    float l = left, r = right;
+    for (int32_t k = 0; k < frames; ++k) {
+        const float x = sampleAt(data, p);
+        out[2 * k + 0] += x * l;
+        out[2 * k + 1] += x * r;
+        l += stepLeft;
+        r += stepRight;
+        p += Position(step);
+    }
+    position = p;
+    left = l;
+    right = r;
+}
+
+// Frames to the voice's boundary (loop end going forward, loop start going
+// backward), or -1 when it lies beyond reach of this call.
+int64_t framesToBoundary(const Voice& v, Position position, uint64_t step24) {
+    const Sample& s = *v.sample;
+    uint64_t distance;
+    if (v.direction == directionBackward) {
+        const Position start = toPosition(s.loopStart);
+        distance = before(start, position) ? position - start : 0;
+    } else {
+        const Position end = toPosition(s.loopStart + s.loopLength);
+        distance = before(position, end) ? end - position : 0;
+    }
+    if ((distance >> 32) >= boundaryReach || step24 == 0) return -1;
+    return int64_t(((distance >> 8) + step24 - 1) / step24);
+}
+
+// The turn at the boundary: wrap, mirror or stop. Returns false when the
+// voice has stopped.
+bool turnAtBoundary(Voice& v, Position& position) {
+    const Sample& s = *v.sample;
+    const Position start = toPosition(s.loopStart);
+    const Position end = toPosition(s.loopStart + s.loopLength);
+    if (s.loopMode == loopForward) {
+        const Position length = toPosition(s.loopLength);
+        position -= length;
+        while (!before(position, end)) position -= length;
+        return true;
+    }
+    if (s.loopMode == loopPingPong) {
+        // new = 2 x end - old - 2^-32, and the same at the start
+        if (v.direction == directionForward) {
+            position = 2 * end - position - 1;
+            v.direction = directionBackward;
+            if (before(position, start)) {
+                position = 2 * start - position - 1;
+                v.direction = directionForward;
+            }
+        } else {
+            position = 2 * start - position - 1;
+            v.direction = directionForward;
+            if (!before(position, end)) {
+                position = 2 * end - position - 1;
+                v.direction = directionBackward;
+            }
+        }
+        return true;
+    }
+    position = 0;
+    v.sample = nullptr;
+    return false;
+}
+
+using ConstantRoutine = void (*)(float*, int32_t, const int16_t*, Position&, int64_t, float, float);
+
+// How the frames of constant gain are mixed: the fast variant skips silent
+// voices (adding x * 0 changes no output value), the reference mixes them.
+struct MixVariant {
+    ConstantRoutine constantFrames;
+    bool skipSilent;
+};
+
+void mixVoice(Voice& v, float* buffer, int32_t frameCount, const MixVariant& variant) {
+    Position position = toPosition(v.position) | v.fraction;
+    const uint64_t stepBits = (uint64_t(v.stepInteger) << 32) | v.stepFraction;
+    const uint64_t step24 = (uint64_t(v.stepInteger) << 24) | (v.stepFraction >> 8);
+    const int32_t rampLength = mixSettings.rampLength;
+    int32_t done = 0;
+    while (done < frameCount && v.sample) {
+        const int32_t remaining = frameCount - done;
+        int32_t frames = remaining;
+        bool endsOnBoundary = false;
+        const int64_t n = framesToBoundary(v, position, step24);
+        if (n >= 0 && n <= remaining) {
+            frames = int32_t(n);
+            endsOnBoundary = true;
+        }
+
+        if (!(v.rampRemaining != 0 && v.targetLeft == v.rampTargetLeft && v.targetRight == v.rampTargetRight)) {
+            v.rampTargetLeft = v.targetLeft;
+            v.rampTargetRight = v.targetRight;
+            const int32_t dl = v.targetLeft - (v.gainLeft >> 8);
+            const int32_t dr = v.targetRight - (v.gainRight >> 8);
+            v.rampStepLeft = dl ? float(dl) * (1.0f / 255.0f) * mixSettings.rampReciprocal : 0.0f;
+            v.rampStepRight = dr ? float(dr) * (1.0f / 255.0f) * mixSettings.rampReciprocal : 0.0f;
+            v.rampRemaining = (dl || dr) ? rampLength : 0;
+        }
+        const bool ramping = v.rampRemaining != 0;
+        if (ramping && v.rampRemaining < frames) {
+            frames = v.rampRemaining;
+            endsOnBoundary = false;
+        }
+
+        // Backward playing is the same loop with the step negated.
+        const int64_t step = v.direction == directionBackward ? -int64_t(stepBits) : int64_t(stepBits);
+        float* out = buffer + 2 * done;
+        if (ramping) {
+            float left = float(v.gainLeft) / 256.0f / 255.0f;
+            float right = float(v.gainRight) / 256.0f / 255.0f;
+            mixRamp(out, frames, v.sample->data, position, step, left, right, v.rampStepLeft, v.rampStepRight);
+            v.gainLeft = int32_t(std::nearbyint(left * 255.0f * 256.0f));
+            v.gainRight = int32_t(std::nearbyint(right * 255.0f * 256.0f));
+            v.rampRemaining -= frames;
+            if (v.rampRemaining == 0) {
+                v.rampStepLeft = v.rampStepRight = 0.0f;
+                v.gainLeft = v.targetLeft * 256;
+                v.gainRight = v.targetRight * 256;
+            }
+        } else if (v.targetLeft == 0 && v.targetRight == 0 && variant.skipSilent) {
+            // Silent at constant gain (a voice left behind by its channel):
+            // only its position moves.
+            position += Position(step) * uint64_t(frames);
+        } else {
+            const float left = float(v.targetLeft) / 255.0f;
+            const float right = float(v.targetRight) / 255.0f;
+            variant.constantFrames(out, frames, v.sample->data, position, step, left, right);
+        }
+        done += frames;
+        if (endsOnBoundary) turnAtBoundary(v, position);
+    }
+    v.position = uint32_t(position >> 32);
+    v.fraction = uint32_t(position);
+}
+
+// The reference: every frame on its own, silent voices included.
+void mixConstantOneByOne(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step,
+                         float left, float right) {
+    for (int32_t k = 0; k < frames; ++k) {
+        const float x = sampleAt(data, position);
+        out[2 * k + 0] += x * left;
+        out[2 * k + 1] += x * right;
+        position += Position(step);
+    }
+}
+
+const MixVariant fastMix = {mixConstant, true};
+const MixVariant referenceMix = {mixConstantOneByOne, false};
+
+void mixAll(float* buffer, int32_t frameCount, const MixVariant& variant) {
+    if (frameCount <= 0) return;
+    for (int i = 0; i < mixedVoiceCount; ++i)
+        if (voices[i].sample) mixVoice(voices[i], buffer, frameCount, variant);
+}
+
+}  // namespace
+
+void setMixRate(uint32_t mixRate) {
+    mixSettings.mixRate = mixRate;
+    mixSettings.rampLength = int32_t(uint64_t(mixRate) * 128 / 44100);
+    if (mixSettings.rampLength < 1) mixSettings.rampLength = 1;
+    mixSettings.rampReciprocal = 1.0f / float(mixSettings.rampLength);
+}
+
+void clearVoices() {
+    memset(static_cast<void*>(voices), 0, sizeof voices);
+    for (int i = 0; i < voiceTableSize; ++i) {
+        voices[i].index = i;
+        voices[i].direction = directionForward;
+    }
+}
+
+void mixVoices(float* buffer, int32_t frameCount) { mixAll(buffer, frameCount, fastMix); }
+
+void mixVoicesReference(float* buffer, int32_t frameCount) { mixAll(buffer, frameCount, referenceMix); }
+
+void convertToPcm16(int16_t* destination, const float* source, int32_t frameCount) {
+    if (frameCount <= 0 || !destination || !source) return;
+    for (int32_t i = 0; i < 2 * frameCount; ++i) {
+        float v = source[i] < 32767.0f ? source[i] : 32767.0f;
+        v = v > -32768.0f ? v : -32768.0f;
+        destination[i] = int16_t(std::nearbyint(v));
+    }
+}

@@ -1,0 +1,86 @@
+// The stored module expanded into its in-memory copy, and the read-only
+// memory file the loader reads it through.
+#include "music/module_image.h"
+
+#include "music/stream.h"
+
+#include <cstdlib>
+#include <cstring>
+
+ModuleImage moduleImage;
+SampleOffsetTable sampleOffsetTable;
+
+namespace {
+
+uint32_t readWord(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// The table, the size and at least one chunk header.
+constexpr uint32_t storedHeaderBytes = (moduleInstrumentCount + 1) * 4;
+
+}  // namespace
+
+bool assembleModuleImage(const uint8_t* stored, uint32_t storedSize) {
+    if (!stored || storedSize < storedHeaderBytes + 8) return false;
+    uint32_t imageSize = readWord(stored + moduleInstrumentCount * 4);
+    uint8_t* image = static_cast<uint8_t*>(calloc(imageSize ? imageSize : 1, 1));
+    // The first chunk is taken although its destination is 0; after it the
+    // list ends at the first destination of 0.
+    uint64_t at = storedHeaderBytes;
+    for (bool first = true;; first = false) {
+        if (at + 4 > storedSize) break;
+        uint32_t destination = readWord(stored + at);
+        if (!first && destination == 0) break;
+        if (at + 8 > storedSize) break;
+        uint32_t length = readWord(stored + at + 4);
+        if (at + 8 + length > storedSize || uint64_t(destination) + length > imageSize) {
+            free(image);
+            return false;
+        }
+        memcpy(image + destination, stored + at + 8, length);
+        at += 8 + uint64_t(length);
+    }
+    for (int i = 0; i < moduleInstrumentCount; ++i) sampleOffsetTable.offset[i] = readWord(stored + i * 4);
+    moduleImage.base = image;
+    moduleImage.size = imageSize;
+    return true;
+}
+
+void* memoryFileOpen(const char*) {
+    MemoryFile* file = static_cast<MemoryFile*>(calloc(1, sizeof(MemoryFile)));
+    file->size = int32_t(moduleImage.size);
+    file->position = 0;
+    file->base = moduleImage.base;
+    return file;
+}
+
+void memoryFileClose(void* file) { free(file); }
+
+int32_t memoryFileRead(void* destination, int32_t count, void* handle) {
+    MemoryFile* file = static_cast<MemoryFile*>(handle);
+    // A negative count reads nothing: the loader never asks for one, and a
+    // damaged file must not turn one into a copy of unbounded length.
+    if (count <= 0) return 0;
+    if (int64_t(file->position) + count >= file->size) count = file->size - file->position;
+    memcpy(destination, file->base + file->position, size_t(count));
+    file->position += count;
+    return count;
+}
+
+void memoryFileSeek(void* handle, int32_t offset, int32_t origin) {
+    MemoryFile* file = static_cast<MemoryFile*>(handle);
+    int64_t position = file->position;
+    switch (uint8_t(origin)) {
+    case SEEK_FROM_START: position = offset; break;
+    case SEEK_FROM_CURRENT: position += offset; break;
+    case SEEK_FROM_END: position = int64_t(file->size) + offset; break;
+    default: break;
+    }
+    // Kept within the image at both ends, so that a read never starts outside.
+    if (position > file->size) position = file->size;
+    if (position < 0) position = 0;
+    file->position = int32_t(position);
+}
+
+int32_t memoryFileTell(void* handle) { return static_cast<MemoryFile*>(handle)->position; }
