@@ -1,0 +1,26 @@
+// The music start-up of the show: loadMusic with the built-in content - the
+// embedded module, the 26 instrument programs and the five recorded samples -
+// and "out.xm" in the current directory as the cache.
+#include "music/startup.h"
+
+#include "music/module_image.h"
+#include "music/music_cache.h"
+#include "shell/settings.h"
+#include "synth/instrument_program.h"
+
+Song* currentSong;
+
+namespace {
+
+const MusicContent builtInMusic = {
+    embeddedModuleImage, embeddedModuleImageSize, instrumentPrograms, instrumentProgramSizes,
+    recordedSampleDeltas, recordedSampleSizes,    "out.xm",
+};
+
+}  // namespace
+
+void loadMusic(uint8_t* workBlock) {
+    // A failure ends the presentation with "audio..."; a stop request just
+    // returns, as the worker is ending anyway.
+    if (loadMusicFrom(workBlock, builtInMusic, &currentSong) == MusicLoadResult::audioFailure) reportAudioFailure();
+}
