@@ -3,12 +3,11 @@
 #include "scenes/surface.h"
 
 #include "content/scene_marching_cubes.h"
+#include "scenes/scene_math.h"
 #include "scenes/scenes.h"
 
 #include <cstdlib>
 #include <cstring>
-
-#include <emmintrin.h>
 
 SurfaceGrid surfaceGrid = {
     nullptr, nullptr, nullptr, 1.0f, nullptr, surfaceMaxSeeds, {}, nullptr, nullptr, 0,
@@ -75,10 +74,6 @@ inline int32_t cacheIndex(int32_t gx, int32_t gy, int32_t gz, int edge) {
 inline uint32_t* visitedWord(int32_t gy, int32_t gz) {
     return &surfaceGrid.visitedCells[gz * surfaceGridSize + gy];
 }
-
-// Real to int32 toward zero the way the processor converts: a value that
-// does not fit, or NaN, gives 0x80000000 (which lies outside every grid).
-inline int32_t truncToInt32(float value) { return _mm_cvttss_si32(_mm_set_ss(value)); }
 
 int32_t absolute(int32_t value) { return value < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(value)) : value; }
 
@@ -253,7 +248,8 @@ void buildImplicitSurface() {
     surfaceGrid.isoLevel = 1.0f;
 
     // Walk start cells; cells left of the grid are skipped (marchCell and
-    // clearCell do nothing there).
+    // clearCell do nothing there). A seed beyond the int32 range, or NaN,
+    // converts to 0x80000000 and starts off the grid.
     int32_t start[surfaceMaxSeeds][3];
     int32_t seeds = surfaceGrid.seedCount < surfaceMaxSeeds ? surfaceGrid.seedCount : surfaceMaxSeeds;
     for (int32_t i = 0; i < seeds; ++i) {

@@ -1,0 +1,14 @@
+// Conversions of the scenes' real numbers to integers, done the way the
+// processor converts (toward zero; a value that does not fit, or NaN, gives
+// 0x80000000) so that no input is undefined behaviour.
+#pragma once
+
+#include <cstdint>
+
+#include <emmintrin.h>
+
+inline int32_t truncToInt32(double value) { return _mm_cvttsd_si32(_mm_set_sd(value)); }
+inline int32_t truncToInt32(float value) { return _mm_cvttss_si32(_mm_set_ss(value)); }
+
+// Real to 16.16 fixed point: trunc(value * 65536).
+inline int32_t truncToFixed(double value) { return truncToInt32(value * 65536.0); }
