@@ -1,6 +1,8 @@
 // Texture generator timings: every operation on one 256x256 layer with the
 // arguments the script gives it, and the whole script (28 textures).
 #include "content/texture_script.h"
+#include "platform/headless/headless.h"
+#include "shell/settings.h"
 #include "texgen/bank.h"
 #include "texgen/layers.h"
 #include "texgen/script.h"
@@ -11,9 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// Until the spine's arena and presenter are linked, texdump's weak
-// stand-ins serve here too.
-#include "../tools/texdump/standalone_stubs.cpp"
 
 namespace {
 
@@ -80,6 +79,9 @@ void BM_wholeScript(benchmark::State& state) {
 BENCHMARK(BM_wholeScript)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // No display is opened: the progress frames are not shown anywhere.
+    installHeadlessBackend(HeadlessConfig{});
+    InitializeCriticalSection(&displayLock);
     static const int opcodes[] = {opCloudNoise, opCellNoise,  opPlasma,     opSineField, opFlare,
                                   opCheckerboard, opIsoCubes, opBoxBlur,    opGaussianBlur, opEmboss,
                                   opTile2x2,    opSineWarp,   opSwirl,      opPlasmaWarp, opInvert,

@@ -2,6 +2,8 @@
 // and a bank with an arena for running whole scripts.
 #pragma once
 
+#include "platform/headless/headless.h"
+#include "shell/settings.h"
 #include "texgen/bank.h"
 #include "texgen/layers.h"
 #include "timeline/arena.h"
@@ -53,3 +55,13 @@ inline void fillPattern(int i) {
         layer(i)[t] = (x * 7 + y * 13) << 24 | ((x * 3) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255);
     }
 }
+
+// The platform under the generator's progress display: the headless backend,
+// with no display opened, so presentFrame shows nothing.
+class HeadlessPlatform : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        installHeadlessBackend(HeadlessConfig{});
+        InitializeCriticalSection(&displayLock);
+    }
+};

@@ -1,19 +1,29 @@
 // texdump DIR: generates the built-in textures and writes every bank slot as
-// DIR/NN.png.
+// DIR/NN.png, and two overview sheets. texdump --crc prints the CRC-32 of
+// each generated texture, the table the texture tests compare against.
 #include "texture_dump.h"
 
+#include "platform/headless/headless.h"
+#include "platform/win.h"
+#include "shell/settings.h"
 #include "texgen/bank.h"
 #include "timeline/arena.h"
+
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv) {
+    bool crcOnly = argc == 2 && std::string(argv[1]) == "--crc";
     if (argc != 2) {
-        fprintf(stderr, "usage: texdump DIRECTORY\n");
+        fprintf(stderr, "usage: texdump DIRECTORY | texdump --crc\n");
         return 2;
     }
+    // No display is opened: the progress frames are not shown anywhere.
+    installHeadlessBackend(HeadlessConfig{});
+    InitializeCriticalSection(&displayLock);
     static constexpr uint32_t workBytes = 4u << 20;
     uint8_t* bank = static_cast<uint8_t*>(calloc(1, textureBankBytes));
     uint8_t* work = static_cast<uint8_t*>(calloc(1, workBytes + 4096));
@@ -21,6 +31,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < textureSlotCount; ++i) textureSlots[i] = reinterpret_cast<uint32_t*>(bank + i * textureSlotBytes);
     workArena.next = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + 4095) & ~uintptr_t(4095));
     generateTextures();
+    if (crcOnly) {
+        // The table of tests/texgen/texture_crc32.txt.
+        for (int i = 0; i < 28; ++i)
+            printf("%d %08lx\n", i, crc32(0, reinterpret_cast<const Bytef*>(textureSlots[i]), textureSlotBytes));
+        return 0;
+    }
     if (!dumpTexturesPng(argv[1])) {
         fprintf(stderr, "texdump: cannot write into %s\n", argv[1]);
         return 1;

@@ -1,0 +1,236 @@
+// The texture cache across runs: which textures are generated, which files
+// are read and written, and damaged or hostile files.
+#include "texgen/script.h"
+#include "texgen_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 28 cheap textures in slots 0-27: slot i is a checkerboard whose colours
+// encode i, so every slot differs; the interpreter's cache logic is the one
+// the built-in script runs through.
+std::vector<TextureStep> makeScript() {
+    std::vector<TextureStep> script;
+    for (int i = 0; i < 28; ++i) {
+        script.push_back({i, opCheckerboard, 0, {uint32_t(0x010203 * i), uint32_t(0xFF - i), 32}});
+        script.push_back({i, opCompose, 4, {1, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, 256, 256, 256, 256}});
+    }
+    script.push_back({-1, 0, 0, {}});
+    return script;
+}
+
+std::string fileName(int i) {
+    char name[8];
+    textureFileName(i, name);
+    return name;
+}
+
+ino_t inodeOf(int i) {
+    struct stat s;
+    return stat(fileName(i).c_str(), &s) == 0 ? s.st_ino : 0;
+}
+
+class TextureCache : public ::testing::Test {
+protected:
+    fs::path previous, directory;
+    TestBank bank;
+    std::vector<TextureStep> script = makeScript();
+
+    void SetUp() override {
+        previous = fs::current_path();
+        char pattern[] = "/tmp/klv_texcache_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        fs::current_path(directory);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(directory);
+    }
+
+    // One start-up with "save`em all" on: read the cache, generate, write.
+    void runWithCache() {
+        bank.clearSlots();
+        memset(textureCacheFlags, 0, sizeof textureCacheFlags);
+        workArena.next = bank.arenaStart;
+        loadTextureCache();
+        runTextureScript(script.data());
+        saveTextureCache();
+    }
+    // The texels slot i gets from the script.
+    std::vector<uint32_t> generated(int i) {
+        bindTestWorkingSet();
+        for (const TextureStep& s : script)
+            if (s.slot == i && s.opcode == opCheckerboard)
+                textureOperations[s.opcode].run(&textureLayers[0], s.args);
+        std::vector<uint32_t> texels(layerTexels);
+        for (int t = 0; t < layerTexels; ++t) texels[t] = layer(0)[t] & 0xFFFFFF;
+        return texels;
+    }
+    bool slotHolds(int i, const std::vector<uint32_t>& texels) {
+        return memcmp(textureSlots[i], texels.data(), textureSlotBytes) == 0;
+    }
+    std::vector<uint8_t> fileBytes(int i) {
+        std::ifstream f(fileName(i), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    }
+};
+
+TEST_F(TextureCache, FirstRunWritesSlots0To27) {
+    runWithCache();
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(textureCacheFlags[i], i < 28 ? 1 : 0) << i;
+        EXPECT_EQ(fs::exists(fileName(i)), i < 28) << i;
+    }
+    std::vector<uint8_t> bytes = fileBytes(5);
+    ASSERT_EQ(bytes.size(), 262162u);
+    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0x20, 0};
+    EXPECT_EQ(memcmp(bytes.data(), header, 18), 0);
+    EXPECT_EQ(memcmp(bytes.data() + 18, generated(5).data(), textureSlotBytes), 0) << "texels as in memory";
+    for (const auto& entry : fs::directory_iterator(directory))
+        EXPECT_EQ(entry.path().extension(), ".tga") << "no temporary file is left: " << entry.path();
+}
+
+TEST_F(TextureCache, SecondRunReadsEverythingAndWritesNothing) {
+    runWithCache();
+    ino_t before[28];
+    for (int i = 0; i < 28; ++i) before[i] = inodeOf(i);
+    // Mark one cached file's texels: a run that generated it would lose the mark.
+    std::vector<uint8_t> bytes = fileBytes(7);
+    bytes[18] ^= 0x5A;
+    std::ofstream(fileName(7), std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    before[7] = inodeOf(7);
+
+    progressCount = 0;
+    runWithCache();
+    EXPECT_EQ(progressCount, 30u) << "the bar still steps through its frames";
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(textureCacheFlags[i], 0) << i;
+    for (int i = 0; i < 28; ++i) EXPECT_EQ(inodeOf(i), before[i]) << "file " << i << " was rewritten";
+    EXPECT_EQ(memcmp(textureSlots[7], bytes.data() + 18, textureSlotBytes), 0) << "texture 7 came from its file";
+    EXPECT_TRUE(slotHolds(3, generated(3)));
+}
+
+TEST_F(TextureCache, DeletedFileIsRegeneratedAlone) {
+    runWithCache();
+    ino_t before[28];
+    for (int i = 0; i < 28; ++i) before[i] = inodeOf(i);
+    fs::remove(fileName(12));
+    runWithCache();
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(textureCacheFlags[i], i == 12 ? 1 : 0) << i;
+    for (int i = 0; i < 28; ++i)
+        if (i != 12) EXPECT_EQ(inodeOf(i), before[i]) << i;
+    EXPECT_EQ(fileBytes(12).size(), 262162u);
+    EXPECT_TRUE(slotHolds(12, generated(12)));
+}
+
+TEST_F(TextureCache, WithoutTheCacheEverythingIsGenerated) {
+    // "save`em all" off: the worker calls neither loadTextureCache nor
+    // saveTextureCache, and stale files are not looked at.
+    runWithCache();
+    bank.clearSlots();
+    memset(textureCacheFlags, 0, sizeof textureCacheFlags);
+    fs::resize_file(fileName(4), 100);
+    runTextureScript(script.data());
+    for (int i = 0; i < 28; ++i) EXPECT_TRUE(slotHolds(i, generated(i))) << i;
+    EXPECT_EQ(fs::file_size(fileName(4)), 100u);
+}
+
+TEST_F(TextureCache, HandPlacedFileForAnUnscriptedSlot) {
+    std::vector<uint8_t> bytes(262162);
+    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0x20, 0};
+    memcpy(bytes.data(), header, 18);
+    for (size_t i = 18; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 31);
+    std::ofstream(fileName(30), std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    runWithCache();
+    EXPECT_EQ(textureCacheFlags[30], 1);
+    EXPECT_EQ(memcmp(textureSlots[30], bytes.data() + 18, textureSlotBytes), 0);
+    EXPECT_EQ(fileBytes(30), bytes) << "written back unchanged";
+}
+
+// Damaged files count as missing: the slot stays zero until the script
+// generates it, and the file is rewritten whole.
+struct DamageCase {
+    const char* name;
+    void (*damage)(const std::string& file);
+};
+
+void truncateBy1(const std::string& f) { fs::resize_file(f, 262161); }
+void extendBy1(const std::string& f) { fs::resize_file(f, 262163); }
+void empty(const std::string& f) { fs::resize_file(f, 0); }
+void headerOnly(const std::string& f) { fs::resize_file(f, 18); }
+void patchByte(const std::string& f, long offset, char value) {
+    std::fstream s(f, std::ios::in | std::ios::out | std::ios::binary);
+    s.seekp(offset);
+    s.put(value);
+}
+void wrongImageType(const std::string& f) { patchByte(f, 2, 10); }
+void wrongWidth(const std::string& f) { patchByte(f, 13, 2); }
+void wrongDepth(const std::string& f) { patchByte(f, 16, 24); }
+void wrongDescriptor(const std::string& f) { patchByte(f, 17, 0x20); }
+void replacedByDirectory(const std::string& f) {
+    fs::remove(f);
+    fs::create_directory(f);
+}
+void linkToDevice(const std::string& f) {
+    fs::remove(f);
+    fs::create_symlink("/dev/zero", f);
+}
+
+TEST_F(TextureCache, DamagedFilesAreRegenerated) {
+    const DamageCase cases[] = {
+        {"one byte short", truncateBy1},  {"one byte long", extendBy1},     {"empty", empty},
+        {"header only", headerOnly},      {"image type", wrongImageType},   {"width", wrongWidth},
+        {"pixel depth", wrongDepth},      {"descriptor", wrongDescriptor}, {"a directory", replacedByDirectory},
+        {"a link to a device", linkToDevice},
+    };
+    runWithCache();
+    std::vector<uint8_t> good = fileBytes(9);
+    for (const DamageCase& c : cases) {
+        c.damage(fileName(9));
+        bank.clearSlots();
+        memset(textureSlots[9], 0xEE, textureSlotBytes);
+        EXPECT_EQ(readTextureFile(9, textureSlots[9]), 0) << c.name;
+        // The slot is refused whole: untouched, or zero once the file was read.
+        uint32_t first = textureSlots[9][0];
+        EXPECT_TRUE(first == 0xEEEEEEEEu || first == 0) << c.name;
+        for (int t = 0; t < layerTexels; ++t) ASSERT_EQ(textureSlots[9][t], first) << c.name;
+        if (fs::is_directory(fileName(9)) || fs::is_symlink(fileName(9))) fs::remove(fileName(9));
+        else c.damage(fileName(9));
+        runWithCache();
+        EXPECT_EQ(textureCacheFlags[9], 1) << c.name << ": generated again";
+        EXPECT_TRUE(slotHolds(9, generated(9))) << c.name;
+        EXPECT_EQ(fileBytes(9), good) << c.name << ": rewritten whole";
+    }
+}
+
+TEST_F(TextureCache, WritesNeverFollowAPlantedTemporaryName) {
+    std::ofstream("victim") << "keep";
+    fs::create_symlink("victim", fileName(3) + ".part");
+    runWithCache();
+    std::ifstream victim("victim");
+    std::string content;
+    victim >> content;
+    EXPECT_EQ(content, "keep");
+    EXPECT_EQ(fileBytes(3).size(), 262162u);
+    EXPECT_FALSE(fs::exists(fileName(3) + ".part"));
+}
+
+TEST_F(TextureCache, FileThatCannotBeCreatedIsSkipped) {
+    // A non-empty directory under the temporary name: it can be neither
+    // removed nor created, so slot 0 gets no file and the others do.
+    fs::create_directories(fileName(0) + ".part/inside");
+    runWithCache();
+    EXPECT_FALSE(fs::exists(fileName(0)));
+    EXPECT_TRUE(fs::exists(fileName(1)));
+    EXPECT_TRUE(slotHolds(0, generated(0)));
+}
+
+}  // namespace
