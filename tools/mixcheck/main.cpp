@@ -1,0 +1,170 @@
+// mixcheck: renders the song as the show's player does and measures its mix.
+// Usage: mixcheck OUTPUT_DIRECTORY
+// Writes song.wav (16-bit stereo, 44,100 Hz, orders 0..30 up to the show's
+// end at order 31), orderNN.wav per order, levels.tsv (loudness over time,
+// 100 ms steps) and levels.png (its plot), and prints the report:
+//   - full scale: samples at -32768 or 32767, wanted below 1 in 10,000;
+//   - integrated loudness by ffmpeg's ebur128 filter, wanted -16..-9 LUFS;
+//   - the longest silence (every sample within +-32, -60 dBFS) before order
+//     30, wanted at most 1.5 s;
+//   - per order: peak and RMS level.
+// The exit status is 0 when the three figures are within their bounds.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "song_render.h"
+
+namespace {
+
+constexpr uint32_t rate = 44100;
+constexpr uint32_t showEndOrder = 31;
+constexpr uint32_t silentOrder = 30;
+constexpr int silenceThreshold = 32;
+
+bool writeWav(const std::string& path, const int16_t* frames, size_t frameCount) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+    const uint32_t bytes = uint32_t(frameCount * 4);
+    std::fwrite("RIFF", 1, 4, f), put32(36 + bytes), std::fwrite("WAVEfmt ", 1, 8, f);
+    put32(16), put16(1), put16(2), put32(rate), put32(rate * 4), put16(4), put16(16);
+    std::fwrite("data", 1, 4, f), put32(bytes);
+    std::fwrite(frames, 4, frameCount, f);
+    return std::fclose(f) == 0;
+}
+
+double dbfs(double amplitude) { return amplitude > 0 ? 20 * std::log10(amplitude / 32768.0) : -120.0; }
+
+// Integrated loudness as ffmpeg's ebur128 filter measures it; NAN when
+// ffmpeg is not there.
+double integratedLoudness(const std::string& wav) {
+    std::string command = "ffmpeg -hide_banner -nostats -i '" + wav + "' -af ebur128 -f null - 2>&1";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return NAN;
+    char line[512];
+    double value = NAN;
+    bool summary = false;
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s = line;
+        if (s.find("Integrated loudness:") != std::string::npos) summary = true;
+        size_t at = s.find("I:");
+        if (summary && at != std::string::npos) value = std::atof(s.c_str() + at + 2);
+    }
+    pclose(p);
+    return value;
+}
+
+// A plot of the 400 ms RMS level (dBFS, -60..0) over time with the order
+// boundaries as vertical lines.
+bool writePlot(const std::string& path, const std::vector<double>& levels, const std::vector<uint32_t>& orderStarts,
+               uint32_t stepFrames) {
+    const int width = int(levels.size()), height = 240;
+    std::vector<uint8_t> rgb(size_t(width) * height * 3, 16);
+    auto dot = [&](int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+        if (x < 0 || x >= width || y < 0 || y >= height) return;
+        uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+        p[0] = r, p[1] = g, p[2] = b;
+    };
+    for (int db = -60; db <= 0; db += 10)
+        for (int x = 0; x < width; x++) dot(x, int(-db * (height - 1) / 60.0), 50, 50, 50);
+    for (uint32_t start : orderStarts)
+        for (int y = 0; y < height; y++) dot(int(start / stepFrames), y, 70, 70, 140);
+    for (int x = 0; x < width; x++) {
+        int top = int(std::clamp(-levels[x], 0.0, 60.0) * (height - 1) / 60.0);
+        for (int y = top; y < height; y++) dot(x, y, 230, 170, 40);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; y++) png_write_row(png, &rgb[size_t(y) * width * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mixcheck OUTPUT_DIRECTORY\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    RenderedSong song;
+    if (!renderSong(showEndOrder, song)) {
+        std::fprintf(stderr, "mixcheck: the module does not load\n");
+        return 1;
+    }
+    const std::vector<int16_t>& pcm = song.frames;
+    const size_t frameCount = pcm.size() / 2;
+    if (!writeWav(dir + "/song.wav", pcm.data(), frameCount)) {
+        std::fprintf(stderr, "mixcheck: cannot write %s/song.wav\n", dir.c_str());
+        return 1;
+    }
+
+    size_t fullScale = 0;
+    for (int16_t v : pcm) fullScale += v == 32767 || v == -32768;
+
+    const size_t silentFrom = song.orderStarts.size() > silentOrder ? song.orderStarts[silentOrder] : frameCount;
+    size_t longestSilence = 0, run = 0, longestAt = 0;
+    for (size_t i = 0; i < silentFrom; i++) {
+        bool quiet = std::abs(int(pcm[2 * i])) <= silenceThreshold && std::abs(int(pcm[2 * i + 1])) <= silenceThreshold;
+        run = quiet ? run + 1 : 0;
+        if (run > longestSilence) longestSilence = run, longestAt = i + 1 - run;
+    }
+
+    const double loudness = integratedLoudness(dir + "/song.wav");
+    const double fullScaleRatio = double(fullScale) / double(pcm.size());
+
+    std::printf("song: %zu frames (%.1f s), %zu orders\n", frameCount, double(frameCount) / rate, song.orderStarts.size());
+    std::printf("full scale: %zu of %zu samples (%.2f in 10,000; wanted below 1)\n", fullScale, pcm.size(),
+                fullScaleRatio * 10000);
+    std::printf("integrated loudness: %.1f LUFS (wanted -16..-9)\n", loudness);
+    std::printf("longest silence before order 30: %.2f s at %.1f s (wanted at most 1.5)\n",
+                double(longestSilence) / rate, double(longestAt) / rate);
+    std::printf("order  start_s  peak_dBFS  rms_dBFS\n");
+    for (size_t o = 0; o < song.orderStarts.size(); o++) {
+        const size_t a = song.orderStarts[o];
+        const size_t b = o + 1 < song.orderStarts.size() ? song.orderStarts[o + 1] : frameCount;
+        double peak = 0, energy = 0;
+        for (size_t i = 2 * a; i < 2 * b; i++) {
+            peak = std::max(peak, std::fabs(double(pcm[i])));
+            energy += double(pcm[i]) * pcm[i];
+        }
+        std::printf("%5zu  %7.2f  %9.1f  %8.1f\n", o, double(a) / rate, dbfs(peak),
+                    dbfs(std::sqrt(energy / std::max<size_t>(1, 2 * (b - a)))));
+        char name[32];
+        std::snprintf(name, sizeof name, "/order%02zu.wav", o);
+        writeWav(dir + name, pcm.data() + 2 * a, b - a);
+    }
+
+    // Loudness over time: 400 ms RMS every 100 ms.
+    const uint32_t step = rate / 10, window = rate * 4 / 10;
+    std::vector<double> levels;
+    std::FILE* tsv = std::fopen((dir + "/levels.tsv").c_str(), "w");
+    if (tsv) std::fprintf(tsv, "time_s\trms_dbfs\n");
+    for (size_t at = 0; at + window <= frameCount; at += step) {
+        double energy = 0;
+        for (size_t i = 2 * at; i < 2 * (at + window); i++) energy += double(pcm[i]) * pcm[i];
+        levels.push_back(dbfs(std::sqrt(energy / (2.0 * window))));
+        if (tsv) std::fprintf(tsv, "%.1f\t%.1f\n", double(at) / rate, levels.back());
+    }
+    if (tsv) std::fclose(tsv);
+    writePlot(dir + "/levels.png", levels, song.orderStarts, step);
+
+    const bool ok = fullScaleRatio < 1e-4 && loudness >= -16 && loudness <= -9 &&
+                    double(longestSilence) / rate <= 1.5;
+    std::printf("%s\n", ok ? "mix within bounds" : "mix OUT OF BOUNDS");
+    return ok ? 0 : 1;
+}
