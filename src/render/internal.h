@@ -86,3 +86,10 @@ constexpr int32_t screenPixels = screenWidth * screenHeight;
 constexpr int32_t texturePixels = 65536;
 
 void* renderAlloc(uint32_t size);  // zero-filled arena memory
+
+// The surface ray-caster's grid of texture coordinates (16.16 texels) for
+// screen positions (8c, 8r), left by the last surface drawn.
+constexpr int surfaceGridColumns = 41;
+constexpr int surfaceGridRows = 26;
+extern int32_t surfaceGridU[surfaceGridRows][surfaceGridColumns];
+extern int32_t surfaceGridV[surfaceGridRows][surfaceGridColumns];

@@ -12,20 +12,19 @@ float surfaceTime = 0.0f;
 float surfaceTimeStep = 0.06f;
 int32_t surfaceWaves = 0;
 
+int32_t surfaceGridU[surfaceGridRows][surfaceGridColumns];
+int32_t surfaceGridV[surfaceGridRows][surfaceGridColumns];
+
 namespace {
 
-constexpr int gridColumns = 41;
-constexpr int gridRows = 26;
+constexpr int gridColumns = surfaceGridColumns;
+constexpr int gridRows = surfaceGridRows;
 constexpr double pi = 3.14159265358979323846;
 constexpr double tunnelRadiusSquared = 400000.0;
 
 struct Ray {
     double x, y, z;
 };
-
-// Texture coordinates of the grid, 16.16 texels.
-int32_t gridU[gridRows][gridColumns];
-int32_t gridV[gridRows][gridColumns];
 
 // The rotated ray through grid point (c, r) as a real vector: the screen
 // direction normalised in 16.16, turned by the surface matrix in 16.16.
@@ -64,8 +63,8 @@ void castPlane() {
                 x += h;
                 y += h;
             }
-            gridU[r][c] = roundToInt32(x * 65536 / 10 + 8389888.0 + 4194304);
-            gridV[r][c] = roundToInt32(y * 65536 / 10 + 8389888.0 + 15728640);
+            surfaceGridU[r][c] = roundToInt32(x * 65536 / 10 + 8389888.0 + 4194304);
+            surfaceGridV[r][c] = roundToInt32(y * 65536 / 10 + 8389888.0 + 15728640);
         }
     }
 }
@@ -83,8 +82,8 @@ void castCylinder() {
             // the far root: seen from inside, the wall ahead
             double t = (-b + std::sqrt(b * b - 4 * a * k)) / (2 * a);
             double hx = ex + t * d.x, hy = ey + t * d.y, hz = ez + t * d.z;
-            gridU[r][c] = roundToInt32(-(std::fabs(std::atan2(hx, hy)) * 5221000.0 + 8388608));
-            gridV[r][c] = roundToInt32(hz * 1500.0 + 8388608);
+            surfaceGridU[r][c] = roundToInt32(-(std::fabs(std::atan2(hx, hy)) * 5221000.0 + 8388608));
+            surfaceGridV[r][c] = roundToInt32(hz * 1500.0 + 8388608);
         }
     }
 }
@@ -97,12 +96,12 @@ void fillBlocks() {
     const uint32_t* texture = currentTexture;
     for (int br = 0; br < gridRows - 1; ++br) {
         for (int bc = 0; bc < gridColumns - 1; ++bc) {
-            int32_t leftU = gridU[br][bc], rightU = gridU[br][bc + 1];
-            int32_t leftV = gridV[br][bc], rightV = gridV[br][bc + 1];
-            int32_t leftStepU = eighth(gridU[br + 1][bc], leftU);
-            int32_t rightStepU = eighth(gridU[br + 1][bc + 1], rightU);
-            int32_t leftStepV = eighth(gridV[br + 1][bc], leftV);
-            int32_t rightStepV = eighth(gridV[br + 1][bc + 1], rightV);
+            int32_t leftU = surfaceGridU[br][bc], rightU = surfaceGridU[br][bc + 1];
+            int32_t leftV = surfaceGridV[br][bc], rightV = surfaceGridV[br][bc + 1];
+            int32_t leftStepU = eighth(surfaceGridU[br + 1][bc], leftU);
+            int32_t rightStepU = eighth(surfaceGridU[br + 1][bc + 1], rightU);
+            int32_t leftStepV = eighth(surfaceGridV[br + 1][bc], leftV);
+            int32_t rightStepV = eighth(surfaceGridV[br + 1][bc + 1], rightV);
             uint32_t* target = renderTarget + (8 * br) * screenWidth + 8 * bc;
             for (int y = 0; y < 8; ++y) {
                 SpanCoords coords;

@@ -61,7 +61,9 @@ void generateRing(int slot) {
     }
 }
 
-void pathStep() {
+}  // namespace
+
+void advanceTubePath() {
     tubeState.n += 2;
     if (tubeReverseRequest == 1 && !tubeState.reversed) {
         tubeState.reversed = 1;
@@ -82,6 +84,8 @@ void pathStep() {
     tubeState.py = wrapAdd(tubeState.py, f.y);
     tubeState.pz = wrapAdd(tubeState.pz, f.z);
 }
+
+namespace {
 
 void storeRecord(int index) {
     tubeState.records[index] = {tubeState.px, tubeState.py, tubeState.pz, tubeState.a1, tubeState.a2, tubeState.a3};
@@ -123,7 +127,7 @@ void scroll() {
     storeRecord(segmentCount - 1);
     generateRing(ringCount - 1);
     generateFaces(segmentCount - 1);
-    pathStep();
+    advanceTubePath();
 }
 
 void cameraStep() {
@@ -182,6 +186,30 @@ inline void repairSeam(int32_t& c, int32_t other1, int32_t other2) {
     if (c == 0 && (other1 >= 128 || other2 >= 128)) c = 255;
 }
 
+}  // namespace
+
+void tubeTextureCoords(const TubeFace& face, int32_t u[3], int32_t v[3]) {
+    for (int k = 0; k < 3; ++k) {
+        u[k] = face.texturePairs[k] >> 8;
+        v[k] = face.texturePairs[k] & 255;
+    }
+    repairSeam(u[0], u[1], u[2]);
+    repairSeam(v[0], v[1], v[2]);
+    repairSeam(u[2], u[0], u[1]);
+    repairSeam(v[2], v[0], v[1]);
+    repairSeam(u[1], u[0], u[2]);
+    repairSeam(v[1], v[0], v[2]);
+}
+
+// Faces of segments 1..30; segment 0 lies behind the camera. Far to near:
+// from the last face down while looking forward, from the first up while
+// the camera looks back along the tube.
+int32_t tubeFaceAt(int32_t position) {
+    return tubeState.extraD <= 512 ? tubeFaceCount - 1 - position : segmentFaces + position;
+}
+
+namespace {
+
 void drawTubeFace(const TubeFace& face) {
     if ((face.flags[0] & 0xFC) != 0x0C) return;
     const TubeVertex* p[3];
@@ -193,16 +221,7 @@ void drawTubeFace(const TubeFace& face) {
                    int64_t{p[1]->y - p[0]->y} * (p[2]->x - p[0]->x);
     if ((face.flags[0] & 3) == 2 ? area < 0 : area > 0) return;
     int32_t u[3], v[3];
-    for (int k = 0; k < 3; ++k) {
-        u[k] = face.texturePairs[k] >> 8;
-        v[k] = face.texturePairs[k] & 255;
-    }
-    repairSeam(u[0], u[1], u[2]);
-    repairSeam(v[0], v[1], v[2]);
-    repairSeam(u[2], u[0], u[1]);
-    repairSeam(v[2], v[0], v[1]);
-    repairSeam(u[1], u[0], u[2]);
-    repairSeam(v[1], v[0], v[2]);
+    tubeTextureCoords(face, u, v);
     FillVertex corners[3];
     for (int k = 0; k < 3; ++k) corners[k] = {p[k]->x, p[k]->y, u[k], v[k], 0, 0};
     fillTriangle(&corners[0], &corners[1], &corners[2]);
@@ -234,12 +253,12 @@ void allocTubeBuffers() {
 // one serves for both.
 void buildTube(int32_t /*preset*/) {
     generateRing(0);
-    pathStep();
+    advanceTubePath();
     for (int i = 0; i < segmentCount; ++i) {
         storeRecord(i);
         generateRing(i + 1);
         generateFaces(i);
-        pathStep();
+        advanceTubePath();
     }
     cameraStep();
 }
@@ -248,9 +267,5 @@ void advanceTube() { cameraStep(); }
 
 void drawTube() {
     transformTube();
-    if (tubeState.extraD <= 512) {
-        for (int i = tubeFaceCount - 1; i >= segmentFaces; --i) drawTubeFace(tubeState.faces[i]);
-    } else {
-        for (int i = segmentFaces; i < tubeFaceCount; ++i) drawTubeFace(tubeState.faces[i]);
-    }
+    for (int32_t i = 0; i < tubeFaceCount - segmentFaces; ++i) drawTubeFace(tubeState.faces[tubeFaceAt(i)]);
 }

@@ -57,3 +57,11 @@ struct TubeState {
 };
 
 extern TubeState tubeState;
+
+// One step of the path: n += 2, the reverse request, new angles, the drift
+// and the forward step of tubePathStep units.
+void advanceTubePath();
+// A face's texture coordinates (u around, v along) with the seam repaired.
+void tubeTextureCoords(const TubeFace& face, int32_t u[3], int32_t v[3]);
+// The index of the face drawn at the given position of drawTube's order.
+int32_t tubeFaceAt(int32_t position);
