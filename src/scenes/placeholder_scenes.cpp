@@ -1,48 +1,48 @@
-// Placeholder scenes 2 to 8 and their precalculations until the real ones
-// exist: each fills the frame with its own flat colour and presents it, so
-// scene changes show in the output.
+// Placeholders for the scenes that do not exist yet: weak definitions that a
+// scene's own source overrides. Each placeholder scene fills the frame with
+// its own flat colour and presents it, so scene changes show in the output.
 #include "display/present.h"
-#include "scenes/scene_list.h"
 #include "scenes/scenes.h"
 #include "timeline/driver.h"
+
+#define PLACEHOLDER __attribute__((weak))
 
 namespace {
 
 FrameBuffer placeholderFrame;
 
-void fillAndPresent(uint32_t colour) {
-    for (uint32_t& p : placeholderFrame.pixels) p = colour;
+constexpr uint32_t sceneColours[9] = {
+    0x00402010, 0x00104020, 0x00201040, 0x00404010, 0x00104040,
+    0x00401040, 0x00606060, 0x00803000, 0x00003080,
+};
+
+void fillAndPresent(int scene) {
+    for (uint32_t& p : placeholderFrame.pixels) p = sceneColours[scene];
     presentFrame(placeholderFrame.pixels);
 }
 
-void stepPlaceholder() { ++tickCount; }
-
 }  // namespace
 
-void precalcScene2() {}
-void precalcScene3() {}
-void precalcScene4() {}
-void precalcScene7() {}
-void precalcTextureAlpha() {}
+PLACEHOLDER void initGeometryBuffers() {}
+PLACEHOLDER void precalcScene0() {}
+PLACEHOLDER void precalcScene1() {}
+PLACEHOLDER void precalcScene2() {}
+PLACEHOLDER void precalcScene3() {}
+PLACEHOLDER void precalcScene4() {}
+PLACEHOLDER void precalcScene7() {}
+PLACEHOLDER void precalcTextureAlpha() {}
 
-void enterScene2() {}
-void renderScene2() { fillAndPresent(0x00201040); }
-void stepScene2() { stepPlaceholder(); }
-void enterScene3() {}
-void renderScene3() { fillAndPresent(0x00404010); }
-void stepScene3() { stepPlaceholder(); }
-void enterScene4() {}
-void renderScene4() { fillAndPresent(0x00104040); }
-void stepScene4() { stepPlaceholder(); }
-void enterScene5() {}
-void renderScene5() { fillAndPresent(0x00401040); }
-void stepScene5() { stepPlaceholder(); }
-void enterScene6() {}
-void renderScene6() { fillAndPresent(0x00606060); }
-void stepScene6() { stepPlaceholder(); }
-void enterScene7() {}
-void renderScene7() { fillAndPresent(0x00803000); }
-void stepScene7() { stepPlaceholder(); }
-void enterScene8() {}
-void renderScene8() { fillAndPresent(0x00003080); }
-void stepScene8() { stepPlaceholder(); }
+#define PLACEHOLDER_SCENE(n)                                \
+    PLACEHOLDER void enterScene##n() {}                     \
+    PLACEHOLDER void renderScene##n() { fillAndPresent(n); } \
+    PLACEHOLDER void stepScene##n() { ++tickCount; }
+
+PLACEHOLDER_SCENE(0)
+PLACEHOLDER_SCENE(1)
+PLACEHOLDER_SCENE(2)
+PLACEHOLDER_SCENE(3)
+PLACEHOLDER_SCENE(4)
+PLACEHOLDER_SCENE(5)
+PLACEHOLDER_SCENE(6)
+PLACEHOLDER_SCENE(7)
+PLACEHOLDER_SCENE(8)

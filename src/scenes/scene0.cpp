@@ -5,7 +5,6 @@
 // on, ten coloured horizontal light bands scroll across the picture, and a
 // ray-cast plane flashes in twice per pattern. The last rows of order 3
 // cross-fade into scene 1.
-#include "scenes/scene_list.h"
 #include "scenes/scenes.h"
 #include "scenes/scene_math.h"
 #include "scenes/shared.h"

@@ -1,41 +1,13 @@
-// The routines of the nine scenes behind the scene table, and the state one
-// scene shares with another. Each scene's file defines its own routines;
-// scenes not written yet are placeholders.
+// The scenes' routines (declared with the scene table in scenes.h) and the
+// state of scene 1 that another scene reads: the sparkle cloud around the
+// spiky ball (20 sprite points), which scene 3 draws again while
+// cloudVisible is 1. Written by scene1.cpp; scene 3 may set cloudVisible.
 #pragma once
 
 #include "render/mesh.h"
+#include "scenes/scenes.h"
 
 #include <cstdint>
 
-void enterScene0();
-void renderScene0();
-void stepScene0();
-void enterScene1();
-void renderScene1();
-void stepScene1();
-void enterScene2();
-void renderScene2();
-void stepScene2();
-void enterScene3();
-void renderScene3();
-void stepScene3();
-void enterScene4();
-void renderScene4();
-void stepScene4();
-void enterScene5();
-void renderScene5();
-void stepScene5();
-void enterScene6();
-void renderScene6();
-void stepScene6();
-void enterScene7();
-void renderScene7();
-void stepScene7();
-void enterScene8();
-void renderScene8();
-void stepScene8();
-
-// Scene 1's sparkle cloud (20 sprite points), also drawn by scene 3 while
-// cloudVisible is 1.
 extern MeshObject* sparkCloud;
 extern int32_t cloudVisible;

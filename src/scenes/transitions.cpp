@@ -3,7 +3,7 @@
 #include "scenes/shared.h"
 
 #include "render/ops.h"
-#include "scenes/scene_list.h"
+#include "scenes/scenes.h"
 #include "timeline/clock.h"
 #include "timeline/driver.h"
 
