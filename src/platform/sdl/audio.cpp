@@ -1,0 +1,111 @@
+// The sound device: an SDL audio device playing 16-bit stereo at the show's
+// rate (SDL converts if the hardware wants something else), fed by a
+// callback that copies the looping buffer. The callback's count of bytes
+// taken is the play position: it grows by one device buffer (1,024 frames,
+// 4,096 bytes) per callback, which is finer than the show's 20 ms blocks.
+#include "platform/sdl/internal.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int deviceBufferFrames = 1024;
+
+struct SoundDevice {
+    SDL_AudioDeviceID device;
+    // Written under SDL_LockAudioDevice, read by the callback.
+    const uint8_t* ring;
+    uint32_t ringBytes;
+    uint32_t offset;
+    bool playing;
+    std::atomic<uint32_t> bytesPlayed;
+};
+SoundDevice sound;
+
+void fill(void*, Uint8* stream, int length) {
+    if (!sound.playing || !sound.ring) {
+        std::memset(stream, 0, size_t(length));
+        return;
+    }
+    uint32_t left = uint32_t(length);
+    while (left) {
+        uint32_t count = sound.ringBytes - sound.offset;
+        if (count > left) count = left;
+        std::memcpy(stream, sound.ring + sound.offset, count);
+        stream += count;
+        left -= count;
+        sound.offset += count;
+        if (sound.offset == sound.ringBytes) sound.offset = 0;
+    }
+    sound.bytesPlayed.fetch_add(uint32_t(length), std::memory_order_release);
+}
+
+bool openAudio(uint32_t rate) {
+    if (sound.device || rate == 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "kelvarin: no sound: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = int(rate);
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = deviceBufferFrames;
+    want.callback = fill;
+    SDL_AudioSpec have{};
+    sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!sound.device) {
+        std::fprintf(stderr, "kelvarin: no sound device: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+void playLoop(const uint8_t* buffer, uint32_t bytes) {
+    if (!sound.device || !buffer || bytes < 4) return;
+    SDL_LockAudioDevice(sound.device);
+    sound.ring = buffer;
+    sound.ringBytes = bytes;
+    sound.offset = 0;
+    sound.playing = true;
+    sound.bytesPlayed.store(0);
+    SDL_UnlockAudioDevice(sound.device);
+    SDL_PauseAudioDevice(sound.device, 0);
+}
+
+bool audioPosition(uint32_t* bytesPlayed) {
+    if (!sound.device || !sound.playing) return false;
+    *bytesPlayed = sound.bytesPlayed.load(std::memory_order_acquire);
+    return true;
+}
+
+// After this the callback no longer reads the caller's buffer.
+void resetAudio() {
+    if (!sound.device) return;
+    SDL_PauseAudioDevice(sound.device, 1);
+    SDL_LockAudioDevice(sound.device);
+    sound.playing = false;
+    sound.ring = nullptr;
+    SDL_UnlockAudioDevice(sound.device);
+}
+
+}  // namespace
+
+void closeSdlAudio() {
+    if (!sound.device) return;
+    resetAudio();
+    SDL_CloseAudioDevice(sound.device);
+    sound.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void fillSdlAudioSlots(PlatformBackend& backend) {
+    backend.openAudio = openAudio;
+    backend.playLoop = playLoop;
+    backend.audioPosition = audioPosition;
+    backend.resetAudio = resetAudio;
+    backend.closeAudio = closeSdlAudio;
+}

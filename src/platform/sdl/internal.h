@@ -1,0 +1,46 @@
+// What the files of the sdl backend share. The thread that installs the
+// backend is the user-interface thread: it owns every SDL window, renderer
+// and texture, and is the only one that pumps SDL's events. The worker
+// thread never touches them; it hands its requests (a display mode, a
+// finished frame, the end of the display) to the user-interface thread and
+// nudges it with a wake event.
+#pragma once
+
+#include "platform/backend.h"
+
+#include <SDL.h>
+
+// Each file fills the slots of its concern.
+void fillSdlWindowSlots(PlatformBackend& backend);   // show window, events, cursor, message box
+void fillSdlDisplaySlots(PlatformBackend& backend);  // display mode, back buffer, flip
+void fillSdlDialogSlots(PlatformBackend& backend);   // the modal dialog
+void fillSdlAudioSlots(PlatformBackend& backend);
+void fillSdlTimerSlots(PlatformBackend& backend);
+
+bool onUserInterfaceThread();
+// Makes a waiting SDL_WaitEvent on the user-interface thread return. At most
+// one wake event is queued at a time; takeWakeEvent (user-interface thread,
+// on receiving it) allows the next one. Callable from any thread.
+void nudgeUserInterface();
+bool isWakeEvent(const SDL_Event& event);
+void takeWakeEvent();
+
+// Display, for the window code (user-interface thread only). serviceDisplay
+// carries out what the worker has asked for: it makes the texture of a new
+// mode, presents a finished frame, or drops the texture once the display is
+// closed. presentBlack shows an empty screen.
+bool createShowRenderer(SDL_Window* window);
+void serviceDisplay();
+void presentBlack();
+void destroyShowRenderer();
+// Wakes the worker if it waits for the user-interface thread, so that it
+// sees a stop request at once. Called by the backend's wake().
+void wakeDisplayWaiters();
+
+// Redraws the show window after the system lost its picture.
+void repaintShowWindow();
+
+// For closeSdlBackend: each frees what it still holds.
+void closeSdlShowWindow();
+void closeSdlAudio();
+void stopSdlTimer();

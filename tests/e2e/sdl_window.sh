@@ -1,0 +1,169 @@
+#!/bin/bash
+# kelvarin on a real X display (a private Xvfb), driven as a user would:
+#  1. the dialog ignores Enter and Escape, Tab reaches "nop" and Space
+#     presses it: the program ends at once with status 0, before any show
+#     (no cache file is written);
+#  2. a click on "ok" starts the show, which puts a picture on the screen;
+#     Escape ends it with status 0.
+# Usage: tests/e2e/sdl_window.sh BUILD_DIR
+# Needs Xvfb, xdotool and ImageMagick. Screenshots and the program's output
+# are left in BUILD_DIR/e2e-sdl/ to look at.
+set -u
+
+# The dialog is drawn at 3 pixels per dialog unit (src/platform/sdl/dialog.cpp);
+# "ok" is at 10,110 and 50x14 units in the template: its centre in pixels.
+unit=3
+ok_x=$(((10 + 50 / 2) * unit))
+ok_y=$(((110 + 14 / 2) * unit))
+dialog_name='^kelvarin64k_final'
+show_name='^kelvarin$'
+
+out=
+xvfb_pid=
+kelvarin_pid=
+work=
+
+say() { echo "sdl_window: $*" >&2; }
+
+fail() {
+    say "FAIL: $*"
+    if [ -n "$out" ] && [ -s "$out/kelvarin.log" ]; then sed 's/^/  kelvarin: /' "$out/kelvarin.log" >&2; fi
+    exit 1
+}
+
+stop_process() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+}
+
+cleanup() {
+    stop_process "$kelvarin_pid"
+    stop_process "$xvfb_pid"
+    [ -n "$work" ] && rm -rf "$work"
+}
+trap cleanup EXIT
+
+build=${1:-}
+[ -n "$build" ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+exe=$(cd "$build" 2>/dev/null && pwd)/kelvarin
+[ -x "$exe" ] || fail "$build/kelvarin is missing (is libsdl2-dev installed? the build skips kelvarin without it)"
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null ||
+        fail "$tool is missing: apt-get install -y xvfb xdotool imagemagick x11-utils"
+done
+
+out=$(cd "$build" && pwd)/e2e-sdl
+rm -rf "$out" && mkdir -p "$out" || fail "cannot make $out"
+work=$(mktemp -d) || fail "cannot make a working directory"
+
+# Xvfb picks a free display itself and tells us its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+[ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+export DISPLAY=:$(head -n1 "$out/display")
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot reach the X display $DISPLAY"
+say "X display $DISPLAY"
+
+# The program runs in an empty directory, where it writes its cache files.
+start_kelvarin() {
+    rm -rf "${work:?}"/* 2>/dev/null
+    (cd "$work" && SDL_AUDIODRIVER=dummy exec "$exe") >"$out/kelvarin.log" 2>&1 &
+    kelvarin_pid=$!
+}
+
+# Window ids are looked up each time: a renderer may re-create a window.
+find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+
+wait_for_window() {
+    local name=$1 seconds=$2 id
+    for _ in $(seq $((seconds * 5))); do
+        id=$(find_window "$name")
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        kill -0 "$kelvarin_pid" 2>/dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
+
+wait_for_window_gone() {
+    local name=$1 seconds=$2
+    for _ in $(seq $((seconds * 5))); do
+        [ -z "$(find_window "$name")" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# The exit status of kelvarin once it ends, or failure after `seconds`.
+wait_for_exit() {
+    local seconds=$1 status
+    for _ in $(seq $((seconds * 10))); do
+        if ! kill -0 "$kelvarin_pid" 2>/dev/null; then
+            wait "$kelvarin_pid"
+            status=$?
+            kelvarin_pid=
+            return $status
+        fi
+        sleep 0.1
+    done
+    return 255
+}
+
+brightest() { convert "$1" -format '%[fx:int(255*maxima)]' info: 2>/dev/null || echo 0; }
+
+# Keys go to the window under the pointer (there is no window manager).
+point_into() { xdotool mousemove --window "$1" "$2" "$3"; }
+
+# ---- 1. the dialog's keyboard, and "nop" ---------------------------------------
+start_kelvarin
+dialog=$(wait_for_window "$dialog_name" 20) || fail "no dialog window appeared"
+point_into "$dialog" 240 390
+sleep 0.5
+import -window root "$out/dialog.png" || fail "cannot take a screenshot"
+[ "$(brightest "$out/dialog.png")" -gt 128 ] || fail "the dialog is not drawn (see $out/dialog.png)"
+xdotool key Return
+xdotool key Escape
+sleep 1
+kill -0 "$kelvarin_pid" 2>/dev/null || fail "Enter or Escape ended the dialog"
+[ -n "$(find_window "$dialog_name")" ] || fail "Enter or Escape closed the dialog"
+# From "ok": the three radio groups, "interlaced", "save\`em all", "nop".
+for _ in 1 2 3 4 5 6; do xdotool key Tab; done
+xdotool key space
+wait_for_exit 10
+status=$?
+[ $status -ne 255 ] || fail "\"nop\" from the keyboard did not end the program"
+[ $status -eq 0 ] || fail "\"nop\" ended the program with status $status"
+[ -z "$(ls -A "$work")" ] || fail "\"nop\" still started the show: $(ls "$work" | head -n3 | tr '\n' ' ')"
+say "dialog keyboard and \"nop\": ok"
+
+# ---- 2. "ok", the show's picture, Escape -----------------------------------------
+start_kelvarin
+dialog=$(wait_for_window "$dialog_name" 20) || fail "no dialog window appeared"
+sleep 0.3
+dialog=$(find_window "$dialog_name")
+xdotool mousemove --window "$dialog" "$ok_x" "$ok_y" click 1
+wait_for_window_gone "$dialog_name" 10 || fail "a click on \"ok\" did not close the dialog"
+show=$(wait_for_window "$show_name" 10) || fail "no show window appeared"
+picture=0
+for _ in $(seq 60); do
+    kill -0 "$kelvarin_pid" 2>/dev/null || fail "kelvarin ended before showing anything"
+    import -window root "$out/show.png" 2>/dev/null
+    picture=$(brightest "$out/show.png")
+    [ "$picture" -gt 32 ] && break
+    sleep 1
+done
+[ "$picture" -gt 32 ] || fail "the screen stayed black for a minute (see $out/show.png)"
+show=$(find_window "$show_name")
+point_into "$show" 100 100
+xdotool key Escape
+wait_for_exit 20
+status=$?
+[ $status -ne 255 ] || fail "Escape did not end the show within 20 s"
+[ $status -eq 0 ] || fail "the show ended with status $status after Escape"
+say "\"ok\", a picture (brightest value $picture), Escape: ok"
+say "passed; screenshots in $out"
