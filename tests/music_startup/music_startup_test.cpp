@@ -206,6 +206,17 @@ TEST_F(MusicStartup, LoaderGetsPlainValuesAndImageGetsDeltaCoding) {
     freeSong(song);
 }
 
+TEST_F(MusicStartup, StopRequestEndsGenerationWithoutWritingTheCache) {
+    currentThreadRecord()->stopRequested.store(true);
+    Song* song;
+    MusicLoadResult result = f.run(44100, 1, &song);
+    currentThreadRecord()->stopRequested.store(false);
+    EXPECT_EQ(result, MusicLoadResult::stopped);
+    EXPECT_EQ(musicStartup.instrumentsGenerated, 0u);
+    EXPECT_FALSE(std::filesystem::exists(f.cachePath));
+    freeSong(song);
+}
+
 TEST(MusicStartupDelta, SixteenBitCoding) {
     int16_t values[] = {100, 150, 120, 32767, -32768, 0};
     deltaCode16(values, 6);
