@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-inline void setUpRendererForBench() {
+// fillTextures, when given, fills the bank before the renderer's set-up (as
+// the texture generator does at start-up); the arena it used is handed back.
+inline void setUpRendererForBench(void (*fillTextures)() = nullptr) {
     static bool done = false;
     if (done) return;
     done = true;
@@ -28,6 +30,11 @@ inline void setUpRendererForBench() {
         t = state;
     }
     for (int i = 0; i < textureSlotCount; ++i) textureSlots[i] = bank.data() + i * 65536;
+    if (fillTextures) {
+        uint8_t* restore = workArena.next;
+        fillTextures();
+        workArena.next = restore;
+    }
     initRenderer();
     buildSineTable();
     buildLightMap();
