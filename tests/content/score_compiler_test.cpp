@@ -1,16 +1,11 @@
 // The score compiler: what the score's notation means, its errors, the
-// padding that places the first sample, and the round trip of the real score
-// through the embedded image.
+// padding that places the first sample, and the stored form. (The real
+// score's round trip through the loader is in out_xm_test.cpp.)
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "module_writer.h"
 #include "score.h"
 #include "xm_view.h"
-
-extern const uint8_t embeddedModuleImage[];
 
 namespace {
 
@@ -145,27 +140,6 @@ TEST(ScoreCompiler, StoredFormKeepsOnlyTheChunks) {
     EXPECT_EQ(expandStoredModule(stored.data(), 2), layout.file);
     // offsets, size, {0, first offset, bytes}, {chunk, 384, bytes}, end
     EXPECT_EQ(stored.size(), 3 * 4 + 8 + layout.sampleOffsets[0] + 8 + 384 + 4);
-}
-
-// The real score, compiled by the build, read back from the embedded image.
-TEST(ScoreCompiler, SongRoundTripsThroughTheEmbeddedImage) {
-    std::ifstream in(KLV_SOURCE_DIR "/src/content/song_score.txt");
-    ASSERT_TRUE(in);
-    std::stringstream text;
-    text << in.rdbuf();
-    Score score;
-    std::string error;
-    ASSERT_TRUE(parseScore(text.str(), score, error)) << error;
-
-    XmView xm = viewModule(expandStoredModule(embeddedModuleImage));
-    ASSERT_EQ(xm.channels, score.channels);
-    ASSERT_EQ(xm.patterns.size(), score.patterns.size());
-    for (size_t p = 0; p < score.patterns.size(); p++) {
-        ASSERT_EQ(xm.patterns[p].rows, score.patterns[p].rows) << "pattern " << p;
-        int differing = 0;
-        for (size_t i = 0; i < xm.patterns[p].cells.size(); i++) differing += !(xm.patterns[p].cells[i] == score.patterns[p].cells[i]);
-        EXPECT_EQ(differing, 0) << "pattern " << p;
-    }
 }
 
 }  // namespace

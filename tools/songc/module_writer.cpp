@@ -86,7 +86,7 @@ void writeInstrumentHeaders(const ScoreInstrument& in, std::vector<uint8_t>& out
     put32(out, sampleHeaderSize);
     putZeros(out, 96);  // every note plays sample 0
     const ScoreEnvelope& e = in.envelope;
-    for (int i = 0; i < maxEnvelopePoints; i++) {
+    for (int i = 0; i < scoreEnvelopePoints; i++) {
         put16(out, i < e.pointCount ? e.x[i] : 0);
         put16(out, i < e.pointCount ? e.y[i] : 0);
     }

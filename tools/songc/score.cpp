@@ -184,7 +184,7 @@ bool parseInstrumentWords(Reader& r, const std::vector<std::string>& w, size_t i
         } else if (key == "loop" && r.section == Section::instrument && i + 1 < w.size() &&
                    (w[i + 1] == "none" || w[i + 1] == "forward" || w[i + 1] == "pingpong")) {
             const std::string kind = w[++i];
-            in.loop = kind == "none" ? loopNone : kind == "forward" ? loopForward : loopPingPong;
+            in.loop = kind == "none" ? scoreLoopNone : kind == "forward" ? scoreLoopForward : scoreLoopPingPong;
             ok = number(0, 0x7fffffff, v) && number(0, 0x7fffffff, v2);
             in.loopStart = uint32_t(v), in.loopLength = uint32_t(v2);
         } else if (key == "volume") {
@@ -203,7 +203,7 @@ bool parseInstrumentWords(Reader& r, const std::vector<std::string>& w, size_t i
             while (i + 1 < w.size() && w[i + 1].find(':') != std::string::npos) {
                 const std::string& p = w[++i];
                 size_t colon = p.find(':');
-                if (e.pointCount == maxEnvelopePoints || !parseInt(p.substr(0, colon), 0, 0xffff, v) ||
+                if (e.pointCount == scoreEnvelopePoints || !parseInt(p.substr(0, colon), 0, 0xffff, v) ||
                     !parseInt(p.substr(colon + 1), 0, 64, v2))
                     return r.fail("bad envelope point '" + p + "'");
                 if (e.pointCount > 0 && v <= e.x[e.pointCount - 1]) return r.fail("envelope ticks must rise");
@@ -212,9 +212,9 @@ bool parseInstrumentWords(Reader& r, const std::vector<std::string>& w, size_t i
             }
             ok = e.pointCount >= 2;
         } else if (key == "sustain") {
-            ok = number(0, maxEnvelopePoints - 1, v), in.envelope.sustainPoint = int(v);
+            ok = number(0, scoreEnvelopePoints - 1, v), in.envelope.sustainPoint = int(v);
         } else if (key == "loop") {
-            ok = number(0, maxEnvelopePoints - 1, v) && number(v, maxEnvelopePoints - 1, v2);
+            ok = number(0, scoreEnvelopePoints - 1, v) && number(v, scoreEnvelopePoints - 1, v2);
             in.envelope.loopStart = int(v), in.envelope.loopEnd = int(v2);
         } else {
             return r.fail("unknown instrument field '" + key + "'");

@@ -55,14 +55,14 @@ inline bool operator==(const ScoreCell& a, const ScoreCell& b) {
 }
 
 constexpr uint8_t keyOffNote = 97;
-constexpr int maxEnvelopePoints = 12;
+constexpr int scoreEnvelopePoints = 12;
 
-enum LoopType : uint8_t { loopNone = 0, loopForward = 1, loopPingPong = 2 };
+enum ScoreLoop : uint8_t { scoreLoopNone = 0, scoreLoopForward = 1, scoreLoopPingPong = 2 };
 
 struct ScoreEnvelope {
     int pointCount;  // 0: off
-    uint16_t x[maxEnvelopePoints];
-    uint16_t y[maxEnvelopePoints];
+    uint16_t x[scoreEnvelopePoints];
+    uint16_t y[scoreEnvelopePoints];
     int sustainPoint;  // -1: none
     int loopStart;     // -1: no loop
     int loopEnd;
@@ -73,7 +73,7 @@ struct ScoreInstrument {
     std::string name;
     uint32_t length;  // bytes
     uint8_t bits;     // 8 or 16
-    LoopType loop;
+    ScoreLoop loop;
     uint32_t loopStart;   // bytes
     uint32_t loopLength;  // bytes
     uint8_t volume;
