@@ -3,11 +3,7 @@
 // sequence depends only on how many numbers were drawn before.
 #include "scenes/shared.h"
 
-namespace {
-
 uint32_t sceneRandState = 1;
-
-}  // namespace
 
 int32_t sceneRand() {
     sceneRandState = sceneRandState * 1103515245u + 12345u;

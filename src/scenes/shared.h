@@ -20,6 +20,7 @@
 // 0..32767, one sequence for the whole show, so every scene draws its numbers
 // in a fixed order.
 int32_t sceneRand();
+extern uint32_t sceneRandState;  // the generator's state, for observers
 
 // ---- transitions ---------------------------------------------------------------------
 // During the last rows of a scene the next scene's picture is computed and

@@ -6,6 +6,7 @@
 #include "render/mesh.h"
 #include "render/setup.h"
 #include "scenes/scenes.h"
+#include "shell/settings.h"
 #include "texgen/bank.h"
 #include "timeline/arena.h"
 
@@ -21,6 +22,7 @@ inline void prepareRenderer() {
     static bool ready = false;
     if (ready) return;
     ready = true;
+    InitializeCriticalSection(&displayLock);  // presentFrame without a display skips the frame
     static uint8_t* bank = static_cast<uint8_t*>(std::calloc(textureBankBytes, 1));
     for (int i = 0; i < textureSlotCount; ++i) textureSlots[i] = reinterpret_cast<uint32_t*>(bank + i * textureSlotBytes);
     static uint8_t* work = static_cast<uint8_t*>(std::calloc(64u << 20, 1));
