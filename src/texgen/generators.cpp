@@ -91,12 +91,34 @@ static real torusAxis(float p, int32_t x) {
     return c < m ? c : m;
 }
 
-// Nearest over farthest toroidal distance from (x, y) to `count` points.
-static real distanceRatio(const float* points, int32_t count, int32_t x, int32_t y) {
+// The squared toroidal distances along each axis, dx^2 for x = 0..255 and
+// dy^2 for y = 0..255 per point: the texel loop then only adds, rounds to a
+// float and compares, with the same values as computing them in place.
+struct AxisSquares {
+    real x[256], y[256];
+};
+
+static void fillAxisSquares(AxisSquares* table, const float* points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t c = 0; c < 256; ++c) {
+            real dx = torusAxis(points[2 * i], c), dy = torusAxis(points[2 * i + 1], c);
+            table[i].x[c] = dx * dx;
+            table[i].y[c] = dy * dy;
+        }
+}
+
+// Nearest over farthest toroidal distance from (x, y) to `count` points,
+// from their axis tables when there are any.
+static real distanceRatio(const float* points, const AxisSquares* table, int32_t count, int32_t x, int32_t y) {
     float smallest = 100000000.0f, largest = 0.0f;
     for (int32_t i = 0; i < count; ++i) {
-        real dx = torusAxis(points[2 * i], x), dy = torusAxis(points[2 * i + 1], y);
-        float d2 = float(dx * dx + dy * dy);
+        float d2;
+        if (table) {
+            d2 = float(table[i].x[x] + table[i].y[y]);
+        } else {
+            real dx = torusAxis(points[2 * i], x), dy = torusAxis(points[2 * i + 1], y);
+            d2 = float(dx * dx + dy * dy);
+        }
         if (d2 < smallest) smallest = d2;
         if (d2 > largest) largest = d2;
     }
@@ -118,6 +140,17 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
         setB[2 * j] = float(real(hashInt(301 + 3 * j)) * hashToTexel);
         setB[2 * j + 1] = float(real(hashInt(3 * countB + 1431 + 7 * j)) * hashToTexel);
     }
+    // The axis tables of both sets fit in scratch buffer 2 for up to 64
+    // points together (the script uses 36 at most); more are measured in place.
+    constexpr int32_t tableCapacity = int32_t(scratchBytes / sizeof(AxisSquares));
+    AxisSquares* squaresA = nullptr;
+    AxisSquares* squaresB = nullptr;
+    if (countA + countB <= tableCapacity) {
+        squaresA = reinterpret_cast<AxisSquares*>(textureWork.scratch[2]);
+        squaresB = squaresA + countA;
+        fillAxisSquares(squaresA, setA, countA);
+        fillAxisSquares(squaresB, setB, countB);
+    }
     int32_t kA[3], kB[3];
     for (int32_t ch = 0; ch < 3; ++ch) {
         kA[ch] = truncInt(real(channelOf(colourA, ch)) * gainA);
@@ -126,8 +159,8 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
     uint32_t* out = target->texels;
     for (int32_t y = 0; y < 256; ++y) {
         for (int32_t x = 0; x < 256; ++x) {
-            real tA = distanceRatio(setA, countA, x, y);
-            real tB = distanceRatio(setB, countB, x, y);
+            real tA = distanceRatio(setA, squaresA, countA, x, y);
+            real tB = distanceRatio(setB, squaresB, countB, x, y);
             int32_t c[3];
             for (int32_t ch = 0; ch < 3; ++ch) c[ch] = truncClamp(real(kA[ch]) * tA + real(kB[ch]) * tB);
             out[y * 256 + x] = packRgb(c[0], c[1], c[2]);
@@ -201,27 +234,69 @@ void sineField(TextureLayer* target, const float p[6], uint32_t tint) {
 }
 
 // ---- flare --------------------------------------------------------------
+// Glow, halo and ring depend on the distance alone, so they are computed once
+// per squared distance d2 = dx^2 + dy^2 (the same expressions, hence the same
+// bits) and kept in the three scratch buffers: 32,768 extended reals each.
+// Rays depend on the angle as well and are computed per texel, and skipped
+// where they add exactly 0 (no gain or a black colour).
+constexpr int32_t flareTableSize = int32_t(scratchBytes / sizeof(real));
+
+struct FlareTerms {
+    real glow, halo, ring;
+};
+
+static float flareRadius(int32_t d2) { return float(0.5L * sqrtl(real(d2)) + real(0.00001)); }
+
+static FlareTerms flareTerms(const FlareParams& f, float r) {
+    FlareTerms t;
+    t.glow = real(f.glowGain) * real(1.35) * expl(-f.glowFalloff * (real(r) * r));
+    t.halo = real(f.haloGain) * expl(-f.haloFalloff * real(r));
+    t.ring = 0;
+    if (real(f.ringRadius) - f.ringWidth <= r && r <= real(f.ringRadius) + f.ringWidth) {
+        real u = fabsl(real(r) - f.ringRadius) / f.ringWidth;
+        t.ring = (1.0L - (3.0L - 2.0L * u) * (u * u)) * f.ringGain * 0.5L;
+    }
+    return t;
+}
+
 void flare(TextureLayer* target, const FlareParams& f) {
     int32_t width = target->width;
     int32_t rows = f.rows < 0 ? 0 : f.rows > 256 ? 256 : f.rows;
+    real* glowOf = reinterpret_cast<real*>(textureWork.scratch[0]);
+    real* haloOf = reinterpret_cast<real*>(textureWork.scratch[1]);
+    real* ringOf = reinterpret_cast<real*>(textureWork.scratch[2]);
+    static uint8_t known[flareTableSize];
+    memset(known, 0, sizeof known);
+    bool rays = f.rayGain != 0 && (f.rayColour & 0xFFFFFF) != 0;
     for (int32_t y = 0; y < rows; ++y) {
         for (int32_t x = 0; x < width && x < 256; ++x) {
             int32_t dx = x - f.cx, dy = y - f.cy;
-            float r = float(0.5L * sqrtl(real(dx * dx + dy * dy)) + real(0.00001));
-            real glow = real(f.glowGain) * real(1.35) * expl(-f.glowFalloff * (real(r) * r));
-            real halo = real(f.haloGain) * expl(-f.haloFalloff * real(r));
-            real ring = 0;
-            if (real(f.ringRadius) - f.ringWidth <= r && r <= real(f.ringRadius) + f.ringWidth) {
-                real u = fabsl(real(r) - f.ringRadius) / f.ringWidth;
-                ring = (1.0L - (3.0L - 2.0L * u) * (u * u)) * f.ringGain * 0.5L;
+            int32_t d2 = dx * dx + dy * dy;
+            float r = flareRadius(d2);
+            FlareTerms t;
+            if (d2 < flareTableSize) {
+                if (!known[d2]) {
+                    FlareTerms fresh = flareTerms(f, r);
+                    glowOf[d2] = fresh.glow, haloOf[d2] = fresh.halo, ringOf[d2] = fresh.ring;
+                    known[d2] = 1;
+                }
+                t = {glowOf[d2], haloOf[d2], ringOf[d2]};
+            } else {
+                t = flareTerms(f, r);
             }
-            real theta = atan2l(real(dx), real(dy));
-            real n = angularNoise(theta * f.rayCount);
-            real rays = n * n * f.rayGain / (real(0.075) * r + 1.0L);
+            real ray = 0;
+            if (rays) {
+                real theta = atan2l(real(dx), real(dy));
+                real n = angularNoise(theta * f.rayCount);
+                ray = n * n * f.rayGain / (real(0.075) * r + 1.0L);
+            }
             int32_t c[3];
-            for (int32_t ch = 0; ch < 3; ++ch)
-                c[ch] = truncClamp(channelOf(f.glowColour, ch) * glow + channelOf(f.haloColour, ch) * halo +
-                                   channelOf(f.ringColour, ch) * ring + channelOf(f.rayColour, ch) * rays);
+            for (int32_t ch = 0; ch < 3; ++ch) {
+                real sum = channelOf(f.glowColour, ch) * t.glow + channelOf(f.haloColour, ch) * t.halo +
+                           channelOf(f.ringColour, ch) * t.ring;
+                if (rays) sum = sum + channelOf(f.rayColour, ch) * ray;
+                c[ch] = truncClamp(sum);
+            }
             target->texels[y * width + x] = packRgb(c[0], c[1], c[2]);
         }
     }

@@ -214,14 +214,21 @@ int32_t fftFilterGaussian(float* buffer, int32_t width, int32_t height, float si
     transformRows(buffer, width, height, -1);
     float denomX = float(real(sigmaX) * sigmaX * -2.0L);
     float denomY = float(real(sigmaY) * sigmaY * -2.0L);
-    for (int32_t v = 0; v < height; ++v) {
-        int32_t fv = v < height / 2 ? v : height - v;
-        for (int32_t u = 0; u < width; ++u) {
-            int32_t fu = u < width / 2 ? u : width - u;
+    // The gain depends on the folded frequencies (fu, fv) alone: rows v and
+    // height - v share one row of gains, columns u and width - u one gain.
+    for (int32_t fv = 0; fv <= height / 2; ++fv) {
+        for (int32_t fu = 0; fu <= width / 2; ++fu) {
             real gain = expl(real(fu * fu) / denomX + real(fv * fv) / denomY);
-            float* c = buffer + 2 * (v * width + u);
-            c[0] = float(c[0] * gain);
-            c[1] = float(c[1] * gain);
+            int32_t rows[2] = {fv, height - fv}, columns[2] = {fu, width - fu};
+            for (int32_t i = 0; i < 2; ++i) {
+                if (rows[i] >= height || (i == 1 && rows[1] == rows[0])) continue;
+                for (int32_t j = 0; j < 2; ++j) {
+                    if (columns[j] >= width || (j == 1 && columns[1] == columns[0])) continue;
+                    float* c = buffer + 2 * (rows[i] * width + columns[j]);
+                    c[0] = float(c[0] * gain);
+                    c[1] = float(c[1] * gain);
+                }
+            }
         }
     }
     transformRows(buffer, width, height, 1);

@@ -20,19 +20,34 @@ inline int32_t blueOf(uint32_t c) { return int32_t(c & 255); }
 inline uint32_t packRgb(int32_t r, int32_t g, int32_t b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 inline int32_t clampChannel(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
+// trunc(v) toward zero for |v| < 2^31, without the x87 conversion, which
+// switches the rounding mode around every conversion and stalls the FPU:
+// v goes to the nearest double and is truncated there, and where that
+// rounding crossed an integer (v within 2^-22 below it) the result is moved
+// back by one.
+inline int32_t truncSmall(real v) {
+    int32_t i = int32_t(double(v));
+    if (v >= 0) {
+        if (real(i) > v) --i;
+    } else if (real(i) < v) {
+        ++i;
+    }
+    return i;
+}
+
 // trunc(v) clamped to 0..255, without undefined behaviour for values out of
 // the integer range (or NaN, which gives 0).
 inline int32_t truncClamp(real v) {
     if (!(v > 0)) return 0;
     if (v >= 255) return 255;
-    return int32_t(v);
+    return truncSmall(v);
 }
 
 // trunc(v) toward zero as a 32-bit integer; values beyond the range saturate.
 inline int32_t truncInt(real v) {
     if (!(v > -2147483648.0L)) return v != v ? 0 : INT32_MIN;
     if (v >= 2147483647.0L) return INT32_MAX;
-    return int32_t(v);
+    return truncSmall(v);
 }
 
 // 1/255 one unit in the last place low, as a double: P * k * 255 < P.

@@ -29,14 +29,30 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
     memcpy(target->texels, result, layerBytes);
 }
 
+// The angle depends on the distance from the centre alone: its cosine and
+// sine are computed once per squared distance d2 < 128^2 (inside the circle)
+// and kept in scratch buffers 1 and 2.
 void swirl(TextureLayer* target, float twist) {
     uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    constexpr int32_t inside = 128 * 128;
+    real* cosOf = reinterpret_cast<real*>(textureWork.scratch[1]);
+    real* sinOf = reinterpret_cast<real*>(textureWork.scratch[2]);
+    static uint8_t known[inside];
+    memset(known, 0, sizeof known);
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) {
-            real r = sqrtl(real((x - 128) * (x - 128) + (y - 128) * (y - 128))) * 0.0078125L;
-            real theta = r < 1 ? (1.0L - r) * twist : 0.0L;
+            int32_t d2 = (x - 128) * (x - 128) + (y - 128) * (y - 128);
+            real c = 1, s = 0;  // outside the circle the angle is 0
+            if (d2 < inside) {
+                if (!known[d2]) {
+                    real r = sqrtl(real(d2)) * 0.0078125L;
+                    real theta = (1.0L - r) * twist;
+                    cosOf[d2] = cosl(theta), sinOf[d2] = sinl(theta);
+                    known[d2] = 1;
+                }
+                c = cosOf[d2], s = sinOf[d2];
+            }
             real xc = x - 127.5L, yc = y - 127.5L;
-            real c = cosl(theta), s = sinl(theta);
             int32_t X = toFixed(xc * c + yc * s + 127.5L);
             int32_t Y = toFixed(xc * s - yc * c + 127.5L);
             result[y * 256 + x] = sampleBilinear(X, Y, target->texels);

@@ -71,20 +71,40 @@ TEST_F(Operations, CloudNoiseFollowsValueNoise) {
     EXPECT_NE(at(17, 90), withFlag);
 }
 
-TEST_F(Operations, CellNoiseIsNearOverFarTimesTint) {
-    cellNoise(target(), 0xFFFFFF, 0x000000, 26, 10, 1.0f, 1.0f);
-    // Every texel is grey; the points of set A are darkest near them.
-    int32_t darkest = 255;
-    for (int t = 0; t < layerTexels; ++t) {
-        uint32_t c = layer(0)[t];
-        ASSERT_EQ(redOf(c), blueOf(c));
-        ASSERT_EQ(greenOf(c), blueOf(c));
-        darkest = std::min(darkest, blueOf(c));
+// Nearest over farthest toroidal distance, written out.
+real referenceRatio(const std::vector<std::pair<float, float>>& points, int x, int y) {
+    float smallest = 1e8f, largest = 0;
+    for (auto [px, py] : points) {
+        real dx = std::min({fabsl(real(px) - x), fabsl(real(px) - 256 - x), fabsl(real(px) + 256 - x)});
+        real dy = std::min({fabsl(real(py) - y), fabsl(real(py) - 256 - y), fabsl(real(py) + 256 - y)});
+        float d2 = float(dx * dx + dy * dy);
+        smallest = std::min(smallest, d2);
+        largest = std::max(largest, d2);
     }
-    EXPECT_LE(darkest, 2);
-    // Point 0 of set A is at (hashInt(0), hashInt(26)) * 2^-23 texels.
-    int px = int(hashInt(0) * 1.192092896062924e-07), py = int(hashInt(26) * 1.192092896062924e-07);
-    EXPECT_LT(blueOf(at(px, py)), 10);
+    return sqrtl(smallest) / sqrtl(largest);
+}
+
+TEST_F(Operations, CellNoiseIsNearOverFarTimesTint) {
+    // 26 + 10 points use the axis tables; 50 + 30 are measured in place.
+    const int counts[][2] = {{26, 10}, {50, 30}};
+    for (const auto& count : counts) {
+        int nA = count[0], nB = count[1];
+        cellNoise(target(), 0xFF8040, 0x2040FF, nA, nB, 3.24f, 1.12f);
+        const double unit = 1.192092896062924e-07;
+        std::vector<std::pair<float, float>> a, b;
+        for (int i = 0; i < nA; ++i) a.push_back({float(real(hashInt(i)) * unit), float(real(hashInt(nA + 3 * i)) * unit)});
+        for (int j = 0; j < nB; ++j)
+            b.push_back({float(real(hashInt(301 + 3 * j)) * unit), float(real(hashInt(3 * nB + 1431 + 7 * j)) * unit)});
+        const int kA[3] = {int(255 * real(3.24f)), int(128 * real(3.24f)), int(64 * real(3.24f))};
+        const int kB[3] = {int(32 * real(1.12f)), int(64 * real(1.12f)), int(255 * real(1.12f))};
+        for (int y = 0; y < 256; y += 13)
+            for (int x = 0; x < 256; x += 11) {
+                real tA = referenceRatio(a, x, y), tB = referenceRatio(b, x, y);
+                int c[3];
+                for (int ch = 0; ch < 3; ++ch) c[ch] = truncClamp(kA[ch] * tA + kB[ch] * tB);
+                ASSERT_EQ(at(x, y), packRgb(c[0], c[1], c[2])) << nA << " points at " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(Operations, PlasmaTintIsOneUnitLowOnMultiplesOf255) {

@@ -33,6 +33,26 @@ TEST(Hash, KnownValuesAndWrapAround) {
     }
 }
 
+TEST(Truncation, TowardZeroWithoutX87Conversions) {
+    // Values within 2^-22 below an integer round up to it as doubles.
+    const real justBelow3 = 3.0L - 0x1p-40L, justAboveMinus3 = -3.0L + 0x1p-40L;
+    const struct {
+        real v;
+        int32_t trunc, clamped;
+    } cases[] = {
+        {0, 0, 0},           {0.999999L, 0, 0},      {justBelow3, 2, 2},          {3, 3, 3},
+        {2.5L, 2, 2},        {-0.5L, 0, 0},          {justAboveMinus3, -2, 0},    {-3, -3, 0},
+        {254.9999999999L, 254, 254}, {255, 255, 255}, {1e12L, INT32_MAX, 255},  {-1e12L, INT32_MIN, 0},
+        {2147483646.75L, 2147483646, 255}, {-2147483647.75L, -2147483647, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(truncInt(c.v), c.trunc) << double(c.v);
+        EXPECT_EQ(truncClamp(c.v), c.clamped) << double(c.v);
+    }
+    EXPECT_EQ(truncInt(NAN), 0);
+    EXPECT_EQ(truncClamp(NAN), 0);
+}
+
 TEST(ValueNoise, LatticePointsAndTiling) {
     const int32_t p = 200, q = 1000;
     for (int32_t cell : {8, 32, 64}) {
