@@ -35,7 +35,7 @@ struct NoteEntry {
     bool slide;  // 'P' or 'Q': the pitch slides from the previous note
     int32_t tableIndex;  // into synth.frequencyTable
 };
-NoteEntry parseNote(const uint8_t* text);  // fatal "Wrong note" / "Wrong octave"
+NoteEntry parseNoteName(const uint8_t* text);  // fatal "Wrong note" / "Wrong octave"
 
 // Renders curve slot over count values. Only the values whose running index
 // lies in [windowStart, windowEnd] are kept: index windowStart goes to
@@ -48,7 +48,7 @@ inline void renderCurve(int slot, int32_t count, float* buffer, int32_t room) {
 }
 
 // Rounds to nearest, ties to even, as the default floating-point mode does.
-int32_t roundToInt(double x, const char* what);
+int32_t synthRound(double x, const char* what);
 
 // The operations of the opcode table, one per opcode.
 void opDefineOscillator(ProgramReader& reader);

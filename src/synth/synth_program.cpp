@@ -24,7 +24,7 @@ void synthFatal(const char* format, ...) {
     std::_Exit(1);
 }
 
-int32_t roundToInt(double x, const char* what) {
+int32_t synthRound(double x, const char* what) {
     double r = std::nearbyint(x);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) synthFatal("synth: %s out of range", what);
     return int32_t(r);
@@ -98,7 +98,7 @@ void readTaps(ProgramReader& reader) {
     synth.tapCount = count;
 }
 
-NoteEntry parseNote(const uint8_t* text) {
+NoteEntry parseNoteName(const uint8_t* text) {
     NoteEntry entry{};
     if (std::memcmp(text, "NONE", 4) == 0) {
         entry.rest = true;

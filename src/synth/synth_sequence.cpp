@@ -41,8 +41,8 @@ void opSequenceNotes(ProgramReader& reader) {
     synth.noteCount = n;
     synth.sections = sections;
     synth.stepExact = float(double(length) / n);
-    synth.step = roundToInt(synth.stepExact, "note step");
-    synth.sectionLength = roundToInt(double(length) / sections, "section length");
+    synth.step = synthRound(synth.stepExact, "note step");
+    synth.sectionLength = synthRound(double(length) / sections, "section length");
     const int32_t step = synth.step;
 
     // The envelope curve is read as three equal thirds, each rendered over
@@ -50,12 +50,12 @@ void opSequenceNotes(ProgramReader& reader) {
     // envelope[0 .. a] attack, [a .. a + s] sustain, [a + s .. a + s + r] release.
     const double A = synth.attackFraction, R = synth.releaseFraction;
     const double S = 1 - A - R;
-    const int32_t a = roundToInt(A * step, "attack");
-    const int32_t s = roundToInt(S * step, "sustain");
-    const int32_t r = roundToInt(R * step, "release");
-    const int32_t attackLength = roundToInt(3 * A * step, "attack");
-    const int32_t sustainLength = roundToInt(3 * S * step, "sustain");
-    const int32_t releaseLength = roundToInt(3 * R * step, "release");
+    const int32_t a = synthRound(A * step, "attack");
+    const int32_t s = synthRound(S * step, "sustain");
+    const int32_t r = synthRound(R * step, "release");
+    const int32_t attackLength = synthRound(3 * A * step, "attack");
+    const int32_t sustainLength = synthRound(3 * S * step, "sustain");
+    const int32_t releaseLength = synthRound(3 * R * step, "release");
     renderCurveWindow(0, attackLength, 0, a, envelope, synthBufferStride, 0);
     renderCurveWindow(0, sustainLength, s, 2 * s, envelope, synthBufferStride, a);
     renderCurveWindow(0, releaseLength, releaseLength - r, releaseLength, envelope, synthBufferStride, a + s);
@@ -63,10 +63,10 @@ void opSequenceNotes(ProgramReader& reader) {
     // Frequency track: step values per entry; rests stay 0 Hz. A sliding note
     // starts at the previous note's frequency (0 Hz after only rests) and
     // reaches its own after step / divisor values.
-    const int32_t slideLength = roundToInt(double(step) / synth.slideDivisor, "slide length");
+    const int32_t slideLength = synthRound(double(step) / synth.slideDivisor, "slide length");
     float previous = 0;
     for (int32_t e = 0; e < n; e++) {
-        NoteEntry note = parseNote(noteText + 4 * e);
+        NoteEntry note = parseNoteName(noteText + 4 * e);
         if (note.rest) continue;
         float f = synth.frequencyTable[note.tableIndex];
         int64_t base = int64_t(e) * step;
@@ -88,7 +88,7 @@ void opSequenceNotes(ProgramReader& reader) {
     // previous run or rest and lasts round(step * entries) values.
     int64_t position = 0;
     for (int32_t e = 0; e < n;) {
-        NoteEntry note = parseNote(noteText + 4 * e);
+        NoteEntry note = parseNoteName(noteText + 4 * e);
         if (note.rest) {
             position += step;
             e++;
@@ -96,11 +96,11 @@ void opSequenceNotes(ProgramReader& reader) {
         }
         int32_t entries = 1;
         while (note.tie && e + entries < n) {
-            note = parseNote(noteText + 4 * (e + entries));
+            note = parseNoteName(noteText + 4 * (e + entries));
             if (note.rest) break;
             entries++;
         }
-        const int32_t runLength = roundToInt(double(synth.stepExact) * entries, "note length");
+        const int32_t runLength = synthRound(double(synth.stepExact) * entries, "note length");
         enum { attack, sustain, release } phase = attack;
         int32_t k = 0;
         for (int32_t i = 0; i < runLength; i++) {
@@ -131,8 +131,8 @@ void opSequenceEcho(ProgramReader& reader) {
     uint8_t level = readByte(reader);
     uint8_t d = readByte(reader);
     if (d >= synth.noteCount) return;
-    const int32_t delay = roundToInt(double(d) * synth.step, "echo delay");
-    const int32_t wrap = roundToInt((double(synth.noteCount) / synth.sections - d) * synth.step, "echo wrap");
+    const int32_t delay = synthRound(double(d) * synth.step, "echo delay");
+    const int32_t wrap = synthRound((double(synth.noteCount) / synth.sections - d) * synth.step, "echo wrap");
     float* out = synth.buffers[0];
     for (int32_t section = 0; section < synth.sections; section++) {
         int64_t base = int64_t(section) * synth.sectionLength;

@@ -21,13 +21,13 @@ TEST(NoteNames, ParseToTableIndexAndFlags) {
         {"B 10", 23, false, false},  {"G 7x", 91, false, false},
     };
     for (const Case& c : cases) {
-        NoteEntry e = parseNote(reinterpret_cast<const uint8_t*>(c.text));
+        NoteEntry e = parseNoteName(reinterpret_cast<const uint8_t*>(c.text));
         EXPECT_FALSE(e.rest) << c.text;
         EXPECT_EQ(e.tableIndex, c.index) << c.text;
         EXPECT_EQ(e.tie, c.tie) << c.text;
         EXPECT_EQ(e.slide, c.slide) << c.text;
     }
-    EXPECT_TRUE(parseNote(reinterpret_cast<const uint8_t*>("NONE")).rest);
+    EXPECT_TRUE(parseNoteName(reinterpret_cast<const uint8_t*>("NONE")).rest);
 }
 
 TEST(NoteNamesDeathTest, RejectsLetterAndOctave) {
