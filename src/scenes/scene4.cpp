@@ -1,0 +1,140 @@
+// Scene 4, orders 16 and 17: two layered wave-displaced planes make a water
+// surface, an additive environment-mapped ball tumbles above it with light
+// rays streaming from the screen centre, and the title sits in the middle
+// over its subtractive shadow, shaking on the beat. Its steps and renders
+// already run during the end of scene 3; scene 5 follows without a fade.
+//
+// The same start-up routine gives several textures of later scenes their
+// alpha channels.
+#include "scenes/scene_state.h"
+#include "scenes/scenes.h"
+#include "scenes/scene_math.h"
+#include "scenes/shared.h"
+#include "scenes/surface.h"
+
+#include "render/ops.h"
+#include "texgen/bank.h"
+#include "timeline/clock.h"
+#include "timeline/driver.h"
+
+#include <cmath>
+
+GlowBallState glowBall = {
+    nullptr, 0, 0, 0, 0, 0, 0, 0,
+    {0.0f, 0.0f, 800.0f, 0.0f, 0.0f, 0.0f, 0.0f},  // never changed
+};
+
+namespace {
+
+// The dimmed bands at the top and bottom of the frame.
+constexpr int32_t dimTopLines = 30;     // lines 0..29
+constexpr int32_t dimBottomFirst = 170;  // lines 170..199
+
+bool inPulseWindow(uint8_t row) { return (row > 55 && row < 75) || (row > 110 && row < 130); }
+
+// rand % n - rand % n, the minuend drawn first.
+int32_t randomSpread(int32_t n) {
+    int32_t a = sceneRand() % n;
+    int32_t b = sceneRand() % n;
+    return a - b;
+}
+
+void dimLines(int32_t first, int32_t end) {
+    for (int32_t i = first * 320; i < end * 320; ++i) renderTarget[i] = (renderTarget[i] >> 2) & 0x3F3F3F3Fu;
+}
+
+}  // namespace
+
+void precalcScene4() {
+    setObjectDefaults(0, 0, textureSlots[1], lightMapTexture, 1, nullptr, 1, 1, toFixed(2.0), toFixed(2.0),
+                      toFixed(2.0), nullptr);
+    surfaceGrid.fieldCallback = smallBallField;
+    buildImplicitSurface();
+    // The worker runs this twice; the second object replaces the first.
+    glowBall.ball = createObject(scratchObject, 0, sourceKindObject);
+    glowBall.ball->angleY = 180.0f;
+    // Alpha is ORed in from colours that stay as they are, so a second run
+    // changes nothing more.
+    makeAlphaFromBrightness(textureSlots[0], textureSlots[0]);
+    makeAlphaFromBrightness(textureSlots[16], textureSlots[11]);
+    makeAlphaFromBrightness(textureSlots[1], textureSlots[1]);
+    makeAlphaFromBrightness(textureSlots[2], textureSlots[2]);
+}
+
+void enterScene4() {
+    setRayFalloff(7.0f);
+    sceneCounter = 0;
+}
+
+void stepScene4() {
+    uint32_t tick = tickCount;
+    double t = static_cast<double>(tick);
+    double c = static_cast<double>(sceneCounter);
+
+    surfaceTimeStep = 0.03f;
+    surfaceWaves = 1;
+    advanceSurfaceTime();
+    waterCameraA.roll += 1.5;
+    waterCameraB.roll -= 1.8;
+    waterCameraA.eyeX += 2.0 * std::sin(c / 70.0);
+    waterCameraB.eyeY -= 2.0 * std::cos(c / 70.0);
+
+    MeshObject* ball = glowBall.ball;
+    ball->angleX += 0.03;
+    ball->angleY -= 0.02;
+    ball->angleZ += 0.01;
+    ball->positionX = truncToFixed(30.0 * std::cos(t / 30.0) - 400.0);
+    ball->positionY = truncToFixed(30.0 * std::sin(t / 20.0) + 100.0);
+    ball->positionZ = truncToFixed(30.0 * std::cos(t / 20.0) + 2.0 * c);
+
+    // The title shakes only in the pulse windows and keeps its last offsets
+    // elsewhere.
+    if (clockOrder() >= 16 && inPulseWindow(clockRow())) {
+        if (tick % 4 == 1) {
+            glowBall.titleJitterX1 = randomSpread(10);
+            glowBall.titleJitterY1 = randomSpread(10);
+        }
+        if ((tick + 16) % 4 == 1) {
+            glowBall.titleJitterX2 = randomSpread(10);
+            glowBall.titleJitterY2 = randomSpread(10);
+        }
+    }
+    glowBall.titleScale1 = truncToInt32(std::sin(t / 30.0) * 4096.0);
+    glowBall.titleScale2 = truncToInt32(std::sin(3.14 - t / 30.0) * 8192.0);
+
+    ++sceneCounter;
+    ++tickCount;
+}
+
+void renderScene4() {
+    drawWaterPlanes();
+
+    // The ball's texture is slot 1 read from ballTexOffset texels on, so it
+    // appears shifted along u (and its last row reads into slot 2).
+    loadObjectDefaults(glowBall.ball);
+    if (tickCount % 16 == 0) glowBall.ballTexOffset = (sceneRand() % 16) * 16;
+    objectDefaults.texture = textureSlots[1] + glowBall.ballTexOffset;
+    objectDefaults.addToTarget = 1;
+    applyObjectDefaults(glowBall.ball);
+
+    dimLines(0, dimTopLines);
+    dimLines(dimBottomFirst, 200);
+
+    resetFaceList();
+    setCamera(&glowBall.camera);
+    updateCamera();
+    submitObject(glowBall.ball);
+    sortFaceList();
+    drawFaceList();
+
+    rayOriginX = 160;
+    rayOriginY = 100;
+    applyLightRays();
+    applyAlphaGlow();
+
+    drawSprite(textureSlots[25], renderTarget, 160 + glowBall.titleJitterX2, 100 + glowBall.titleJitterY2, 0, 70, 192,
+               102, 192, 35, toFixed(1.5) + glowBall.titleScale2, 1);
+    drawSprite(textureSlots[17], renderTarget, 160 + glowBall.titleJitterX1, 100 + glowBall.titleJitterY1, 0, 70, 192,
+               102, 192, 35, fixedOne + glowBall.titleScale1, 0);
+    finishFrame();
+}

@@ -1,0 +1,246 @@
+// Scene 7, orders 24 to 27. First (orders 24 and 25) the camera circles in
+// an environment-mapped rounded room where two additive light pillars with
+// falling sparks stand either side of a faceted ball orbiting the centre.
+// Around the change to order 26 the camera dollies in and out, hiding the
+// cut to the second set: a huge sky sphere over a floor slab, with a glowing
+// wobbling ball, the faceted ball and a spark cloud orbiting together while
+// the camera's path tilts and flattens. The last rows of order 27 cross-fade
+// into scene 8. Its steps and renders already run during scene 6's fade.
+#include "scenes/scene_state.h"
+#include "scenes/scenes.h"
+#include "scenes/scene_math.h"
+#include "scenes/shared.h"
+#include "scenes/surface.h"
+
+#include "render/ops.h"
+#include "texgen/bank.h"
+#include "timeline/clock.h"
+#include "timeline/driver.h"
+
+#include <cmath>
+
+PillarsState pillars = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+    {0.0f, 0.0f, 700.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+};
+
+namespace {
+
+// A source with neither vertices nor faces, for an object made only of points.
+MeshObject emptyObjectSource = {};
+
+constexpr uint8_t skyOrder = 26;  // the room set gives way to the sky set
+constexpr int32_t pillarSparks = 20;
+constexpr int32_t cloudSparks = 25;
+
+void setScale(double x, double y, double z) {
+    objectDefaults.scaleX = toFixed(x);
+    objectDefaults.scaleY = toFixed(y);
+    objectDefaults.scaleZ = toFixed(z);
+}
+
+MeshObject* buildCopy(FieldRoutine field) {
+    surfaceGrid.fieldCallback = field;
+    buildImplicitSurface();
+    return createObject(scratchObject, 0, sourceKindObject);
+}
+
+MeshObject* makePillar(MeshObject* source) {
+    MeshObject* pillar = createObject(source, pillarSparks, sourceKindObject);
+    scatterPointsInDisc(pillar);
+    return pillar;
+}
+
+}  // namespace
+
+// Each object changes only the material fields it names; the others keep the
+// values the previous object left.
+void precalcScene7() {
+    ObjectDefaults& d = objectDefaults;
+    d.texture = textureSlots[9];
+    d.envTexture = lightMapTexture;
+    setScale(3.0, 3.0, 3.0);
+    d.shadeMode = 0;
+    d.addToTarget = 1;
+    d.faceFlags = faceCullMask;
+    d.deformer = wobbleDeformerB;
+    d.uvMapping = 1;
+    d.envAdditive = 1;
+    d.pointTexture = textureSlots[7];
+    pillars.glowBall = buildCopy(ballField);
+
+    d.addToTarget = 0;
+    d.shadeMode = 2;
+    d.faceFlags = faceSingleEnvTexel | 1;
+    d.texture = textureSlots[8];
+    setScale(2.0, 2.0, 2.0);
+    pillars.facetBall = createObject(scratchObject, 0, sourceKindObject);
+
+    d.texture = textureSlots[23];
+    d.envTexture = lightMapTexture;
+    d.shadeMode = 2;
+    d.addToTarget = 0;
+    d.faceFlags = faceCullReversed;
+    d.deformer = nullptr;
+    d.uvMapping = 0;
+    d.envAdditive = 1;
+    setScale(8.0, 8.0, 8.0);
+    d.pointTexture = nullptr;
+    pillars.room = buildCopy(roomField);
+
+    d.texture = textureSlots[16];
+    d.shadeMode = 0;
+    d.faceFlags = 1;
+    setScale(8.0, 2.0, 8.0);
+    pillars.floorSlab = createObject(scratchObject, 0, sourceKindObject);
+    pillars.floorSlab->positionY = toFixed(-600.0);
+
+    d.texture = textureSlots[24];
+    d.envTexture = lightMapTexture;
+    d.shadeMode = 0;
+    d.addToTarget = 0;
+    d.faceFlags = faceCullReversed;
+    d.deformer = nullptr;
+    d.uvMapping = 2;
+    d.envAdditive = 1;
+    setScale(15.0, 15.0, 15.0);
+    d.pointTexture = nullptr;
+    pillars.skySphere = buildCopy(smallBallField);
+
+    d.texture = textureSlots[10];
+    d.envTexture = lightMapTexture;
+    d.shadeMode = 0;
+    d.addToTarget = 1;
+    d.faceFlags = faceCullMask;
+    d.deformer = nullptr;
+    d.uvMapping = 2;
+    d.envAdditive = 1;
+    setScale(2.0, 10.0, 2.0);
+    d.pointTexture = textureSlots[7];
+    surfaceGrid.fieldCallback = pillarField;
+    buildImplicitSurface();
+    pillars.pillarU = makePillar(scratchObject);
+    pillars.pillarV = makePillar(scratchObject);
+
+    d.deformer = wobbleDeformerA;
+    d.pointTexture = textureSlots[7];
+    pillars.sparkCloud = createObject(&emptyObjectSource, cloudSparks, sourceKindObject);
+    cubeScatterRange = 800;
+    scatterPointsInCube(pillars.sparkCloud);
+}
+
+// The tube is not drawn again; rebuilding it only draws numbers from the
+// renderer's generator, which moves the respawn points of the sparks.
+void enterScene7() {
+    setRayFalloff(7.0f);
+    buildTube(1);
+}
+
+void stepScene7() {
+    ++tickCount;
+    ++pillars.stepCount;
+    double t = static_cast<double>(tickCount);
+    double n = static_cast<double>(pillars.stepCount);
+    PillarsState& p = pillars;
+
+    advanceObjectPhase(p.glowBall, 30);
+    advanceObjectPhase(p.sparkCloud, 15);
+    advanceObjectPhase(p.facetBall, 30);
+
+    uint8_t order = clockOrder();
+    uint8_t row = clockRow();
+    // The dolly's sine bump of 500 units around the cut to order 26.
+    if ((order == 25 && row > 100) || (order == 26 && row < 20)) {
+        transitionFade = 0;
+        p.dollyPhase = row > 100 ? row - 100 : row + 20;
+        p.dolly = static_cast<float>(500.0 * std::sin(p.dollyPhase * 3.14 / 40.0));
+        if (p.lift < 1.0f) p.lift += 0.01;
+    }
+    CameraRecord& camera = p.camera;
+    if (order < skyOrder) {
+        double d = 700.0 - p.dolly;
+        camera.eyeX = static_cast<float>(d * std::sin(n / 20.0 + 0.3));
+        camera.eyeY = static_cast<float>(d * std::cos(n / 20.0 + 0.3));
+        camera.eyeZ = static_cast<float>(d * std::sin(n / (5.0 * p.lift + 15.0) + 0.3));
+    } else {
+        p.sway = static_cast<float>(100.0 * std::sin(n / 90.0));
+        camera.eyeX = static_cast<float>((700.0 - p.dolly + p.sway) * std::sin(n / 20.0 + 0.3));
+        if (p.squash > 0.01) p.squash -= 0.01;
+        camera.eyeY = static_cast<float>((700.0 - p.dolly) * std::cos(n / 20.0 + 0.3) * p.squash);
+        camera.eyeZ = static_cast<float>((700.0 - p.dolly + p.sway) * std::sin(n / 20.0 + 1.57 * p.tilt + 0.3));
+        if (p.tilt < 1.0f) p.tilt += 0.01;
+        camera.roll = static_cast<float>(30.0 * p.tilt * std::sin(n / 30.0));
+        if (p.dolly > -200.0f) p.dolly -= 1.0f;
+    }
+    camera.targetX = static_cast<float>(50.0 * std::cos(n / 30.0));
+    camera.targetY = static_cast<float>(30.0 * std::sin(n / 30.0));
+    camera.targetZ = static_cast<float>(-10.0 * std::cos(n / 15.0));
+
+    p.glowBall->angleX += 0.018;
+    p.glowBall->angleY += 0.04;
+    p.glowBall->positionX = truncToFixed(50.0 * std::sin(t / 15.0));
+    p.glowBall->positionY = 0;
+    p.glowBall->positionZ = truncToFixed(-50.0 * std::cos(t / 15.0));
+    p.facetBall->positionX = truncToFixed(50.0 * std::sin(t / 15.0));
+    p.facetBall->positionY = truncToFixed(50.0 * std::cos(t / 15.0));
+    p.facetBall->positionZ = truncToFixed(-50.0 * std::cos(t / 15.0));
+    p.facetBall->angleX -= 0.04;
+    p.facetBall->angleY += 0.03;
+
+    stepTransition(transitionRules[7]);
+
+    // The cloud rides the glowing ball's path with its axes rotated.
+    p.sparkCloud->angleX = 0.0f;
+    p.sparkCloud->angleY -= 0.033;
+    p.sparkCloud->angleZ = 0.0f;
+    p.sparkCloud->positionX = p.glowBall->positionY;
+    p.sparkCloud->positionY = p.glowBall->positionZ;
+    p.sparkCloud->positionZ = p.glowBall->positionX;
+    p.floorSlab->angleY += 0.03;
+    updateFallingParticles(p.pillarU);
+    updateFallingParticles(p.pillarV);
+    updateFallingParticles(p.pillarU);
+    updateFallingParticles(p.pillarV);
+}
+
+void renderScene7() {
+    PillarsState& p = pillars;
+    setCamera(&p.camera);
+    updateCamera();
+    drawPlaneSurface(textureSlots[10], 0);  // the backdrop
+
+    uint8_t order = clockOrder();
+    if (order >= skyOrder) {
+        resetFaceList();
+        submitObject(p.skySphere);
+        submitObject(p.floorSlab);
+        sortFaceList();
+        drawFaceList();
+    }
+    if (order < skyOrder) {
+        resetFaceList();
+        submitObject(p.room);
+        p.pillarU->positionZ = toFixed(-600.0);
+        sortFaceList();
+        drawFaceList();
+        darkenLeftRight();
+        resetFaceList();
+        submitObject(p.pillarU);
+        p.pillarV->positionZ = toFixed(600.0);
+        p.pillarV->angleZ = 180.0f;
+        submitObject(p.pillarV);
+        submitObject(p.facetBall);
+    } else {
+        resetFaceList();
+        darkenTopBottom();
+        submitObject(p.facetBall);
+        submitObject(p.glowBall);
+        submitObject(p.sparkCloud);
+    }
+    sortFaceList();
+    drawFaceList();
+
+    drawTransitionPicture(transitionRules[7]);
+    finishFrame();
+}
