@@ -59,7 +59,7 @@ bool openAudioDevice(uint32_t mixRate) {
     if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
     out.device.store(device);
     out.inverseMixRate = 1.0f / float(mixRate);
-    out.blockFrames = (mixRate * blockMilliseconds / 1000 + 3) & ~3u;
+    out.blockFrames = blockFramesAt(mixRate);
     out.ringFrames = (ringMilliseconds / blockMilliseconds) * out.blockFrames * 2;
     out.blockCount = out.ringFrames / out.blockFrames;
     setMixRate(mixRate);
@@ -129,11 +129,9 @@ bool stopSong(Song* song) {
     return true;
 }
 
-void fillBlock() {
-    Song* song = out.playingSong;
-    const uint32_t b = out.writeBlock;
-    const uint32_t frames = out.blockFrames;
-    float* mix = out.mixBuffer + size_t(b) * frames * 2;
+uint32_t blockFramesAt(uint32_t mixRate) { return (mixRate * blockMilliseconds / 1000 + 3) & ~3u; }
+
+void mixSongFrames(Song* song, float* mix, uint32_t frames, float inverseMixRate) {
     memset(mix, 0, size_t(frames) * 2 * sizeof(float));
     int32_t done = 0;
     int32_t left = song->samplesUntilTick;
@@ -146,10 +144,18 @@ void fillBlock() {
         mixVoices(mix + 2 * done, run);
         done += run;
         left -= run;
-        song->mixedMs += int32_t(float(run) * out.inverseMixRate * 1000.0f);
+        song->mixedMs += int32_t(float(run) * inverseMixRate * 1000.0f);
     }
-    out.clockRing[b] = BlockClockRecord{uint8_t(song->orderPosition), uint8_t(song->row), song->mixedMs};
     song->samplesUntilTick = left;
+}
+
+void fillBlock() {
+    Song* song = out.playingSong;
+    const uint32_t b = out.writeBlock;
+    const uint32_t frames = out.blockFrames;
+    float* mix = out.mixBuffer + size_t(b) * frames * 2;
+    mixSongFrames(song, mix, frames, out.inverseMixRate);
+    out.clockRing[b] = BlockClockRecord{uint8_t(song->orderPosition), uint8_t(song->row), song->mixedMs};
     convertToPcm16(out.waveBuffer + size_t(b) * frames * 2, mix, int32_t(frames));
     out.writeBlock = b + 1 == out.blockCount ? 0 : b + 1;
 }

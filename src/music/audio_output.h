@@ -67,6 +67,15 @@ bool stopSong(Song* song);
 
 // Mixes block writeBlock of the playing song and records its clock.
 void fillBlock();
+// Frames per 20 ms block: mixRate x 20 / 1000 rounded up to a multiple of 4.
+uint32_t blockFramesAt(uint32_t mixRate);
+// The block filler's mixing, also used offline: clears `frames` frames of mix
+// and mixes the song into them, calling its tick routine each time
+// samplesPerTick frames have been mixed and adding each run's truncated
+// milliseconds to mixedMs. A ramp's gains restart from their rounded integer
+// values at every run, so the sound depends on where blocks begin: an
+// offline render with the show's blocks gives the show's sound exactly.
+void mixSongFrames(Song* song, float* mix, uint32_t frames, float inverseMixRate);
 // One poll of the output thread with the device at bytesPlayed: refills every
 // block played since the last poll and publishes the record of the block now
 // being heard.

@@ -90,6 +90,7 @@ int64_t framesToBoundary(const Voice& v, Position position, uint64_t step24) {
         const Position end = toPosition(s.loopStart + s.loopLength);
         distance = before(position, end) ? end - position : 0;
     }
+    if (distance == 0) return 0;  // at the boundary now, even for a voice that never got a step
     if ((distance >> 32) >= boundaryReach || step24 == 0) return -1;
     return int64_t(((distance >> 8) + step24 - 1) / step24);
 }

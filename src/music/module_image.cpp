@@ -63,6 +63,7 @@ int32_t memoryFileRead(void* destination, int32_t count, void* handle) {
     // damaged file must not turn one into a copy of unbounded length.
     if (count <= 0) return 0;
     if (int64_t(file->position) + count >= file->size) count = file->size - file->position;
+    if (count <= 0) return 0;
     memcpy(destination, file->base + file->position, size_t(count));
     file->position += count;
     return count;

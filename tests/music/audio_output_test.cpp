@@ -128,27 +128,6 @@ TEST_F(AudioOutputTest, StopSongWithoutAThreadFreesTheRingOnly) {
     EXPECT_FALSE(startSong(nullptr));
 }
 
-// The song rendered offline the way the block filler mixes it.
-std::vector<int16_t> renderOffline(Song* song, uint32_t rate, uint32_t frames) {
-    startOffline(song, rate);
-    std::vector<float> mix(2 * size_t(frames), 0.0f);
-    uint32_t done = 0;
-    int32_t left = 0;
-    while (done < frames) {
-        if (left == 0) {
-            songTick(song);
-            left = song->samplesPerTick;
-        }
-        const int32_t run = std::min<int32_t>(left, int32_t(frames - done));
-        mixVoices(mix.data() + 2 * done, run);
-        done += uint32_t(run);
-        left -= run;
-    }
-    std::vector<int16_t> pcm(2 * size_t(frames));
-    convertToPcm16(pcm.data(), mix.data(), int32_t(frames));
-    return pcm;
-}
-
 // The milliseconds the block filler records at the end of block k: each
 // run between tick boundaries adds its own truncated share.
 int32_t recordedMs(int32_t samplesPerTick, uint32_t blockFrames, float inverseRate, uint32_t k) {
@@ -191,7 +170,11 @@ TEST_F(AudioOutputTest, TheDeviceHearsTheSongAndTheClockFollowsIt) {
     ASSERT_GT(frames, 22050u * 5);
     // Beyond the pre-filled ring, every block was refilled by the thread.
     const auto expected = renderOffline(song, 22050, uint32_t(frames));
-    EXPECT_EQ(0, memcmp(heardBytes.data(), expected.data(), frames * 4));
+    size_t firstDifference = 0;
+    while (firstDifference < frames * 4 &&
+           heardBytes[firstDifference] == reinterpret_cast<const uint8_t*>(expected.data())[firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, frames * 4) << "first differing frame " << firstDifference / 4;
 }
 
 }  // namespace

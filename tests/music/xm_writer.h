@@ -203,6 +203,8 @@ inline XmModule busyModule(uint16_t channels, int orders) {
                 static const uint8_t effects[] = {0, 1, 2, 3, 8, 9, 0, 0};
                 cell.effect = effects[(r / 2 + c) % 8];
                 cell.param = cell.effect == 0 ? 0x37 : cell.effect == 8 ? uint8_t(r * 2) : uint8_t(2 + c % 5);
+                if (r % 32 == 10 + c % 4) cell = XmCell{97};  // key off by note
+                if (r % 32 == 20 + c % 4) cell = XmCell{0, 0, 0, 0x14, 0};  // key off by effect
             }
         }
         m.patterns.push_back(pattern);

@@ -1,0 +1,43 @@
+// Fuzz target: any byte sequence as a module, read through the memory file
+// by the loader, then played for a while by the playback engine and mixer.
+// The loader must refuse it or load it within bounds, and the song must play
+// without reading or writing outside its data.
+#include "music/loader.h"
+#include "music/mixer.h"
+#include "music/module_image.h"
+#include "music/playback.h"
+#include "music/stream.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int playedTicks = 96;
+constexpr int32_t framesPerRunLimit = 2048;
+float mix[2 * framesPerRunLimit];
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (64u << 20)) return 0;
+    // The image is copied so that a read past its end is a detected overflow.
+    std::vector<uint8_t> image(data, data + size);
+    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
+    moduleImage.base = image.data();
+    moduleImage.size = uint32_t(size);
+    Song* song = loadSong("fuzz.xm", nullptr);
+    if (!song) return 0;
+    setMixRate(44100);
+    clearVoices();
+    resetPlayState(song);
+    for (int t = 0; t < playedTicks; ++t) {
+        song->tickRoutine(song);
+        int32_t frames = song->samplesPerTick < framesPerRunLimit ? song->samplesPerTick : framesPerRunLimit;
+        std::memset(mix, 0, sizeof mix);
+        mixVoices(mix, frames);
+    }
+    freeSong(song);
+    return 0;
+}

@@ -1,0 +1,152 @@
+// xmrender IN.xm OUT.wav [--rate HZ] [--seconds S]
+//
+// Loads a module with the show's loader and renders it with the show's
+// playback engine and mixer, offline and as fast as the CPU allows, to a
+// 16-bit stereo WAV file: until the order list wraps to the restart position,
+// or for S seconds. It mixes in the show's 20 ms blocks with the block
+// filler's own routine, so the sound is, value for value, what the show plays.
+#include "music/audio_output.h"
+#include "music/loader.h"
+#include "music/mixer.h"
+#include "music/module_image.h"
+#include "music/playback.h"
+#include "music/stream.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A song that never wraps (one order of huge speed) stops here.
+constexpr double longestRenderSeconds = 3600.0;
+
+int usage(const char* message) {
+    std::fprintf(stderr, "xmrender: %s\nusage: xmrender IN.xm OUT.wav [--rate HZ] [--seconds S]\n", message);
+    return 2;
+}
+
+bool readFile(const char* path, std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return true;
+}
+
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+std::vector<uint8_t> wavHeader(uint32_t rate, uint32_t dataBytes) {
+    std::vector<uint8_t> h;
+    for (char c : {'R', 'I', 'F', 'F'}) h.push_back(uint8_t(c));
+    put32(h, 36 + dataBytes);
+    for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) h.push_back(uint8_t(c));
+    put32(h, 16);
+    put16(h, 1);  // PCM
+    put16(h, 2);
+    put32(h, rate);
+    put32(h, rate * 4);
+    put16(h, 4);
+    put16(h, 16);
+    for (char c : {'d', 'a', 't', 'a'}) h.push_back(uint8_t(c));
+    put32(h, dataBytes);
+    return h;
+}
+
+// The order list wraps when the next row starts an order at or before the
+// current one: no implemented effect jumps, so that is the restart. The
+// render watches every tick for it and notes at which frame it came.
+struct WrapWatch {
+    bool wrapped;
+    uint64_t ticks;
+    uint64_t wrapFrame;
+};
+WrapWatch watch;
+
+void watchedTick(Song* song) {
+    if (!watch.wrapped && song->tick == 0 && song->nextOrder >= 0 && song->nextOrder <= song->orderPosition) {
+        watch.wrapped = true;
+        watch.wrapFrame = watch.ticks * uint64_t(song->samplesPerTick);
+    }
+    ++watch.ticks;
+    songTick(song);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage("an input module and an output file are needed");
+    uint32_t rate = 44100;
+    double seconds = -1.0;
+    for (int i = 3; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--rate") && i + 1 < argc) {
+            long r = std::strtol(argv[++i], nullptr, 10);
+            if (r < 8000 || r > 192000) return usage("--rate must be 8000..192000");
+            rate = uint32_t(r);
+        } else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
+            seconds = std::strtod(argv[++i], nullptr);
+            if (!(seconds > 0.0) || seconds > longestRenderSeconds) return usage("--seconds must be 0..3600");
+        } else {
+            return usage("unknown option");
+        }
+    }
+
+    std::vector<uint8_t> file;
+    if (!readFile(argv[1], file)) {
+        std::fprintf(stderr, "xmrender: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
+    moduleImage.base = file.data();
+    moduleImage.size = uint32_t(file.size());
+    Song* song = loadSong(argv[1], nullptr);
+    if (!song) {
+        std::fprintf(stderr, "xmrender: %s is not a module the player can play\n", argv[1]);
+        return 1;
+    }
+
+    setMixRate(rate);
+    clearVoices();
+    resetPlayState(song);
+    song->tickRoutine = watchedTick;
+    const uint32_t blockFrames = blockFramesAt(rate);
+    const float inverseRate = 1.0f / float(rate);
+    uint64_t limit = uint64_t((seconds > 0 ? seconds : longestRenderSeconds) * rate);
+    std::vector<float> mix(2 * size_t(blockFrames));
+    std::vector<int16_t> block(2 * size_t(blockFrames));
+    std::vector<uint8_t> pcm;
+    for (uint64_t frames = 0; frames < limit; frames += blockFrames) {
+        mixSongFrames(song, mix.data(), blockFrames, inverseRate);
+        if (seconds <= 0 && watch.wrapped) limit = watch.wrapFrame;
+        convertToPcm16(block.data(), mix.data(), int32_t(blockFrames));
+        const uint64_t keep = std::min<uint64_t>(blockFrames, limit > frames ? limit - frames : 0);
+        for (size_t i = 0; i < 2 * keep; ++i) put16(pcm, uint16_t(block[i]));
+    }
+
+    FILE* out = std::fopen(argv[2], "wb");
+    if (!out) {
+        std::fprintf(stderr, "xmrender: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    const auto header = wavHeader(rate, uint32_t(pcm.size()));
+    bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
+                   std::fwrite(pcm.data(), 1, pcm.size(), out) == pcm.size();
+    written = std::fclose(out) == 0 && written;
+    if (!written) {
+        std::fprintf(stderr, "xmrender: writing %s failed\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
