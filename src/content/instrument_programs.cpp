@@ -49,22 +49,27 @@ constexpr auto bass = instrumentProgram(
            curve({{14.0f / 135, 1.0f}, {226.0f / 135, 0.0f}}),
            curve({{10.0f / 135, 1.0f}, {196.0f / 135, 0.0f}})));
 
-// ---- 1, 2, 3, 6: the pad family — four oscillators a few cents apart
-// (detune 127 is exact), one long C-4 held flat over the whole sample; the
-// filter breathes and comes back to where it started before the loop end
-// (65,600 of 75,600 values). 1 is thin (high-pass), 2 dark, 3 hollow, 6 the
-// strings for the breakdown.
-constexpr auto padOscillators = program_detail::concat(
-    defineOscillator(0, Waveform::sine, 0.45f, 127, 100),
-    defineOscillator(1, Waveform::curvedSaw, 0.22f, 130, 100),
-    defineOscillator(2, Waveform::triangle, 0.3f, 125, 100),
-    defineOscillator(3, Waveform::saw, 0.16f, 128, 100));
+// ---- 1, 2, 3, 6: the pad family — four oscillators a few cents apart, one
+// long C-4 held flat over the whole sample; the filter breathes and comes
+// back to where it started before the loop end. 1 is thin (high-pass), 2
+// dark, 3 hollow, 6 the strings for the breakdown. The detunes of 1, 2 and 3
+// are picked so that every oscillator is close to a whole number of periods
+// where the forward loop wraps (65,592 and 65,102 values), which keeps the
+// wrap from clicking; 6 loops ping-pong and needs no such care.
+constexpr auto padOscillators(uint8_t sineDetune, uint8_t curvedSawDetune, uint8_t triangleDetune,
+                              uint8_t sawDetune) {
+    return program_detail::concat(
+        defineOscillator(0, Waveform::sine, 0.45f, sineDetune, 100),
+        defineOscillator(1, Waveform::curvedSaw, 0.22f, curvedSawDetune, 100),
+        defineOscillator(2, Waveform::triangle, 0.3f, triangleDetune, 100),
+        defineOscillator(3, Waveform::saw, 0.16f, sawDetune, 100));
+}
 
 constexpr auto padA = instrumentProgram(
     setLengthMultiplier(1),
     setLengthByTempo(140, 6, 16),  // 75,600 values
     flatShapeTable,
-    padOscillators,
+    padOscillators(130, 124, 121, 124),
     sequenceNotes(1, curve({{1.0f, 1.0f}, {1.0f, 0.0f}}), notes({"C 4 "})),
     filter(FilterType::highPass, 1,
            curve({{cutoffHz(300), 0.45f}, {cutoffHz(900), 0.4f}, {cutoffHz(300), 0.15f}, {cutoffHz(300), 0.0f}}),
@@ -75,7 +80,7 @@ constexpr auto padB = instrumentProgram(
     setLengthMultiplier(1),
     setLengthByTempo(140, 6, 16),  // 75,600 values
     flatShapeTable,
-    padOscillators,
+    padOscillators(120, 128, 133, 128),
     sequenceNotes(1, curve({{1.0f, 1.0f}, {1.0f, 0.0f}}), notes({"C 4 "})),
     filter(FilterType::lowPass, 1,
            curve({{cutoffHz(500), 0.45f}, {cutoffHz(1400), 0.4f}, {cutoffHz(500), 0.15f}, {cutoffHz(500), 0.0f}}),
@@ -86,7 +91,7 @@ constexpr auto padC = instrumentProgram(
     setLengthMultiplier(1),
     setLengthByTempo(140, 6, 16),  // 75,600 values
     flatShapeTable,
-    padOscillators,
+    padOscillators(123, 128, 120, 128),
     sequenceNotes(1, curve({{0.8f, 1.0f}, {0.8f, 0.0f}}), notes({"C 4 "})),
     filter(FilterType::peaking, 1,
            curve({{cutoffHz(700), 0.3f}, {cutoffHz(1500), 0.3f}, {cutoffHz(1100), 0.25f}, {cutoffHz(700), 0.15f},
@@ -137,7 +142,7 @@ constexpr auto strings = instrumentProgram(
     setLengthMultiplier(1),
     setLengthByTempo(140, 6, 16),  // 75,600 values
     flatShapeTable,
-    padOscillators,
+    padOscillators(127, 130, 125, 128),
     sequenceNotes(1, curve({{1.0f, 1.0f}, {1.0f, 0.0f}}), notes({"C 4 "})),
     filter(FilterType::lowPass, 1,
            curve({{cutoffHz(900), 0.5f}, {cutoffHz(1800), 0.5f}, {cutoffHz(1000), 0.0f}}),
