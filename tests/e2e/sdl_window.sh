@@ -4,7 +4,9 @@
 #     presses it: the program ends at once with status 0, before any show
 #     (no cache file is written);
 #  2. a click on "ok" starts the show, which puts a picture on the screen;
-#     Escape ends it with status 0.
+#     Escape ends it with status 0;
+#  3. with no usable sound device the show says "audio..." in a message box
+#     captioned "error", and ends with status 0 once it is acknowledged.
 # Usage: tests/e2e/sdl_window.sh BUILD_DIR
 # Needs Xvfb, xdotool and ImageMagick. Screenshots and the program's output
 # are left in BUILD_DIR/e2e-sdl/ to look at.
@@ -51,7 +53,7 @@ build=${1:-}
 [ -n "$build" ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 exe=$(cd "$build" 2>/dev/null && pwd)/kelvarin
 [ -x "$exe" ] || fail "$build/kelvarin is missing (is libsdl2-dev installed? the build skips kelvarin without it)"
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool xwininfo import convert; do
     command -v "$tool" >/dev/null ||
         fail "$tool is missing: apt-get install -y xvfb xdotool imagemagick x11-utils"
 done
@@ -71,8 +73,9 @@ say "X display $DISPLAY"
 
 # The program runs in an empty directory, where it writes its cache files.
 start_kelvarin() {
+    local audio=${1:-dummy}
     rm -rf "${work:?}"/* 2>/dev/null
-    (cd "$work" && SDL_AUDIODRIVER=dummy exec "$exe") >"$out/kelvarin.log" 2>&1 &
+    (cd "$work" && SDL_AUDIODRIVER=$audio exec "$exe") >"$out/kelvarin.log" 2>&1 &
     kelvarin_pid=$!
 }
 
@@ -141,13 +144,18 @@ status=$?
 [ -z "$(ls -A "$work")" ] || fail "\"nop\" still started the show: $(ls "$work" | head -n3 | tr '\n' ' ')"
 say "dialog keyboard and \"nop\": ok"
 
+press_ok() {
+    local dialog
+    dialog=$(wait_for_window "$dialog_name" 20) || fail "no dialog window appeared"
+    sleep 0.3
+    dialog=$(find_window "$dialog_name")
+    xdotool mousemove --window "$dialog" "$ok_x" "$ok_y" click 1
+    wait_for_window_gone "$dialog_name" 10 || fail "a click on \"ok\" did not close the dialog"
+}
+
 # ---- 2. "ok", the show's picture, Escape -----------------------------------------
 start_kelvarin
-dialog=$(wait_for_window "$dialog_name" 20) || fail "no dialog window appeared"
-sleep 0.3
-dialog=$(find_window "$dialog_name")
-xdotool mousemove --window "$dialog" "$ok_x" "$ok_y" click 1
-wait_for_window_gone "$dialog_name" 10 || fail "a click on \"ok\" did not close the dialog"
+press_ok
 show=$(wait_for_window "$show_name" 10) || fail "no show window appeared"
 picture=0
 for _ in $(seq 60); do
@@ -166,4 +174,28 @@ status=$?
 [ $status -ne 255 ] || fail "Escape did not end the show within 20 s"
 [ $status -eq 0 ] || fail "the show ended with status $status after Escape"
 say "\"ok\", a picture (brightest value $picture), Escape: ok"
+
+# ---- 3. no sound device: "audio..." ------------------------------------------------
+start_kelvarin no-such-driver
+press_ok
+# SDL's message box does not show up in xdotool's search; xwininfo lists it.
+box=
+for _ in $(seq 150); do
+    box=$(xwininfo -root -tree 2>/dev/null | awk '/ "error": /{print $1; exit}')
+    [ -n "$box" ] && break
+    kill -0 "$kelvarin_pid" 2>/dev/null || break
+    sleep 0.2
+done
+[ -n "$box" ] || fail "no \"error\" message box appeared without a sound device"
+sleep 0.3
+import -window root "$out/audio_error.png" 2>/dev/null
+# Its one button sits centred near the bottom edge.
+read -r box_width box_height < <(xwininfo -id "$box" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
+xdotool mousemove --window "$box" $((box_width / 2)) $((box_height - 28)) click 1
+wait_for_exit 20
+status=$?
+[ $status -ne 255 ] || fail "the program did not end after the \"audio...\" box"
+[ $status -eq 0 ] || fail "the program ended with status $status after the \"audio...\" box"
+grep -q "no sound" "$out/kelvarin.log" || fail "the sound device's failure was not reported on standard error"
+say "no sound device: \"audio...\", then status 0: ok"
 say "passed; screenshots in $out"
