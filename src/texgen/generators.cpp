@@ -11,13 +11,16 @@ static int32_t channelOf(uint32_t colour, int32_t ch) { return int32_t(colour >>
 
 // ---- cloudNoise ---------------------------------------------------------
 // Four octaves of valueNoise. The lattice values and the cosine weights are
-// computed once per lattice point and per step from the same expressions
-// valueNoise uses, so each texel gives valueNoise's bits without its twelve
-// hashes and cosines.
+// computed once per lattice point and per step, and the two horizontal
+// blends (top and bottom, each rounded to a float as valueNoise rounds them)
+// once per lattice row, from the expressions valueNoise uses: each texel then
+// gets valueNoise's bits with one blend instead of twelve hashes and cosines.
 struct NoiseOctave {
     float* lattice;  // 256x256, filled at the lattice points the octave visits
     uint8_t x0[256], x1[256];
     real weight[256];  // cosineWeight((x - x0) / cell), by x - x0
+    float top[256], bottom[256];  // the horizontal blends on lattice rows y0, y1
+    int32_t blendedRow;           // the y0 that top and bottom belong to
 };
 
 static void prepareOctave(NoiseOctave* o, int32_t cell, int32_t p, int32_t q) {
@@ -34,15 +37,20 @@ static void prepareOctave(NoiseOctave* o, int32_t cell, int32_t p, int32_t q) {
         if (used[j])
             for (int32_t i = 0; i < 256; ++i)
                 if (used[i]) o->lattice[j * 256 + i] = valueNoiseLattice(i, j, p, q);
+    o->blendedRow = -1;
 }
 
-static real octaveNoise(const NoiseOctave* o, int32_t x, int32_t y) {
-    int32_t x0 = o->x0[x], x1 = o->x1[x], y0 = o->x0[y], y1 = o->x1[y];
-    real fx = o->weight[x - x0], fy = o->weight[y - y0];
+static void blendOctaveRows(NoiseOctave* o, int32_t y) {
+    int32_t y0 = o->x0[y], y1 = o->x1[y];
+    if (y0 == o->blendedRow) return;
     const float* l = o->lattice;
-    float top = float(weightedLerp(l[y0 * 256 + x0], l[y0 * 256 + x1], fx));
-    float bottom = float(weightedLerp(l[y1 * 256 + x0], l[y1 * 256 + x1], fx));
-    return weightedLerp(top, bottom, fy);
+    for (int32_t x = 0; x < 256; ++x) {
+        int32_t x0 = o->x0[x], x1 = o->x1[x];
+        real fx = o->weight[x - x0];
+        o->top[x] = float(weightedLerp(l[y0 * 256 + x0], l[y0 * 256 + x1], fx));
+        o->bottom[x] = float(weightedLerp(l[y1 * 256 + x0], l[y1 * 256 + x1], fx));
+    }
+    o->blendedRow = y0;
 }
 
 void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t cells[4], const float amps[4],
@@ -50,28 +58,38 @@ void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t c
     static const int32_t offsetP[4] = {200, 1100, 500, 2000};
     static const int32_t offsetQ[4] = {1000, 700, 1500, 5000};
     static NoiseOctave octaves[4];
+    // An octave of amplitude 0 adds exactly 0 to every channel, whatever the
+    // flags make of it (0 with the wave, below 0 and so 0 with the shape).
+    int32_t active[4], activeCount = 0;
     for (int32_t k = 0; k < 4; ++k) {
+        if (amps[k] == 0) continue;
+        active[activeCount++] = k;
         octaves[k].lattice = reinterpret_cast<float*>(textureWork.scratch[k / 2]) + (k & 1) * layerTexels;
         prepareOctave(&octaves[k], cells[k], offsetP[k], offsetQ[k]);
     }
+    int32_t channel[4][3];
+    for (int32_t k = 0; k < 4; ++k)
+        for (int32_t ch = 0; ch < 3; ++ch) channel[k][ch] = channelOf(colours[k], ch);
     bool wave = (waveFlag & 255) != 0, shape = (shapeFlag & 255) != 0;
     uint32_t* out = target->texels;
     for (int32_t y = 0; y < 256; ++y) {
+        for (int32_t i = 0; i < activeCount; ++i) blendOctaveRows(&octaves[active[i]], y);
         for (int32_t x = 0; x < 256; ++x) {
             real n[4];
-            for (int32_t k = 0; k < 4; ++k) n[k] = octaveNoise(&octaves[k], x, y) * amps[k];
-            if (wave)
-                for (int32_t k = 0; k < 4; ++k)
-                    n[k] = (cosl(2.0L * freqs[k] * n[k] * real(3.141592654)) + 1.0L) * amps[k] * 0.5L;
-            if (shape)
-                for (int32_t k = 0; k < 4; ++k) {
+            for (int32_t i = 0; i < activeCount; ++i) {
+                int32_t k = active[i];
+                const NoiseOctave* o = &octaves[k];
+                n[k] = weightedLerp(o->top[x], o->bottom[x], o->weight[y - o->x0[y]]) * amps[k];
+                if (wave) n[k] = (cosl(2.0L * freqs[k] * n[k] * real(3.141592654)) + 1.0L) * amps[k] * 0.5L;
+                if (shape) {
                     n[k] = (1.0L - powl(0.5L, n[k] - real(0.36))) * 5.0L;
                     if (n[k] < 0) n[k] = 0;
                 }
+            }
             int32_t c[3];
             for (int32_t ch = 0; ch < 3; ++ch) {
-                real sum = real(channelOf(colours[0], ch)) * n[0];
-                for (int32_t k = 1; k < 4; ++k) sum = sum + real(channelOf(colours[k], ch)) * n[k];
+                real sum = 0;
+                for (int32_t i = 0; i < activeCount; ++i) sum = sum + real(channel[active[i]][ch]) * n[active[i]];
                 c[ch] = truncClamp(sum);
             }
             out[y * 256 + x] = packRgb(c[0], c[1], c[2]);
