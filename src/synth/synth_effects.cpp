@@ -138,6 +138,15 @@ void opWaveshape(ProgramReader& reader) {
     }
 }
 
+// source[i] * gain / 100 plus each tap's source value times its level / 100,
+// summed in that order.
+static double echoSum(const float* source, int32_t i, uint8_t gain, int32_t length) {
+    double v = double(source[i]) * gain / 100;
+    for (int32_t k = 0; k < synth.tapCount; k++)
+        v += double(source[tapSource(i, synth.taps[k].delay, length)]) * synth.taps[k].level / 100;
+    return v;
+}
+
 void opFeedbackEcho(ProgramReader& reader) {
     uint8_t gain = readByte(reader);
     readTaps(reader);
@@ -147,10 +156,7 @@ void opFeedbackEcho(ProgramReader& reader) {
     std::memcpy(t, out, size_t(length) * sizeof(float));
     // In place: each value reads the already echoed values before it.
     for (int32_t i = 0; i < length; i++) {
-        double v = double(t[i]) * gain / 100;
-        for (int32_t k = 0; k < synth.tapCount; k++)
-            v += double(t[tapSource(i, synth.taps[k].delay, length)]) * synth.taps[k].level / 100;
-        t[i] = float(v);
+        t[i] = float(echoSum(t, i, gain, length));
         out[i] = float(synthClamp(double(out[i]) * gain / 100 + t[i]));
     }
 }
@@ -161,12 +167,7 @@ void opEcho(ProgramReader& reader) {
     float* out = synth.buffers[0];
     float* t = synth.buffers[1];
     const int32_t length = synth.length;
-    for (int32_t i = 0; i < length; i++) {
-        double v = double(out[i]) * gain / 100;
-        for (int32_t k = 0; k < synth.tapCount; k++)
-            v += double(out[tapSource(i, synth.taps[k].delay, length)]) * synth.taps[k].level / 100;
-        t[i] = float(synthClamp(v));
-    }
+    for (int32_t i = 0; i < length; i++) t[i] = float(synthClamp(echoSum(out, i, gain, length)));
     std::memcpy(out, t, size_t(length) * sizeof(float));
 }
 

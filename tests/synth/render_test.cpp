@@ -259,6 +259,48 @@ TEST(Render, AttackAndReleaseCarryOverToLaterPrograms) {
     EXPECT_EQ(synth.releaseFraction, 0.26f);
 }
 
+// The echoes and the amplitude curve against the buffer they start from,
+// computed here from the operation's definition.
+TEST(Render, EchoesAndAmplitudeCurve) {
+    constexpr auto source = freeRunning(defineOscillator(0, Waveform::saw, 0.7f, 127, 100), 700.0f);
+    renderProgram(source);
+    const int32_t n = synth.length;
+    const std::vector<float> in(synth.buffers[0], synth.buffers[0] + n);
+    auto withStep = [&](auto step) {
+        RawProgram p;
+        p.bytes.assign(source.begin(), source.end() - 1);
+        p.add(step).add({programEnd});
+        renderProgram(p);
+        return std::vector<float>(synth.buffers[0], synth.buffers[0] + n);
+    };
+    // Delays 30 and 100 wrap around the start to the end of the sample.
+    const int32_t delays[2] = {30, 100};
+    const int levels[2] = {60, 45};
+    auto sourceAt = [&](int32_t i, int32_t d) { return i - d < 0 ? i - d + n : i - d; };
+
+    std::vector<float> echoed = withStep(echo(80, taps({{30, 60}, {100, 45}})));
+    std::vector<float> fedBack = withStep(feedbackEcho(70, taps({{30, 60}, {100, 45}})));
+    std::vector<float> t(in);
+    for (int32_t i = 0; i < n; i++) {
+        double e = double(in[i]) * 80 / 100;
+        double f = double(t[i]) * 70 / 100;
+        for (int k = 0; k < 2; k++) {
+            e += double(in[sourceAt(i, delays[k])]) * levels[k] / 100;
+            f += double(t[sourceAt(i, delays[k])]) * levels[k] / 100;
+        }
+        t[i] = float(f);
+        ASSERT_EQ(echoed[i], float(synthClamp(e))) << i;
+        ASSERT_EQ(fedBack[i], float(synthClamp(double(in[i]) * 70 / 100 + t[i]))) << i;
+    }
+    // Echoes of echoes: the feedback's tail differs from the plain echo's.
+    EXPECT_NE(fedBack, withStep(feedbackEcho(70, taps({{30, 0}}))));
+
+    std::vector<float> faded = withStep(amplitudeCurve(curve({{1.0f, 0.5f}, {0.0f, 0.5f}, {0.0f, 0.0f}})));
+    EXPECT_EQ(faded[0], in[0]);
+    EXPECT_NEAR(faded[n / 4], in[n / 4] * 0.5, 1e-5);  // halfway down the ramp
+    EXPECT_EQ(faded[n - 1], 0.0f);
+}
+
 TEST(Render, ExampleProgramZero) {
     static_assert(program0.size() == 174);
     renderProgram(instrumentProgram(setAttackRelease(0, 0)));
