@@ -297,7 +297,10 @@ TEST(Render, EchoesAndAmplitudeCurve) {
 
     std::vector<float> faded = withStep(amplitudeCurve(curve({{1.0f, 0.5f}, {0.0f, 0.5f}, {0.0f, 0.0f}})));
     EXPECT_EQ(faded[0], in[0]);
-    EXPECT_NEAR(faded[n / 4], in[n / 4] * 0.5, 1e-5);  // halfway down the ramp
+    float ramp = 1.0f;  // a float running sum down the first half
+    for (int32_t i = 0; i < n / 4; i++) ramp = float(ramp + (0.0 - 1.0) / (n / 2));
+    EXPECT_EQ(faded[n / 4], float(double(in[n / 4]) * ramp));
+    EXPECT_NEAR(ramp, 0.5, 1e-4);
     EXPECT_EQ(faded[n - 1], 0.0f);
 }
 
