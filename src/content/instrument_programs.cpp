@@ -119,8 +119,8 @@ constexpr auto stab = instrumentProgram(
            curve({{filterQ(0.9f), 1.0f}, {filterQ(0.9f), 0.0f}})),
     sequenceEcho(35, 2));
 
-// ---- 5: kick, instrument 6 — three sines falling from 170 Hz to 46 Hz in
-// 60 ms, the body gone by 150 ms (the song cuts it there: the sample loops
+// ---- 5: kick, instrument 6 — three sines falling from 180 Hz to 50 Hz in
+// 80 ms, driven into clipping, the body gone by 150 ms (the song cuts it there: the sample loops
 // back to its attack at 8,000 values).
 constexpr auto kick = instrumentProgram(
     setLengthMultiplier(1),
@@ -130,13 +130,13 @@ constexpr auto kick = instrumentProgram(
     defineOscillator(1, Waveform::sine, 0.25f, 127, 55),
     defineOscillator(2, Waveform::sine, 0.15f, 254, 100),
     renderCurves(
-        curve({{1.0f, 0.1f}, {0.75f, 0.18f}, {0.3f, 0.25f}, {0.0f, 0.47f}, {0.0f, 0.0f}}),
-        curve({{hz(170), 0.04f}, {hz(95), 0.08f}, {hz(60), 0.15f}, {hz(47), 0.73f}, {hz(46), 0.0f}})),
+        curve({{1.0f, 0.16f}, {0.85f, 0.2f}, {0.35f, 0.24f}, {0.0f, 0.4f}, {0.0f, 0.0f}}),
+        curve({{hz(180), 0.05f}, {hz(100), 0.1f}, {hz(62), 0.2f}, {hz(50), 0.65f}, {hz(48), 0.0f}})),
     filter(FilterType::highPass, 1,
            curve({{cutoffHz(28), 1.0f}, {cutoffHz(28), 0.0f}}),
            curve({{gainDb(0), 1.0f}, {gainDb(0), 0.0f}}),
            curve({{filterQ(0.7f), 1.0f}, {filterQ(0.7f), 0.0f}})),
-    waveshape(130, 0, curve({{0.0f, 1.0f}, {1.0f, 0.0f}})));
+    waveshape(170, 0, curve({{0.0f, 1.0f}, {1.0f, 0.0f}})));
 
 constexpr auto strings = instrumentProgram(
     setLengthMultiplier(1),

@@ -1,5 +1,6 @@
 // mixcheck: renders the song as the show's player does and measures its mix.
-// Usage: mixcheck OUTPUT_DIRECTORY
+// Usage: mixcheck OUTPUT_DIRECTORY [CHANNEL ...]
+// With channels (1..30) given, only those play: for looking at one part.
 // Writes song.wav (16-bit stereo, 44,100 Hz, orders 0..30 up to the show's
 // end at order 31), orderNN.wav per order, levels.tsv (loudness over time,
 // 100 ms steps) and levels.png (its plot), and prints the report:
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -96,13 +98,22 @@ bool writePlot(const std::string& path, const std::vector<double>& levels, const
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mixcheck OUTPUT_DIRECTORY\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mixcheck OUTPUT_DIRECTORY [CHANNEL ...]\n");
         return 2;
     }
     const std::string dir = argv[1];
+    uint32_t channelMask = argc > 2 ? 0 : ~0u;
+    for (int i = 2; i < argc; i++) {
+        int channel = std::atoi(argv[i]);
+        if (channel < 1 || channel > 32) {
+            std::fprintf(stderr, "mixcheck: channels are 1..32\n");
+            return 2;
+        }
+        channelMask |= 1u << (channel - 1);
+    }
     RenderedSong song;
-    if (!renderSong(showEndOrder, song)) {
+    if (!renderSong(showEndOrder, song, channelMask)) {
         std::fprintf(stderr, "mixcheck: the module does not load\n");
         return 1;
     }

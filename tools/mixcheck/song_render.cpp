@@ -33,13 +33,16 @@ void supplySample(uint8_t* buffer, uint32_t byteCount, uint32_t, uint32_t instru
 
 }  // namespace
 
-bool renderSong(uint32_t endOrder, RenderedSong& out) {
+bool renderSong(uint32_t endOrder, RenderedSong& out, uint32_t channelMask) {
     static std::vector<uint8_t> synthWork(synthWorkBytes + 16);
     initSynth(synthWork.data());
     if (!assembleModuleImage(embeddedModuleImage, embeddedModuleImageSize)) return false;
     installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
     Song* song = loadSong("song", supplySample);
     if (!song) return false;
+    for (int32_t p = 0; p < song->patternCount; p++)
+        for (int32_t i = 0; i < song->patterns[p].rowCount * song->channelCount; i++)
+            if (!(channelMask >> (i % song->channelCount) & 1)) song->patterns[p].cells[i] = PatternCell{};
 
     setMixRate(mixRate);
     clearVoices();

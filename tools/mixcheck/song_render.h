@@ -12,5 +12,6 @@ struct RenderedSong {
     std::vector<uint32_t> orderStarts;  // first frame of each order reached
 };
 
-// False if the module does not load.
-bool renderSong(uint32_t endOrder, RenderedSong& song);
+// False if the module does not load. channelMask selects the channels that
+// play (bit c: channel c + 1); the others are emptied after loading.
+bool renderSong(uint32_t endOrder, RenderedSong& song, uint32_t channelMask = ~0u);
