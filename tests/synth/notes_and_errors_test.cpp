@@ -102,6 +102,11 @@ TEST(ProgramDeathTest, FatalErrors) {
         {"oscillators", sixOscillators, "more than 5 oscillators"},
         {"oscillator index", RawProgram().add(defineOscillator(5, Waveform::sine, 1, 127, 100)).add({programEnd}),
          "oscillator index 5"},
+        {"no notes", RawProgram().add({uint8_t(Opcode::sequenceNotes), 1}).add(flat(1)).text("NULL").add({programEnd}),
+         "a note list without entries"},
+        {"no sections", RawProgram().add(sequenceNotes(0, flat(1), notes({"C 4 "}))).add({programEnd}),
+         "0 sections"},
+        {"slide divisor", RawProgram().add(setSlideDivisor(0)).add({programEnd}), "slide divisor 0"},
         {"filter type", RawProgram().add(filter(FilterType(6), 1, flat(1), flat(0), flat(1))).add({programEnd}),
          "filter type 6"},
     };

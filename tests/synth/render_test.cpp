@@ -304,6 +304,29 @@ TEST(Render, EchoesAndAmplitudeCurve) {
     EXPECT_EQ(faded[n - 1], 0.0f);
 }
 
+// A soft clip: the curve rises with slope 2 to 1 at |x| = 0.5, then stays at
+// 1; wet 50 % of it with the input's sign, plus dry 50 % of the input.
+TEST(Render, WaveshapeFollowsTheTransferCurve) {
+    constexpr auto source = freeRunning(defineOscillator(0, Waveform::sine, 1.4f, 127, 100), 500.0f);
+    renderProgram(source);
+    const int32_t n = synth.length;
+    const std::vector<float> in(synth.buffers[0], synth.buffers[0] + n + 1);
+    RawProgram p;
+    p.bytes.assign(source.begin(), source.end() - 1);
+    p.add(waveshape(50, 50, curve({{0.0f, 0.5f}, {1.0f, 0.5f}, {1.0f, 0.0f}}))).add({programEnd});
+    renderProgram(p);
+    int upper = 0;
+    for (int32_t i = 0; i <= n; i++) {
+        double x = in[i];
+        double a = std::fabs(synthClamp(x));
+        double y = a <= 0.5 ? 0 + a * 2 : 1 + (a - 0.5) * 0;
+        double sign = x > 0 ? 1 : x < 0 ? -1 : 0;
+        ASSERT_EQ(synth.buffers[0][i], float(sign * y * 50 / 100 + x * 50 / 100)) << i;
+        upper += a > 0.5;
+    }
+    EXPECT_GT(upper, n / 3);
+}
+
 TEST(Render, ExampleProgramZero) {
     static_assert(program0.size() == 174);
     renderProgram(instrumentProgram(setAttackRelease(0, 0)));
