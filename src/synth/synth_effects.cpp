@@ -29,7 +29,8 @@ struct Biquad {
 }  // namespace
 
 // The gain A multiplies the b coefficients of low-, high- and band-pass;
-// peaking uses it in the usual cookbook way. Types 0 and 4 pass the input.
+// peaking uses it as the usual peaking equaliser does. Types 0 and 4 pass
+// the input.
 void filterPassFast(int32_t type) {
     float* out = synth.buffers[0];
     float* t = synth.buffers[1];
