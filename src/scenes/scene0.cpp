@@ -5,7 +5,7 @@
 // on, ten coloured horizontal light bands scroll across the picture, and a
 // ray-cast plane flashes in twice per pattern. The last rows of order 3
 // cross-fade into scene 1.
-#include "scenes/scenes.h"
+#include "scenes/scene_list.h"
 #include "scenes/scene_math.h"
 #include "scenes/shared.h"
 
@@ -38,18 +38,6 @@ constexpr int32_t emblemWords[] = {
 };
 
 MeshObject* emblemObject;
-
-struct LightBand {
-    uint32_t colour;    // added to the lines it covers
-    float position;     // screen line
-    float speed;        // lines per tick
-    int32_t thickness;  // lines
-};
-
-LightBand lightBands[10];
-
-Fixed16 backgroundSway = 0;  // added to the emblem sprite's scale
-int32_t flashLevel = 0;      // weight of the plane flash, 0..255
 
 CameraRecord scene0Camera = {0.0f, 0.0f, 800.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 CameraRecord bakeCamera = {0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -99,8 +87,12 @@ void fadeMasks() {
         for (int32_t u = 0; u < 128; ++u) mask[v * 256 + u] = fadeByOne(mask[v * 256 + u]);
 }
 
+}  // namespace
+
+EmblemIntroState emblemIntro = {};
+
 void drawLightBands() {
-    for (const LightBand& band : lightBands) {
+    for (const LightBand& band : emblemIntro.bands) {
         // A negative position wraps through 2^32 before the modulo, so the
         // band jumps instead of wrapping smoothly at the top.
         int32_t y = truncToInt32(band.position);
@@ -112,11 +104,9 @@ void drawLightBands() {
     }
 }
 
-}  // namespace
-
 void precalcScene0() {
     transitionFade = 0;
-    for (LightBand& band : lightBands) {
+    for (LightBand& band : emblemIntro.bands) {
         int32_t r1 = sceneRand();
         int32_t r2 = sceneRand();
         band.colour = textureSlots[0][(r1 % 256) * 256 + r2 % 256];
@@ -162,31 +152,32 @@ void stepScene0() {
     scene0Camera.roll = static_cast<float>(scene0Camera.roll + 0.4);
     ++tickCount;
 
-    for (LightBand& band : lightBands) band.position += band.speed;
+    for (LightBand& band : emblemIntro.bands) band.position += band.speed;
 
     uint8_t order = clockOrder();
     uint8_t row = clockRow();
     if (order >= 3 && row > 54)
-        for (LightBand& band : lightBands) ++band.thickness;
+        for (LightBand& band : emblemIntro.bands) ++band.thickness;
     if (order == 2) {
-        if (row > 105) backgroundSway = 0x8000;
-        if (row > 115) backgroundSway = 0x4000;
+        if (row > 105) emblemIntro.backgroundSway = 0x8000;
+        if (row > 115) emblemIntro.backgroundSway = 0x4000;
     } else if (order == 1) {
-        if (row > 105) backgroundSway = -0x4000;
-        if (row > 115) backgroundSway = 0;
+        if (row > 105) emblemIntro.backgroundSway = -0x4000;
+        if (row > 115) emblemIntro.backgroundSway = 0;
     }
 
     stepTransition(transitionRules[0]);
     order = clockOrder();
     row = clockRow();
 
-    flashLevel = flashFor(row);
+    emblemIntro.flashLevel = flashFor(row);
     if (order >= 1) fadeMasks();
 }
 
 void renderScene0() {
     clearRenderTarget();
-    drawSprite(textureSlots[12], renderTarget, 160, 100, 0, 0, 188, 188, 130, 98, fixedOne + backgroundSway, 0);
+    drawSprite(textureSlots[12], renderTarget, 160, 100, 0, 0, 188, 188, 130, 98, fixedOne + emblemIntro.backgroundSway,
+               0);
     drawSprite(textureSlots[19], renderTarget, 160, 100, 0, 0, 127, 127, 128, 100, fixedOne, 1);
     drawSprite(textureSlots[20], renderTarget, 160, 100, 0, 0, 1, 1, 128, 100, fixedOne, 1);
 
@@ -196,7 +187,7 @@ void renderScene0() {
     swapRenderTarget();
     drawPlaneSurface(textureSlots[15], 0);
     swapRenderTarget();
-    crossFade(offscreenFrame, renderTarget, renderTarget, flashLevel);
+    crossFade(offscreenFrame, renderTarget, renderTarget, emblemIntro.flashLevel);
 
     drawLightBands();
     drawTransitionPicture(transitionRules[0]);

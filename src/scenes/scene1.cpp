@@ -20,12 +20,11 @@
 
 MeshObject* sparkCloud;
 int32_t cloudVisible = 0;
+const MeshObject emptyObjectSource = {};
 
 namespace {
 
 MeshObject* spikyBall;
-// A source with neither vertices nor faces, for objects made only of points.
-MeshObject emptyObjectSource = {};
 
 int32_t strobeCounter = 0;
 double ballPhase = 0.0;

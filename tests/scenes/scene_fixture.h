@@ -9,6 +9,7 @@
 #include "shell/settings.h"
 #include "texgen/bank.h"
 #include "timeline/arena.h"
+#include "timeline/clock.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,8 +40,23 @@ inline void prepareRenderer() {
     buildRayPathTable();
 }
 
+inline void setClock(uint32_t order, uint32_t row) {
+    demoClock.order.store(order);
+    demoClock.row.store(row);
+}
+
 inline bool scratchGuardIntact() {
     for (uint32_t i = 0; i < scratchGuardBytes; ++i)
         if (scratchGuard[i] != static_cast<uint8_t>(0xA5 ^ i)) return false;
     return true;
+}
+
+// The precalculations of scenes 0 and 1 over the prepared renderer, once.
+inline void prepareScenes() {
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    prepareRenderer();
+    precalcScene0();
+    precalcScene1();
 }

@@ -204,6 +204,8 @@ TEST(ImplicitSurface, WalksInTheOrderOfTheRecursiveDescription) {
     };
     // Reused samples across builds are part of the behaviour: the reference
     // keeps its grid from case to case just as the builder does.
+    prepareRenderer();
+    forgetSamples();
     ReferenceBuild reference;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

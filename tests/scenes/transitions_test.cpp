@@ -11,11 +11,6 @@
 
 namespace {
 
-void setClock(uint32_t order, uint32_t row) {
-    demoClock.order.store(order);
-    demoClock.row.store(row);
-}
-
 void fill(uint32_t* frame, uint32_t value) {
     for (int i = 0; i < 64000; ++i) frame[i] = value;
 }
@@ -83,9 +78,7 @@ TEST(Transitions, AWindowOpeningAtFullFadeShowsTheNextPictureAtOnce) {
 // Scene 0 in its last rows draws scene 1 into the offscreen buffer, whose
 // render ends with its own finishFrame: still only one frame is completed.
 TEST(Transitions, OnePictureIsShownPerFrameDuringATransition) {
-    prepareRenderer();
-    precalcScene0();
-    precalcScene1();
+    prepareScenes();
     setClock(3, 110);
     transitionFade = 100;
     tickCount = 600;
