@@ -151,4 +151,24 @@ TEST(Kernels, MatchThePlainForm) {
     expectSameBits(representative::filtered<FilterType::none>, "none");
 }
 
+// The built-in instruments, rendered in order with each kernel set from
+// the same carried state.
+TEST(Kernels, MatchThePlainFormOnTheBuiltInInstruments) {
+    prepareSynth();
+    SynthKernels kept = synthKernels;
+    std::vector<int16_t> fast(synthDefaultLength), plain(synthDefaultLength);
+    for (int i = 0; i < 26; i++) {
+        // Programs 1..15 inherit program 0's attack and release; both runs
+        // start from the state program i - 1 left.
+        const SynthState before = synth;
+        uint32_t n = renderInstrument(instrumentPrograms[i], instrumentProgramSizes[i], fast.data(), "built-in");
+        synth = before;
+        synthKernels = {referenceSynthesize, referenceFilterPass};
+        uint32_t m = renderInstrument(instrumentPrograms[i], instrumentProgramSizes[i], plain.data(), "built-in");
+        synthKernels = kept;
+        ASSERT_EQ(n, m) << i;
+        EXPECT_EQ(std::memcmp(fast.data(), plain.data(), 2 * size_t(n)), 0) << "instrument " << i;
+    }
+}
+
 }  // namespace
