@@ -22,23 +22,43 @@ int32_t randomSpread(int32_t n) {
     return a - b;
 }
 
+// One caption sprite: a texel rectangle of a text texture and where it is
+// drawn (midpoint before the offsets; base size before the scale).
+struct CaptionSprite {
+    int32_t slot;
+    int32_t midX, midY;
+    int32_t u0, v0, u1, v1;
+    int32_t width, height;
+};
+
+// Line 1 of textures 17 and 18, then line 2.
+const CaptionSprite firstCredits[2] = {
+    {17, 300, 160, 0, 0, 128, 34, 128, 34},
+    {18, 250, 145, 0, 0, 128, 35, 128, 35},
+};
+const CaptionSprite secondCredits[2] = {
+    {17, 290, 160, 0, 35, 160, 70, 160, 32},
+    {18, 250, 145, 0, 35, 128, 70, 128, 35},
+};
+
+// Caption 1 moves by (captionX1, captionY1) and grows by captionScale1,
+// caption 2 by the second set; both are added.
+void drawCaptionPair(const CaptionSprite pair[2]) {
+    const CaptionOffsets& c = captionOffsets;
+    const int32_t dx[2] = {c.captionX1, c.captionX2}, dy[2] = {c.captionY1, c.captionY2};
+    const int32_t scale[2] = {c.captionScale1, c.captionScale2};
+    for (int i = 0; i < 2; ++i) {
+        const CaptionSprite& s = pair[i];
+        drawSprite(textureSlots[s.slot], renderTarget, s.midX + dx[i], s.midY + dy[i], s.u0, s.v0, s.u1, s.v1, s.width,
+                   s.height, fixedOne + scale[i], 0);
+    }
+}
+
 }  // namespace
 
-void drawCaptionsA() {
-    const CaptionOffsets& c = captionOffsets;
-    drawSprite(textureSlots[17], renderTarget, c.captionX1 + 300, c.captionY1 + 160, 0, 0, 128, 34, 128, 34,
-               fixedOne + c.captionScale1, 0);
-    drawSprite(textureSlots[18], renderTarget, c.captionX2 + 250, c.captionY2 + 145, 0, 0, 128, 35, 128, 35,
-               fixedOne + c.captionScale2, 0);
-}
+void drawCaptionsA() { drawCaptionPair(firstCredits); }
 
-void drawCaptionsB() {
-    const CaptionOffsets& c = captionOffsets;
-    drawSprite(textureSlots[17], renderTarget, c.captionX1 + 290, c.captionY1 + 160, 0, 35, 160, 70, 160, 32,
-               fixedOne + c.captionScale1, 0);
-    drawSprite(textureSlots[18], renderTarget, c.captionX2 + 250, c.captionY2 + 145, 0, 35, 128, 70, 128, 35,
-               fixedOne + c.captionScale2, 0);
-}
+void drawCaptionsB() { drawCaptionPair(secondCredits); }
 
 void wobbleCaptions() {
     double t = static_cast<double>(tickCount);
