@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/mesh.h"
+#include "render/ops.h"
 #include "render/setup.h"
 #include "scenes/scene_list.h"
 #include "scenes/scene_state.h"
