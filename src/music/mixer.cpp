@@ -15,6 +15,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 Voice voices[voiceTableSize];
 MixSettings mixSettings;
 
@@ -37,21 +41,51 @@ inline float sampleAt(const int16_t* data, Position position) {
     return s0 + difference * t;
 }
 
-// Frames of one segment with constant gains, two at a time.
+#ifdef __SSE2__
+// The two neighbouring values at a position, as one 32-bit lane.
+inline __m128i loadPair(const int16_t* data, Position position) {
+    int32_t pair;
+    std::memcpy(&pair, data + int32_t(uint32_t(position >> 32)), 4);
+    return _mm_cvtsi32_si128(pair);
+}
+#endif
+
+// Frames of one segment with constant gains. Four frames at a time with
+// SSE2: each frame's pair of neighbouring values is one 32-bit load, and every
+// float operation is the plain routine's, in its order, so the sums are the
+// same bit for bit (mixVoicesReference is the plain routine).
 void mixConstant(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step, float left,
                  float right) {
     Position p = position;
     int32_t k = 0;
-    for (; k + 2 <= frames; k += 2) {
-        const float x0 = sampleAt(data, p);
-        const float x1 = sampleAt(data, p + Position(step));
-        out[2 * k + 0] += x0 * left;
-        out[2 * k + 1] += x0 * right;
-        out[2 * k + 2] += x1 * left;
-        out[2 * k + 3] += x1 * right;
-        p += Position(2 * step);
+#ifdef __SSE2__
+    const __m128 gainLeft = _mm_set1_ps(left), gainRight = _mm_set1_ps(right);
+    const __m128 scale = _mm_set1_ps(fractionScale);
+    const uint32_t stepLow = uint32_t(uint64_t(step));
+    __m128i fraction = _mm_setr_epi32(int32_t(uint32_t(p)), int32_t(uint32_t(p) + stepLow),
+                                      int32_t(uint32_t(p) + 2 * stepLow), int32_t(uint32_t(p) + 3 * stepLow));
+    const __m128i fractionStep = _mm_set1_epi32(int32_t(4 * stepLow));
+    for (; k + 4 <= frames; k += 4) {
+        const __m128i pair0 = loadPair(data, p);
+        const __m128i pair1 = loadPair(data, p + Position(step));
+        const __m128i pair2 = loadPair(data, p + Position(2 * step));
+        const __m128i pair3 = loadPair(data, p + Position(3 * step));
+        p += Position(4 * step);
+        const __m128i pairs =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair0, pair1), _mm_unpacklo_epi32(pair2, pair3));
+        const __m128i first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+        const __m128i second = _mm_srai_epi32(pairs, 16);
+        const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 1)), scale);
+        const __m128 difference = _mm_cvtepi32_ps(_mm_sub_epi32(second, first));
+        const __m128 x = _mm_add_ps(_mm_cvtepi32_ps(first), _mm_mul_ps(difference, t));
+        const __m128 l = _mm_mul_ps(x, gainLeft), r = _mm_mul_ps(x, gainRight);
+        float* o = out + 2 * k;
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
+        _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
+        fraction = _mm_add_epi32(fraction, fractionStep);
     }
-    if (k < frames) {
+#endif
+    for (; k < frames; ++k) {
         const float x = sampleAt(data, p);
         out[2 * k + 0] += x * left;
         out[2 * k + 1] += x * right;
@@ -245,7 +279,19 @@ void mixVoicesReference(float* buffer, int32_t frameCount) { mixAll(buffer, fram
 
 void convertToPcm16(int16_t* destination, const float* source, int32_t frameCount) {
     if (frameCount <= 0 || !destination || !source) return;
-    for (int32_t i = 0; i < 2 * frameCount; ++i) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    // The same clamps as below (minps and maxps keep the second operand when
+    // the comparison fails), then the unit's round-to-nearest-even.
+    const __m128 high = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
+    for (; i + 8 <= 2 * frameCount; i += 8) {
+        const __m128 a = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(source + i), high), low);
+        const __m128 b = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(source + i + 4), high), low);
+        const __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), packed);
+    }
+#endif
+    for (; i < 2 * frameCount; ++i) {
         float v = source[i] < 32767.0f ? source[i] : 32767.0f;
         v = v > -32768.0f ? v : -32768.0f;
         destination[i] = int16_t(std::nearbyint(v));
