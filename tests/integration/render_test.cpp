@@ -100,7 +100,7 @@ TEST(RenderTool, MuteShowPlaysTheScenesInOrderAndEndsAtOrder31) {
 }
 
 TEST(RenderTool, SameOptionsGiveTheSameIndexAndAudio) {
-    for (const char* options : {"--rate 0 --until-ms 15000", "--rate 22050 --until-ms 6000"}) {
+    for (const char* options : {"--rate 0 --no-cache --until-ms 15000", "--rate 22050 --no-cache --until-ms 6000"}) {
         std::string a = scratchDir() + "/same-a.wav", b = scratchDir() + "/same-b.wav";
         RunResult first = render(std::string(options) + " --audio " + a);
         RunResult second = render(std::string(options) + " --audio " + b);
