@@ -2,8 +2,10 @@
 // Usage: mixcheck OUTPUT_DIRECTORY [CHANNEL ...]
 // With channels (1..30) given, only those play: for looking at one part.
 // Writes song.wav (16-bit stereo, 44,100 Hz, orders 0..30 up to the show's
-// end at order 31), orderNN.wav per order, levels.tsv (loudness over time,
-// 100 ms steps) and levels.png (its plot), and prints the report:
+// end at order 31), orderNN.wav per order, instrumentNN.wav per instrument
+// (1..31, at the rate it plays C-4), levels.tsv (loudness over time, 100 ms
+// steps) and levels.png (its plot); with sox installed also a spectrogram
+// NAME.png of every wav. It prints the report:
 //   - full scale: samples at -32768 or 32767, wanted below 1 in 10,000;
 //   - integrated loudness by ffmpeg's ebur128 filter, wanted -16..-9 LUFS;
 //   - the longest silence (every sample within +-32, -60 dBFS) before order
@@ -28,17 +30,28 @@ constexpr uint32_t showEndOrder = 31;
 constexpr uint32_t silentOrder = 30;
 constexpr int silenceThreshold = 32;
 
-bool writeWav(const std::string& path, const int16_t* frames, size_t frameCount) {
+bool writeWav(const std::string& path, const int16_t* frames, size_t frameCount, int channels = 2,
+              uint32_t frameRate = rate) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
     auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    const uint32_t bytes = uint32_t(frameCount * 4);
+    const uint32_t frameBytes = 2 * channels, bytes = uint32_t(frameCount * frameBytes);
     std::fwrite("RIFF", 1, 4, f), put32(36 + bytes), std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(16), put16(1), put16(2), put32(rate), put32(rate * 4), put16(4), put16(16);
+    put32(16), put16(1), put16(uint16_t(channels)), put32(frameRate), put32(frameRate * frameBytes);
+    put16(uint16_t(frameBytes)), put16(16);
     std::fwrite("data", 1, 4, f), put32(bytes);
-    std::fwrite(frames, 4, frameCount, f);
+    std::fwrite(frames, frameBytes, frameCount, f);
     return std::fclose(f) == 0;
+}
+
+// A spectrogram of path.wav as path.png, when sox is installed.
+void spectrogram(const std::string& stem, const std::string& title) {
+    static const bool haveSox = std::system("command -v sox >/dev/null 2>&1") == 0;
+    if (!haveSox) return;
+    std::string command = "sox '" + stem + ".wav' -n remix - rate 44100 spectrogram -z 80 -x 800 -y 257 -t '" +
+                          title + "' -o '" + stem + ".png' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "mixcheck: sox failed on %s.wav\n", stem.c_str());
 }
 
 double dbfs(double amplitude) { return amplitude > 0 ? 20 * std::log10(amplitude / 32768.0) : -120.0; }
@@ -123,6 +136,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mixcheck: cannot write %s/song.wav\n", dir.c_str());
         return 1;
     }
+    spectrogram(dir + "/song", "song");
 
     size_t fullScale = 0;
     for (int16_t v : pcm) fullScale += v == 32767 || v == -32768;
@@ -156,8 +170,16 @@ int main(int argc, char** argv) {
         std::printf("%5zu  %7.2f  %9.1f  %8.1f\n", o, double(a) / rate, dbfs(peak),
                     dbfs(std::sqrt(energy / std::max<size_t>(1, 2 * (b - a)))));
         char name[32];
-        std::snprintf(name, sizeof name, "/order%02zu.wav", o);
-        writeWav(dir + name, pcm.data() + 2 * a, b - a);
+        std::snprintf(name, sizeof name, "/order%02zu", o);
+        writeWav(dir + name + ".wav", pcm.data() + 2 * a, b - a);
+        spectrogram(dir + name, "order " + std::to_string(o));
+    }
+    for (size_t i = 0; i < song.samples.size(); i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/instrument%02zu", i + 1);
+        writeWav(dir + name + ".wav", song.samples[i].data(), song.samples[i].size(), 1,
+                 uint32_t(std::lround(song.sampleRates[i])));
+        spectrogram(dir + name, "instrument " + std::to_string(i + 1));
     }
 
     // Loudness over time: 400 ms RMS every 100 ms.

@@ -1,5 +1,6 @@
 #include "song_render.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "music/loader.h"
@@ -40,6 +41,11 @@ bool renderSong(uint32_t endOrder, RenderedSong& out, uint32_t channelMask) {
     installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
     Song* song = loadSong("song", supplySample);
     if (!song) return false;
+    for (int i = 0; i < song->instrumentCount; i++) {
+        const Sample* sample = song->instruments[i].samples[0];
+        out.samples.emplace_back(sample->data, sample->data + sample->length);
+        out.sampleRates.push_back(8363.0 * std::pow(2.0, (sample->relativeNote + sample->finetune / 128.0) / 12.0));
+    }
     for (int32_t p = 0; p < song->patternCount; p++)
         for (int32_t i = 0; i < song->patterns[p].rowCount * song->channelCount; i++)
             if (!(channelMask >> (i % song->channelCount) & 1)) song->patterns[p].cells[i] = PatternCell{};

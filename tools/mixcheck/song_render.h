@@ -10,6 +10,8 @@
 struct RenderedSong {
     std::vector<int16_t> frames;        // interleaved stereo
     std::vector<uint32_t> orderStarts;  // first frame of each order reached
+    std::vector<std::vector<int16_t>> samples;  // each instrument's sample as loaded
+    std::vector<double> sampleRates;            // the rate each plays at for C-4
 };
 
 // False if the module does not load. channelMask selects the channels that
