@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace {
 
 // The emblem: 9 vertices (world units) and 3 faces plus the terminator.
@@ -46,23 +48,22 @@ CameraRecord bakeCamera = {0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 // become texels u 0..189, v 0..189 of texture 12.
 constexpr int32_t bakeSize = 190, bakeLeft = 65, bakeTop = 5;
 
-uint32_t saturatingAdd(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t sum = ((a >> shift) & 255) + ((b >> shift) & 255);
-        out |= (sum > 255 ? 255 : sum) << shift;
+// Every byte of every pixel of the line plus the colour's byte, held at 255.
+void addToLine(uint32_t* line, uint32_t colour) {
+    const __m128i add = _mm_set1_epi32(static_cast<int32_t>(colour));
+    for (int32_t x = 0; x < 320; x += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(line + x);
+        _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), add));
     }
-    return out;
 }
 
-// Every byte one lower, stopping at 0.
-uint32_t fadeByOne(uint32_t texel) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t byte = (texel >> shift) & 255;
-        out |= (byte > 0 ? byte - 1 : 0) << shift;
+// Every byte of `count` texels one lower, held at 0.
+void fadeByOne(uint32_t* texels, int32_t count) {
+    const __m128i one = _mm_set1_epi8(1);
+    for (int32_t i = 0; i < count; i += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(texels + i);
+        _mm_storeu_si128(p, _mm_subs_epu8(_mm_loadu_si128(p), one));
     }
-    return out;
 }
 
 // trunc(sin(k * 3.14 / 20) * 255) inside the pulse windows, 0 elsewhere.
@@ -80,11 +81,11 @@ int32_t flashFor(uint8_t row) {
 
 void fadeMasks() {
     uint32_t* corner = textureSlots[20];
-    uint32_t faded = fadeByOne(corner[0]);
-    corner[0] = corner[1] = corner[256] = corner[257] = faded;
+    uint32_t faded[4] = {corner[0], 0, 0, 0};
+    fadeByOne(faded, 4);
+    corner[0] = corner[1] = corner[256] = corner[257] = faded[0];
     uint32_t* mask = textureSlots[19];
-    for (int32_t v = 0; v < 128; ++v)
-        for (int32_t u = 0; u < 128; ++u) mask[v * 256 + u] = fadeByOne(mask[v * 256 + u]);
+    for (int32_t v = 0; v < 128; ++v) fadeByOne(mask + v * 256, 128);
 }
 
 }  // namespace
@@ -98,8 +99,7 @@ void drawLightBands() {
         int32_t y = truncToInt32(band.position);
         for (int32_t i = 0; i < band.thickness; ++i) {
             y = static_cast<int32_t>((static_cast<uint32_t>(y) + 1u) % 200u);
-            uint32_t* line = renderTarget + y * 320;
-            for (int32_t x = 0; x < 320; ++x) line[x] = saturatingAdd(line[x], band.colour);
+            addToLine(renderTarget + y * 320, band.colour);
         }
     }
 }
