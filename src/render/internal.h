@@ -61,6 +61,14 @@ enum SpanRule {
     spanRuleCount,
 };
 
+// An 8 x 8 block of the surface ray-caster: the 16.16 texture coordinates
+// at its top-left and top-right corners and their steps per row (floor of
+// an eighth of the difference to the corners below).
+struct BlockCorners {
+    int32_t leftU, rightU, leftStepU, rightStepU;
+    int32_t leftV, rightV, leftStepV, rightStepV;
+};
+
 struct RenderKernels {
     // frame = (frame + 3 * previous) >> 2 per byte
     void (*motionBlend)(uint32_t* frame, const uint32_t* previous, int32_t count);
@@ -71,8 +79,8 @@ struct RenderKernels {
     // Sprite line: target[i] op= texture row[(u + i * du) >> 16 & 255]
     void (*spriteLine[2])(uint32_t* target, int32_t count, const uint32_t* textureRow,
                           uint32_t u, uint32_t du);
-    // Surface block row of 8 pixels (blendMode 0 copy, 1 modulate).
-    void (*blockRow[2])(uint32_t* target, SpanCoords coords, const uint32_t* texture);
+    // One 8 x 8 surface block (blendMode 0 copy, 1 modulate).
+    void (*block[2])(uint32_t* target, const BlockCorners& corners, const uint32_t* texture);
 };
 
 extern const RenderKernels plainKernels;

@@ -104,18 +104,39 @@ void spriteLinePlain(uint32_t* target, int32_t count, const uint32_t* textureRow
     }
 }
 
+// 16-bit 8.8 coordinate (bits 8..23) of a 16.16 value
+inline uint32_t stepped(int32_t value) { return (static_cast<uint32_t>(value) >> 8) & 0xFFFF; }
+
+// The block's row y: its left end and its step per pixel, both stepped.
+inline void blockRowCoords(const BlockCorners& b, int y, SpanCoords& c) {
+    uint32_t rows = static_cast<uint32_t>(y);
+    int32_t leftU = static_cast<int32_t>(static_cast<uint32_t>(b.leftU) + rows * static_cast<uint32_t>(b.leftStepU));
+    int32_t rightU = static_cast<int32_t>(static_cast<uint32_t>(b.rightU) + rows * static_cast<uint32_t>(b.rightStepU));
+    int32_t leftV = static_cast<int32_t>(static_cast<uint32_t>(b.leftV) + rows * static_cast<uint32_t>(b.leftStepV));
+    int32_t rightV = static_cast<int32_t>(static_cast<uint32_t>(b.rightV) + rows * static_cast<uint32_t>(b.rightStepV));
+    c.u = stepped(leftU);
+    c.v = stepped(leftV);
+    c.du = stepped(wrapSub(rightU, leftU) >> 3);
+    c.dv = stepped(wrapSub(rightV, leftV) >> 3);
+    c.s = c.t = c.ds = c.dt = 0;
+}
+
 template <int modulate>
-void blockRowPlain(uint32_t* target, SpanCoords c, const uint32_t* texture) {
-    for (int i = 0; i < 8; ++i) {
-        uint32_t texel = texelAt(texture, c.u, c.v);
-        if (modulate) {
-            uint32_t result = 0;
-            for (int k = 0; k < 4; ++k)
-                result |= ((byteOf(texel, k) * byteOf(target[i], k)) >> 8) << (8 * k);
-            texel = result;
+void blockPlain(uint32_t* target, const BlockCorners& corners, const uint32_t* texture) {
+    for (int y = 0; y < 8; ++y) {
+        SpanCoords c;
+        blockRowCoords(corners, y, c);
+        uint32_t* row = target + y * 320;
+        for (int i = 0; i < 8; ++i) {
+            uint32_t texel = texelAt(texture, c.u, c.v);
+            if (modulate) {
+                uint32_t result = 0;
+                for (int k = 0; k < 4; ++k) result |= ((byteOf(texel, k) * byteOf(row[i], k)) >> 8) << (8 * k);
+                texel = result;
+            }
+            row[i] = texel;
+            stepCoords(c);
         }
-        target[i] = texel;
-        stepCoords(c);
     }
 }
 
@@ -126,18 +147,21 @@ inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<_
 inline __m128i load1(uint32_t v) { return _mm_cvtsi32_si128(static_cast<int32_t>(v)); }
 inline uint32_t store1(__m128i v) { return static_cast<uint32_t>(_mm_cvtsi128_si32(v)); }
 
+// (n + 3p) >> 2 = floor((floor((n + p) / 2) + p) / 2): with n + p = 2k + e,
+// (n + 3p) / 4 = (k + p) / 2 + e / 4, and e / 4 never carries past a half.
+// floor((a + b) / 2) per byte without widening
+inline __m128i averageFloor(__m128i a, __m128i b) {
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+
 void motionBlendSse2(uint32_t* frame, const uint32_t* previous, int32_t count) {
-    const __m128i zero = _mm_setzero_si128();
     int32_t p = 0;
-    for (; p + 4 <= count; p += 4) {
-        __m128i n = load4(frame + p);
-        __m128i o = load4(previous + p);
-        __m128i nLo = _mm_unpacklo_epi8(n, zero), nHi = _mm_unpackhi_epi8(n, zero);
-        __m128i oLo = _mm_unpacklo_epi8(o, zero), oHi = _mm_unpackhi_epi8(o, zero);
-        // n + 3o = n + o + 2o, at most 1020, fits 16 bits
-        __m128i lo = _mm_add_epi16(_mm_add_epi16(nLo, oLo), _mm_slli_epi16(oLo, 1));
-        __m128i hi = _mm_add_epi16(_mm_add_epi16(nHi, oHi), _mm_slli_epi16(oHi, 1));
-        store4(frame + p, _mm_packus_epi16(_mm_srli_epi16(lo, 2), _mm_srli_epi16(hi, 2)));
+    for (; p + 8 <= count; p += 8) {
+        __m128i n0 = load4(frame + p), o0 = load4(previous + p);
+        __m128i n1 = load4(frame + p + 4), o1 = load4(previous + p + 4);
+        store4(frame + p, averageFloor(averageFloor(n0, o0), o0));
+        store4(frame + p + 4, averageFloor(averageFloor(n1, o1), o1));
     }
     motionBlendPlain(frame + p, previous + p, count - p);
 }
@@ -175,11 +199,6 @@ void alphaGlowSse2(uint32_t* frame, int32_t count) {
     alphaGlowPlain(frame + p, count - p);
 }
 
-// floor((a + b) / 2) per byte without widening
-inline __m128i averageFloor(__m128i a, __m128i b) {
-    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-}
-
 template <SpanRule rule>
 inline __m128i spanPixelSse2(__m128i pixel, __m128i texel, __m128i env) {
     switch (rule) {
@@ -191,29 +210,56 @@ inline __m128i spanPixelSse2(__m128i pixel, __m128i texel, __m128i env) {
     }
 }
 
+// Eight texel indices at once: coordinate i of a span is u0 + i * du modulo
+// 2^16, so 16-bit lanes give the same stepped values as the serial walk.
+struct IndexLanes {
+    __m128i u, v, du8, dv8;
+    IndexLanes(uint32_t u0, uint32_t v0, uint32_t du, uint32_t dv) {
+        const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        u = _mm_add_epi16(_mm_set1_epi16(int16_t(u0)), _mm_mullo_epi16(lane, _mm_set1_epi16(int16_t(du))));
+        v = _mm_add_epi16(_mm_set1_epi16(int16_t(v0)), _mm_mullo_epi16(lane, _mm_set1_epi16(int16_t(dv))));
+        du8 = _mm_set1_epi16(int16_t(du * 8));
+        dv8 = _mm_set1_epi16(int16_t(dv * 8));
+    }
+    // (v & 0xFF00) | (u >> 8) for the next eight pixels
+    void next(uint16_t* index) {
+        __m128i i = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF00))), _mm_srli_epi16(u, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index), i);
+        u = _mm_add_epi16(u, du8);
+        v = _mm_add_epi16(v, dv8);
+    }
+};
+
+inline __m128i gather4(const uint32_t* texture, const uint16_t* index) {
+    return _mm_setr_epi32(int32_t(texture[index[0]]), int32_t(texture[index[1]]), int32_t(texture[index[2]]),
+                          int32_t(texture[index[3]]));
+}
+
 template <SpanRule rule>
 void spanSse2(uint32_t* target, int32_t count, SpanCoords c, const uint32_t* texture,
               const uint32_t* envTexture) {
     constexpr bool usesEnv = rule >= spanEnvAverage;
     constexpr bool readsPixel = rule == spanAdd || rule == spanEnvAddToFrame;
     int32_t i = 0;
-    if (rule == spanCopy) {
-        for (; i < count; ++i) {
-            target[i] = texelAt(texture, c.u, c.v);
-            c.u = (c.u + c.du) & 0xFFFF;
-            c.v = (c.v + c.dv) & 0xFFFF;
+    if (count >= 8) {
+        IndexLanes tex(c.u, c.v, c.du, c.dv);
+        IndexLanes env(c.s, c.t, c.ds, c.dt);
+        alignas(16) uint16_t ti[8], ei[8];
+        for (; i + 8 <= count; i += 8) {
+            tex.next(ti);
+            if (usesEnv) env.next(ei);
+            for (int half = 0; half < 8; half += 4) {
+                __m128i t = gather4(texture, ti + half);
+                __m128i e = usesEnv ? gather4(envTexture, ei + half) : _mm_setzero_si128();
+                __m128i pixel = readsPixel ? load4(target + i + half) : _mm_setzero_si128();
+                store4(target + i + half, spanPixelSse2<rule>(pixel, t, e));
+            }
         }
-        return;
-    }
-    for (; i + 4 <= count; i += 4) {
-        uint32_t t[4], e[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 4; ++k) {
-            t[k] = texelAt(texture, c.u, c.v);
-            if (usesEnv) e[k] = texelAt(envTexture, c.s, c.t);
-            stepCoords(c);
-        }
-        __m128i pixel = readsPixel ? load4(target + i) : _mm_setzero_si128();
-        store4(target + i, spanPixelSse2<rule>(pixel, load4(t), load4(e)));
+        uint32_t done = static_cast<uint32_t>(i);
+        c.u = (c.u + done * c.du) & 0xFFFF;
+        c.v = (c.v + done * c.dv) & 0xFFFF;
+        c.s = (c.s + done * c.ds) & 0xFFFF;
+        c.t = (c.t + done * c.dt) & 0xFFFF;
     }
     for (; i < count; ++i) {
         uint32_t env = usesEnv ? texelAt(envTexture, c.s, c.t) : 0;
@@ -240,24 +286,26 @@ void spriteLineSse2(uint32_t* target, int32_t count, const uint32_t* textureRow,
 }
 
 template <int modulate>
-void blockRowSse2(uint32_t* target, SpanCoords c, const uint32_t* texture) {
-    uint32_t t[8];
-    for (int i = 0; i < 8; ++i) {
-        t[i] = texelAt(texture, c.u, c.v);
-        c.u = (c.u + c.du) & 0xFFFF;
-        c.v = (c.v + c.dv) & 0xFFFF;
-    }
-    if (!modulate) {
-        store4(target, load4(t));
-        store4(target + 4, load4(t + 4));
-        return;
-    }
+void blockSse2(uint32_t* target, const BlockCorners& corners, const uint32_t* texture) {
     const __m128i zero = _mm_setzero_si128();
-    for (int half = 0; half < 8; half += 4) {
-        __m128i texel = load4(t + half), pixel = load4(target + half);
-        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), _mm_unpacklo_epi8(pixel, zero));
-        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), _mm_unpackhi_epi8(pixel, zero));
-        store4(target + half, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    alignas(16) uint16_t index[8];
+    for (int y = 0; y < 8; ++y) {
+        SpanCoords c;
+        blockRowCoords(corners, y, c);
+        IndexLanes lanes(c.u, c.v, c.du, c.dv);
+        lanes.next(index);
+        uint32_t* row = target + y * 320;
+        if (!modulate) {
+            for (int i = 0; i < 8; ++i) row[i] = texture[index[i]];
+            continue;
+        }
+        // modulate: (texel * pixel) >> 8 per byte
+        for (int half = 0; half < 8; half += 4) {
+            __m128i texel = gather4(texture, index + half), pixel = load4(row + half);
+            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), _mm_unpacklo_epi8(pixel, zero));
+            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), _mm_unpackhi_epi8(pixel, zero));
+            store4(row + half, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+        }
     }
 }
 
@@ -270,7 +318,7 @@ const RenderKernels plainKernels = {
     {spanPlain<spanCopy>, spanPlain<spanAdd>, spanPlain<spanEnvAverage>, spanPlain<spanEnvAdd>,
      spanPlain<spanEnvAddToFrame>},
     {spriteLinePlain<0>, spriteLinePlain<1>},
-    {blockRowPlain<0>, blockRowPlain<1>},
+    {blockPlain<0>, blockPlain<1>},
 };
 
 const RenderKernels sse2Kernels = {
@@ -280,7 +328,7 @@ const RenderKernels sse2Kernels = {
     {spanSse2<spanCopy>, spanSse2<spanAdd>, spanSse2<spanEnvAverage>, spanSse2<spanEnvAdd>,
      spanSse2<spanEnvAddToFrame>},
     {spriteLineSse2<0>, spriteLineSse2<1>},
-    {blockRowSse2<0>, blockRowSse2<1>},
+    {blockSse2<0>, blockSse2<1>},
 };
 
 const RenderKernels* renderKernels = &sse2Kernels;

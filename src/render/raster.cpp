@@ -41,6 +41,7 @@ void startEdge(Edge& e, const FillVertex& from, const FillVertex& to, int attrib
     int64_t rows = to.y - from.y;
     e.x = int64_t{from.x} * 65536;
     e.xStep = (int64_t{to.x - from.x} * 65536) / rows;
+    for (int i = 0; i < attributeCount; ++i) e.a[i] = e.aStep[i] = 0;
     for (int i = 0; i < attributes; ++i) {
         int32_t a0 = attributeOf(from, i), a1 = attributeOf(to, i);
         e.a[i] = static_cast<uint32_t>(a0) << 16;
@@ -65,10 +66,9 @@ void drawSpan(const Triangle& tri, int32_t y, const Edge& shortEdge, const Edge&
     const Edge& left = shortEdge.x < longEdge.x ? shortEdge : longEdge;
     const Edge& right = shortEdge.x < longEdge.x ? longEdge : shortEdge;
     int64_t xl = left.x >> 16, xr = right.x >> 16;
-    uint32_t a[attributeCount] = {0, 0, 0, 0};
-    for (int i = 0; i < tri.attributes; ++i) a[i] = left.a[i];
+    uint32_t a[attributeCount] = {left.a[0], left.a[1], left.a[2], left.a[3]};
     if (xl < 0) {
-        for (int i = 0; i < tri.attributes; ++i) a[i] += static_cast<uint32_t>(-xl) * tri.gradient[i];
+        for (int i = 0; i < attributeCount; ++i) a[i] += static_cast<uint32_t>(-xl) * tri.gradient[i];
         xl = 0;
     }
     if (xr > screenWidth) xr = screenWidth;

@@ -98,32 +98,45 @@ inline uint32_t alphaOf(const uint8_t* frameBytes, int32_t x, int32_t y) {
     return frameBytes[(y * screenWidth + x) * 4 + 3];
 }
 
+// The byte offsets of the four moves of a quadrant whose steps are stepX
+// and stepY: stay, x step, y step, both.
+struct PathMoves {
+    int32_t stepX, stepY;
+    int32_t offset[4];
+    PathMoves(int32_t sx, int32_t sy) : stepX(sx), stepY(sy) {
+        offset[0] = 0;
+        offset[1] = 4 * sx;
+        offset[2] = 4 * screenWidth * sy;
+        offset[3] = offset[1] + offset[2];
+    }
+};
+
 // One pixel of the smear: twice its own alpha plus the six path pixels,
 // positions outside the frame counting 0.
-inline void smearPixel(uint8_t* frameBytes, int32_t x, int32_t y, uint32_t code, int32_t stepX,
-                       int32_t stepY) {
+inline void smearPixel(uint8_t* frameBytes, int32_t x, int32_t y, uint32_t code, const PathMoves& moves) {
     uint32_t sum = 0;
+    uint8_t* alpha = frameBytes + (y * screenWidth + x) * 4 + 3;
     bool inside = x - pathReach >= 0 && x + pathReach < screenWidth && y - pathReach >= 0 &&
                   y + pathReach < screenHeight;
-    int32_t qx = x, qy = y;
     if (inside) {
+        const uint8_t* q = alpha;
         for (int k = 0; k < 7; ++k) {
-            sum += alphaOf(frameBytes, qx, qy);
-            qx += (code & 1) ? stepX : 0;
-            qy += (code & 2) ? stepY : 0;
+            sum += *q;
+            q += moves.offset[code & 3];
             code >>= 2;
         }
-        sum += alphaOf(frameBytes, qx, qy);
+        sum += *q;
     } else {
+        int32_t qx = x, qy = y;
         for (int k = 0; k < 8; ++k) {
             if (qx >= 0 && qx < screenWidth && qy >= 0 && qy < screenHeight) sum += alphaOf(frameBytes, qx, qy);
             if (k == 7) break;
-            qx += (code & 1) ? stepX : 0;
-            qy += (code & 2) ? stepY : 0;
+            qx += (code & 1) ? moves.stepX : 0;
+            qy += (code & 2) ? moves.stepY : 0;
             code >>= 2;
         }
     }
-    frameBytes[(y * screenWidth + x) * 4 + 3] = rayFalloff[sum];
+    *alpha = rayFalloff[sum];
 }
 
 }  // namespace
@@ -135,20 +148,21 @@ void applyLightRays() {
     int32_t oy = rayOriginY < 1 ? 1 : rayOriginY > 198 ? 198 : rayOriginY;
     uint8_t* frameBytes = reinterpret_cast<uint8_t*>(renderTarget);
     const uint16_t* table = rayPathTable;
+    const PathMoves upperLeft(1, 1), lowerRight(-1, -1), upperRight(-1, 1), lowerLeft(1, -1);
     // upper left: x < X, y <= Y
     for (int32_t y = oy; y >= 0; --y)
         for (int32_t x = ox - 1; x >= 0; --x)
-            smearPixel(frameBytes, x, y, table[(oy - y) * screenWidth + (ox - 1 - x)], 1, 1);
+            smearPixel(frameBytes, x, y, table[(oy - y) * screenWidth + (ox - 1 - x)], upperLeft);
     // lower right: x > X, y >= Y
     for (int32_t y = oy; y < screenHeight; ++y)
         for (int32_t x = ox + 1; x < screenWidth; ++x)
-            smearPixel(frameBytes, x, y, table[(y - oy) * screenWidth + (x - ox - 1)], -1, -1);
+            smearPixel(frameBytes, x, y, table[(y - oy) * screenWidth + (x - ox - 1)], lowerRight);
     // upper right: x >= X, y < Y
     for (int32_t y = oy - 1; y >= 0; --y)
         for (int32_t x = ox; x < screenWidth; ++x)
-            smearPixel(frameBytes, x, y, table[(oy - 1 - y) * screenWidth + (x - ox)], -1, 1);
+            smearPixel(frameBytes, x, y, table[(oy - 1 - y) * screenWidth + (x - ox)], upperRight);
     // lower left: x <= X, y > Y
     for (int32_t y = oy + 1; y < screenHeight; ++y)
         for (int32_t x = ox; x >= 0; --x)
-            smearPixel(frameBytes, x, y, table[(y - oy - 1) * screenWidth + (ox - x)], 1, -1);
+            smearPixel(frameBytes, x, y, table[(y - oy - 1) * screenWidth + (ox - x)], lowerLeft);
 }

@@ -26,13 +26,28 @@ struct Ray {
     double x, y, z;
 };
 
-// The rotated ray through grid point (c, r) as a real vector: the screen
-// direction normalised in 16.16, turned by the surface matrix in 16.16.
+// The screen direction of grid point (c, r), (8c - 160, 8r - 100, 160)
+// normalised, in 16.16; the same for every frame, so made once.
+struct ScreenDirections {
+    int32_t d[gridRows][gridColumns][3];
+    ScreenDirections() {
+        for (int r = 0; r < gridRows; ++r)
+            for (int c = 0; c < gridColumns; ++c) {
+                double dx = 8 * c - 160, dy = 8 * r - 100, dz = 160;
+                double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+                d[r][c][0] = roundToInt32(dx / length * 65536);
+                d[r][c][1] = roundToInt32(dy / length * 65536);
+                d[r][c][2] = roundToInt32(dz / length * 65536);
+            }
+    }
+};
+
+const ScreenDirections screenDirections;
+
+// The ray through grid point (c, r) turned by the surface matrix in 16.16,
+// as a real vector.
 Ray gridRay(const int32_t* s, int c, int r) {
-    double dx = 8 * c - 160, dy = 8 * r - 100, dz = 160;
-    double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    int32_t d[3] = {roundToInt32(dx / length * 65536), roundToInt32(dy / length * 65536),
-                    roundToInt32(dz / length * 65536)};
+    const int32_t* d = screenDirections.d[r][c];
     int32_t rotated[3];
     for (int i = 0; i < 3; ++i) {
         const int32_t* row = s + 4 * i;
@@ -56,8 +71,9 @@ void castPlane() {
             double t = -ez / d.z;
             double x = ex + t * d.x;
             double y = ey + t * d.y;
-            double w1 = std::sin(pi * std::sin((x + y) / 2560) + 2 * std::sin(pi * x / 2560));
-            double w2 = std::sin(pi * std::sin(x / 5120 + y / 2560) + 2 * std::sin(pi * x / 2560) + surfaceTime);
+            double swell = 2 * std::sin(pi * x / 2560);
+            double w1 = std::sin(pi * std::sin((x + y) / 2560) + swell);
+            double w2 = std::sin(pi * std::sin(x / 5120 + y / 2560) + swell + surfaceTime);
             double h = 100 * (w1 + w2 + 2);
             if (surfaceWaves == 1) {
                 x += h;
@@ -92,30 +108,18 @@ void castCylinder() {
 inline int32_t eighth(int32_t to, int32_t from) { return wrapSub(to, from) >> 3; }
 
 void fillBlocks() {
-    auto row = renderKernels->blockRow[blendMode == 1 ? 1 : 0];
+    auto fill = renderKernels->block[blendMode == 1 ? 1 : 0];
     const uint32_t* texture = currentTexture;
     for (int br = 0; br < gridRows - 1; ++br) {
         for (int bc = 0; bc < gridColumns - 1; ++bc) {
-            int32_t leftU = surfaceGridU[br][bc], rightU = surfaceGridU[br][bc + 1];
-            int32_t leftV = surfaceGridV[br][bc], rightV = surfaceGridV[br][bc + 1];
-            int32_t leftStepU = eighth(surfaceGridU[br + 1][bc], leftU);
-            int32_t rightStepU = eighth(surfaceGridU[br + 1][bc + 1], rightU);
-            int32_t leftStepV = eighth(surfaceGridV[br + 1][bc], leftV);
-            int32_t rightStepV = eighth(surfaceGridV[br + 1][bc + 1], rightV);
-            uint32_t* target = renderTarget + (8 * br) * screenWidth + 8 * bc;
-            for (int y = 0; y < 8; ++y) {
-                SpanCoords coords;
-                coords.u = (static_cast<uint32_t>(leftU) >> 8) & 0xFFFF;
-                coords.v = (static_cast<uint32_t>(leftV) >> 8) & 0xFFFF;
-                coords.du = (static_cast<uint32_t>(eighth(rightU, leftU)) >> 8) & 0xFFFF;
-                coords.dv = (static_cast<uint32_t>(eighth(rightV, leftV)) >> 8) & 0xFFFF;
-                coords.s = coords.t = coords.ds = coords.dt = 0;
-                row(target + y * screenWidth, coords, texture);
-                leftU = wrapAdd(leftU, leftStepU);
-                rightU = wrapAdd(rightU, rightStepU);
-                leftV = wrapAdd(leftV, leftStepV);
-                rightV = wrapAdd(rightV, rightStepV);
-            }
+            BlockCorners b;
+            b.leftU = surfaceGridU[br][bc], b.rightU = surfaceGridU[br][bc + 1];
+            b.leftV = surfaceGridV[br][bc], b.rightV = surfaceGridV[br][bc + 1];
+            b.leftStepU = eighth(surfaceGridU[br + 1][bc], b.leftU);
+            b.rightStepU = eighth(surfaceGridU[br + 1][bc + 1], b.rightU);
+            b.leftStepV = eighth(surfaceGridV[br + 1][bc], b.leftV);
+            b.rightStepV = eighth(surfaceGridV[br + 1][bc + 1], b.rightV);
+            fill(renderTarget + (8 * br) * screenWidth + 8 * bc, b, texture);
         }
     }
 }

@@ -277,7 +277,7 @@ TEST(Kernels, FullFrameOperationsMatchThePlainVersions) {
     }
 }
 
-TEST(Kernels, SpanSpriteAndBlockRowsMatchThePlainVersions) {
+TEST(Kernels, SpansSpriteLinesAndBlocksMatchThePlainVersions) {
     std::vector<uint32_t> texture = randomWords(65536, 3), env = randomWords(65536, 4);
     std::vector<uint32_t> frame = randomWords(320, 5);
     render_test::TestRandom r{6};
@@ -298,9 +298,15 @@ TEST(Kernels, SpanSpriteAndBlockRowsMatchThePlainVersions) {
             plainKernels.spriteLine[op](plain.data(), count, texture.data() + 256 * (trial & 255), u, du);
             sse2Kernels.spriteLine[op](simd.data(), count, texture.data() + 256 * (trial & 255), u, du);
             ASSERT_EQ(plain, simd) << "sprite " << op;
-            plain = frame, simd = frame;
-            plainKernels.blockRow[op](plain.data(), c, texture.data());
-            sse2Kernels.blockRow[op](simd.data(), c, texture.data());
+        }
+        auto word = [&r](int shift) { return int32_t(r.next()) >> shift; };
+        const BlockCorners corners = {word(0), word(0), word(6), word(6), word(0), word(0), word(6), word(6)};
+        for (int op = 0; op < 2; ++op) {
+            std::vector<uint32_t> plain = frame, simd = frame;
+            plain.resize(8 * 320), simd.resize(8 * 320);
+            for (int k = 320; k < 8 * 320; ++k) plain[k] = simd[k] = frame[k % 320] * 2654435761u;
+            plainKernels.block[op](plain.data(), corners, texture.data());
+            sse2Kernels.block[op](simd.data(), corners, texture.data());
             ASSERT_EQ(plain, simd) << "block " << op;
         }
     }
