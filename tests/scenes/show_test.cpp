@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,17 +41,19 @@ const std::vector<IndexFrame>& showIndex() {
     std::string index = std::string(dir) + "/index.tsv";
     std::string command = std::string("cd ") + dir + " && " + KLV_RENDER_TOOL +
                           " --quiet --no-cache --rate 0 --until-ms 50500 --index " + index;
-    if (std::system(command.c_str()) != 0) return frames;
-    std::ifstream in(index);
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        IndexFrame f;
-        uint64_t timeMs;
-        fields >> f.frame >> timeMs >> f.clockMs >> f.order >> f.row >> f.scene >> f.crc;
-        if (fields) frames.push_back(f);
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream in(index);
+        std::string line;
+        std::getline(in, line);  // header
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            IndexFrame f;
+            uint64_t timeMs;
+            fields >> f.frame >> timeMs >> f.clockMs >> f.order >> f.row >> f.scene >> f.crc;
+            if (fields) frames.push_back(f);
+        }
     }
+    std::filesystem::remove_all(dir);
     return frames;
 }
 
