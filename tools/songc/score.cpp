@@ -178,25 +178,33 @@ bool parseInstrumentWords(Reader& r, const std::vector<std::string>& w, size_t i
         const std::string key = w[i];
         bool ok = true;
         if (key == "length") {
-            ok = number(0, 0x7fffffff, v), in.length = uint32_t(v);
+            ok = number(0, 0x7fffffff, v);
+            in.length = uint32_t(v);
         } else if (key == "bits") {
-            ok = number(8, 16, v) && (v == 8 || v == 16), in.bits = uint8_t(v);
-        } else if (key == "loop" && r.section == Section::instrument && i + 1 < w.size() &&
+            ok = number(8, 16, v) && (v == 8 || v == 16);
+            in.bits = uint8_t(v);
+        } else if (key == "loop" && i + 1 < w.size() &&
                    (w[i + 1] == "none" || w[i + 1] == "forward" || w[i + 1] == "pingpong")) {
             const std::string kind = w[++i];
             in.loop = kind == "none" ? scoreLoopNone : kind == "forward" ? scoreLoopForward : scoreLoopPingPong;
             ok = number(0, 0x7fffffff, v) && number(0, 0x7fffffff, v2);
-            in.loopStart = uint32_t(v), in.loopLength = uint32_t(v2);
+            in.loopStart = uint32_t(v);
+            in.loopLength = uint32_t(v2);
         } else if (key == "volume") {
-            ok = number(0, 64, v), in.volume = uint8_t(v);
+            ok = number(0, 64, v);
+            in.volume = uint8_t(v);
         } else if (key == "finetune") {
-            ok = number(-128, 127, v), in.finetune = int8_t(v);
+            ok = number(-128, 127, v);
+            in.finetune = int8_t(v);
         } else if (key == "relnote") {
-            ok = number(-96, 95, v), in.relativeNote = int8_t(v);
+            ok = number(-96, 95, v);
+            in.relativeNote = int8_t(v);
         } else if (key == "panning") {
-            ok = number(0, 255, v), in.panning = uint8_t(v);
+            ok = number(0, 255, v);
+            in.panning = uint8_t(v);
         } else if (key == "fadeout") {
-            ok = number(0, 0xffff, v), in.fadeout = uint16_t(v);
+            ok = number(0, 0xffff, v);
+            in.fadeout = uint16_t(v);
         } else if (key == "envelope") {
             ScoreEnvelope& e = in.envelope;
             e.pointCount = 0;
@@ -207,15 +215,18 @@ bool parseInstrumentWords(Reader& r, const std::vector<std::string>& w, size_t i
                     !parseInt(p.substr(colon + 1), 0, 64, v2))
                     return r.fail("bad envelope point '" + p + "'");
                 if (e.pointCount > 0 && v <= e.x[e.pointCount - 1]) return r.fail("envelope ticks must rise");
-                e.x[e.pointCount] = uint16_t(v), e.y[e.pointCount] = uint16_t(v2);
+                e.x[e.pointCount] = uint16_t(v);
+                e.y[e.pointCount] = uint16_t(v2);
                 e.pointCount++;
             }
             ok = e.pointCount >= 2;
         } else if (key == "sustain") {
-            ok = number(0, scoreEnvelopePoints - 1, v), in.envelope.sustainPoint = int(v);
+            ok = number(0, scoreEnvelopePoints - 1, v);
+            in.envelope.sustainPoint = int(v);
         } else if (key == "loop") {
             ok = number(0, scoreEnvelopePoints - 1, v) && number(v, scoreEnvelopePoints - 1, v2);
-            in.envelope.loopStart = int(v), in.envelope.loopEnd = int(v2);
+            in.envelope.loopStart = int(v);
+            in.envelope.loopEnd = int(v2);
         } else {
             return r.fail("unknown instrument field '" + key + "'");
         }

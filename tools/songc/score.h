@@ -17,8 +17,11 @@
 //              finetune -28 relnote 29 [panning 128]
 //              [envelope 0:64 2:64 5:13 ... [sustain 0] [loop 3 5]] [fadeout 8192]
 //     Numbers are those the pattern cells use (1..31); the name is how cells
-//     refer to the instrument. Lengths and loop values are in bytes, as the
-//     module stores them. A declaration may continue on indented lines.
+//     refer to the instrument. The loop is none, forward or pingpong, then
+//     its start and length; lengths and loop values are in bytes, as the
+//     module stores them. Envelope points are tick:value (value 0..64);
+//     sustain and loop name points by index. A declaration may continue on
+//     the following lines.
 //
 //   pattern 7 rows 128 [from 6]      (from: start as a copy of pattern 6)
 //     ch 1  0/16 C-4 kick v64 ; 3/16 off
