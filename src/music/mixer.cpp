@@ -41,75 +41,111 @@ inline float sampleAt(const int16_t* data, Position position) {
     return s0 + difference * t;
 }
 
-#ifdef __SSE2__
-// The two neighbouring values at a position, as one 32-bit lane.
-inline __m128i loadPair(const int16_t* data, Position position) {
-    int32_t pair;
-    std::memcpy(&pair, data + int32_t(uint32_t(position >> 32)), 4);
-    return _mm_cvtsi32_si128(pair);
-}
-#endif
-
-// Frames of one segment with constant gains. Four frames at a time with
-// SSE2: each frame's pair of neighbouring values is one 32-bit load, and every
-// float operation is the plain routine's, in its order, so the sums are the
-// same bit for bit (mixVoicesReference is the plain routine).
-void mixConstant(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step, float left,
-                 float right) {
-    Position p = position;
-    int32_t k = 0;
-#ifdef __SSE2__
-    const __m128 gainLeft = _mm_set1_ps(left), gainRight = _mm_set1_ps(right);
-    const __m128 scale = _mm_set1_ps(fractionScale);
-    const uint32_t stepLow = uint32_t(uint64_t(step));
-    __m128i fraction = _mm_setr_epi32(int32_t(uint32_t(p)), int32_t(uint32_t(p) + stepLow),
-                                      int32_t(uint32_t(p) + 2 * stepLow), int32_t(uint32_t(p) + 3 * stepLow));
-    const __m128i fractionStep = _mm_set1_epi32(int32_t(4 * stepLow));
-    for (; k + 4 <= frames; k += 4) {
-        const __m128i pair0 = loadPair(data, p);
-        const __m128i pair1 = loadPair(data, p + Position(step));
-        const __m128i pair2 = loadPair(data, p + Position(2 * step));
-        const __m128i pair3 = loadPair(data, p + Position(3 * step));
-        p += Position(4 * step);
-        const __m128i pairs =
-            _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair0, pair1), _mm_unpacklo_epi32(pair2, pair3));
-        const __m128i first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
-        const __m128i second = _mm_srai_epi32(pairs, 16);
-        const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 1)), scale);
-        const __m128 difference = _mm_cvtepi32_ps(_mm_sub_epi32(second, first));
-        const __m128 x = _mm_add_ps(_mm_cvtepi32_ps(first), _mm_mul_ps(difference, t));
-        const __m128 l = _mm_mul_ps(x, gainLeft), r = _mm_mul_ps(x, gainRight);
-        float* o = out + 2 * k;
-        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
-        _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
-        fraction = _mm_add_epi32(fraction, fractionStep);
-    }
-#endif
-    for (; k < frames; ++k) {
-        const float x = sampleAt(data, p);
+// The plain routines, one frame at a time: the reference, and the tails of
+// the vector routines.
+void mixConstantOneByOne(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step,
+                         float left, float right) {
+    for (int32_t k = 0; k < frames; ++k) {
+        const float x = sampleAt(data, position);
         out[2 * k + 0] += x * left;
         out[2 * k + 1] += x * right;
-        p += Position(step);
+        position += Position(step);
     }
-    position = p;
 }
 
-// Frames of one ramping segment; the gains grow after each frame.
+// The gains grow after each frame.
+void mixRampOneByOne(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step,
+                     float& left, float& right, float stepLeft, float stepRight) {
+    for (int32_t k = 0; k < frames; ++k) {
+        const float x = sampleAt(data, position);
+        out[2 * k + 0] += x * left;
+        out[2 * k + 1] += x * right;
+        left += stepLeft;
+        right += stepRight;
+        position += Position(step);
+    }
+}
+
+#ifdef __SSE2__
+// The interpolated values of four frames at a time with SSE2: each frame's
+// pair of neighbouring values is one 32-bit load, and every float operation
+// is the plain routine's, in its order, so the sums are the same bit for bit
+// (mixVoicesReference is the plain routine).
+struct FourFrames {
+    const int16_t* data;
+    Position p;
+    int64_t step;
+    __m128i fraction;  // the low 32 bits of the four positions
+    __m128i fractionStep;
+
+    FourFrames(const int16_t* samples, Position start, int64_t perFrame) : data(samples), p(start), step(perFrame) {
+        const uint32_t low = uint32_t(start), stepLow = uint32_t(uint64_t(perFrame));
+        fraction = _mm_setr_epi32(int32_t(low), int32_t(low + stepLow), int32_t(low + 2 * stepLow),
+                                  int32_t(low + 3 * stepLow));
+        fractionStep = _mm_set1_epi32(int32_t(4 * stepLow));
+    }
+
+    __m128i pairAt(Position position) const {
+        int32_t pair;
+        std::memcpy(&pair, data + int32_t(uint32_t(position >> 32)), 4);
+        return _mm_cvtsi32_si128(pair);
+    }
+
+    __m128 next() {
+        const __m128i pairs =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(pairAt(p), pairAt(p + Position(step))),
+                               _mm_unpacklo_epi32(pairAt(p + Position(2 * step)), pairAt(p + Position(3 * step))));
+        p += Position(4 * step);
+        const __m128i first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+        const __m128i second = _mm_srai_epi32(pairs, 16);
+        const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 1)), _mm_set1_ps(fractionScale));
+        fraction = _mm_add_epi32(fraction, fractionStep);
+        const __m128 difference = _mm_cvtepi32_ps(_mm_sub_epi32(second, first));
+        return _mm_add_ps(_mm_cvtepi32_ps(first), _mm_mul_ps(difference, t));
+    }
+};
+
+// Adds four frames of x at the given left and right gains.
+inline void addFour(float* out, __m128 x, __m128 left, __m128 right) {
+    const __m128 l = _mm_mul_ps(x, left), r = _mm_mul_ps(x, right);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_unpacklo_ps(l, r)));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_unpackhi_ps(l, r)));
+}
+#endif
+
+// Frames of one segment with constant gains.
+void mixConstant(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step, float left,
+                 float right) {
+    int32_t k = 0;
+#ifdef __SSE2__
+    FourFrames four(data, position, step);
+    const __m128 gainLeft = _mm_set1_ps(left), gainRight = _mm_set1_ps(right);
+    for (; k + 4 <= frames; k += 4) addFour(out + 2 * k, four.next(), gainLeft, gainRight);
+    position = four.p;
+#endif
+    mixConstantOneByOne(out + 2 * k, frames - k, data, position, step, left, right);
+}
+
+// Frames of one ramping segment.
 void mixRamp(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step, float& left,
              float& right, float stepLeft, float stepRight) {
-    Position p = position;
+    int32_t k = 0;
+#ifdef __SSE2__
+    // The gains still grow one frame at a time, as in the plain loop.
+    FourFrames four(data, position, step);
     float l = left, r = right;
-    for (int32_t k = 0; k < frames; ++k) {
-        const float x = sampleAt(data, p);
-        out[2 * k + 0] += x * l;
-        out[2 * k + 1] += x * r;
-        l += stepLeft;
-        r += stepRight;
-        p += Position(step);
+    for (; k + 4 <= frames; k += 4) {
+        const float l1 = l + stepLeft, l2 = l1 + stepLeft, l3 = l2 + stepLeft;
+        const float r1 = r + stepRight, r2 = r1 + stepRight, r3 = r2 + stepRight;
+        addFour(out + 2 * k, four.next(), _mm_setr_ps(l, l1, l2, l3), _mm_setr_ps(r, r1, r2, r3));
+        l = l3 + stepLeft;
+        r = r3 + stepRight;
     }
-    position = p;
+    position = four.p;
     left = l;
     right = r;
+#endif
+    mixRampOneByOne(out + 2 * k, frames - k, data, position, step, left, right, stepLeft, stepRight);
 }
 
 // Frames to the voice's boundary (loop end going forward, loop start going
@@ -166,11 +202,14 @@ bool turnAtBoundary(Voice& v, Position& position) {
 }
 
 using ConstantRoutine = void (*)(float*, int32_t, const int16_t*, Position&, int64_t, float, float);
+using RampRoutine = void (*)(float*, int32_t, const int16_t*, Position&, int64_t, float&, float&, float, float);
 
-// How the frames of constant gain are mixed: the fast variant skips silent
-// voices (adding x * 0 changes no output value), the reference mixes them.
+// How a segment's frames are mixed: the fast variant uses the vector routines
+// and skips silent voices (adding x * 0 changes no output value); the
+// reference mixes every frame of every voice with the plain routines.
 struct MixVariant {
     ConstantRoutine constantFrames;
+    RampRoutine rampFrames;
     bool skipSilent;
 };
 
@@ -211,7 +250,8 @@ void mixVoice(Voice& v, float* buffer, int32_t frameCount, const MixVariant& var
         if (ramping) {
             float left = float(v.gainLeft) / 256.0f / 255.0f;
             float right = float(v.gainRight) / 256.0f / 255.0f;
-            mixRamp(out, frames, v.sample->data, position, step, left, right, v.rampStepLeft, v.rampStepRight);
+            variant.rampFrames(out, frames, v.sample->data, position, step, left, right, v.rampStepLeft,
+                               v.rampStepRight);
             v.gainLeft = int32_t(std::nearbyint(left * 255.0f * 256.0f));
             v.gainRight = int32_t(std::nearbyint(right * 255.0f * 256.0f));
             v.rampRemaining -= frames;
@@ -236,19 +276,8 @@ void mixVoice(Voice& v, float* buffer, int32_t frameCount, const MixVariant& var
     v.fraction = uint32_t(position);
 }
 
-// The reference: every frame on its own, silent voices included.
-void mixConstantOneByOne(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step,
-                         float left, float right) {
-    for (int32_t k = 0; k < frames; ++k) {
-        const float x = sampleAt(data, position);
-        out[2 * k + 0] += x * left;
-        out[2 * k + 1] += x * right;
-        position += Position(step);
-    }
-}
-
-const MixVariant fastMix = {mixConstant, true};
-const MixVariant referenceMix = {mixConstantOneByOne, false};
+const MixVariant fastMix = {mixConstant, mixRamp, true};
+const MixVariant referenceMix = {mixConstantOneByOne, mixRampOneByOne, false};
 
 void mixAll(float* buffer, int32_t frameCount, const MixVariant& variant) {
     if (frameCount <= 0) return;
