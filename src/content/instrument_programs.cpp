@@ -69,7 +69,7 @@ constexpr auto padA = instrumentProgram(
     setLengthMultiplier(1),
     setLengthByTempo(140, 6, 16),  // 75,600 values
     flatShapeTable,
-    padOscillators(130, 124, 121, 124),
+    padOscillators(129, 124, 121, 124),
     sequenceNotes(1, curve({{1.0f, 1.0f}, {1.0f, 0.0f}}), notes({"C 4 "})),
     filter(FilterType::highPass, 1,
            curve({{cutoffHz(300), 0.45f}, {cutoffHz(900), 0.4f}, {cutoffHz(300), 0.15f}, {cutoffHz(300), 0.0f}}),
@@ -80,7 +80,7 @@ constexpr auto padB = instrumentProgram(
     setLengthMultiplier(1),
     setLengthByTempo(140, 6, 16),  // 75,600 values
     flatShapeTable,
-    padOscillators(120, 128, 133, 128),
+    padOscillators(120, 131, 133, 134),
     sequenceNotes(1, curve({{1.0f, 1.0f}, {1.0f, 0.0f}}), notes({"C 4 "})),
     filter(FilterType::lowPass, 1,
            curve({{cutoffHz(500), 0.45f}, {cutoffHz(1400), 0.4f}, {cutoffHz(500), 0.15f}, {cutoffHz(500), 0.0f}}),
@@ -91,7 +91,7 @@ constexpr auto padC = instrumentProgram(
     setLengthMultiplier(1),
     setLengthByTempo(140, 6, 16),  // 75,600 values
     flatShapeTable,
-    padOscillators(123, 128, 120, 128),
+    padOscillators(123, 135, 133, 128),
     sequenceNotes(1, curve({{0.8f, 1.0f}, {0.8f, 0.0f}}), notes({"C 4 "})),
     filter(FilterType::peaking, 1,
            curve({{cutoffHz(700), 0.3f}, {cutoffHz(1500), 0.3f}, {cutoffHz(1100), 0.25f}, {cutoffHz(700), 0.15f},
