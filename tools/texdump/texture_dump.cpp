@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-static bool writeRgbPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha) {
+bool writePixelsPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha) {
     FILE* file = fopen(path, "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -39,8 +39,8 @@ static bool writeRgbPng(const char* path, const uint32_t* pixels, int width, int
     return fclose(file) == 0;
 }
 
-bool writeTexturePng(const char* path, const unsigned* texels, bool alpha) {
-    return writeRgbPng(path, texels, 256, 256, alpha);
+bool writeTexturePng(const char* path, const uint32_t* texels, bool alpha) {
+    return writePixelsPng(path, texels, 256, 256, alpha);
 }
 
 bool writeTextureSheetPng(const char* path, int first, int count, int columns) {
@@ -52,7 +52,7 @@ bool writeTextureSheetPng(const char* path, int first, int count, int columns) {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) sheet[size_t(oy + y) * width + ox + x] = textureSlots[first + i][y * 256 + x];
     }
-    return writeRgbPng(path, sheet.data(), width, height, false);
+    return writePixelsPng(path, sheet.data(), width, height, false);
 }
 
 bool dumpTexturesPng(const char* directory) {

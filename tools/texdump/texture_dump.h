@@ -1,13 +1,20 @@
 // Writes texture bank slots as PNG images, for looking at textures.
 #pragma once
 
+#include <cstdint>
+
 // Writes slots 0..31 to DIR/NN.png (row 0 at the top, alpha dropped) and,
 // for slots with any non-zero alpha, DIR/NN_alpha.png (alpha as grey).
 // Returns false when a file could not be written.
 bool dumpTexturesPng(const char* directory);
 
+// Any image of 0xAARRGGBB words, top row first, as an 8-bit RGB PNG (alpha
+// dropped), or with alpha set its alpha byte as grey. kelvarin_texdump is a
+// library so that other programs (the render tool, the gallery) can use it.
+bool writePixelsPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha);
+
 // One 256x256 texel image as an 8-bit RGB PNG, or its alpha as grey.
-bool writeTexturePng(const char* path, const unsigned* texels, bool alpha);
+bool writeTexturePng(const char* path, const uint32_t* texels, bool alpha);
 
 // Slots first .. first + count - 1 side by side, `columns` to a row, with a
 // grey gap between them.
