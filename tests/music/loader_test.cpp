@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -339,6 +340,69 @@ TEST(LoadSong, NullWhenTheStreamDoesNotOpenAndFreeSongOfNull) {
     installStreamCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(loadSong("x", nullptr), nullptr);
     EXPECT_FALSE(freeSong(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The module the show plays, loaded by the player (its sample data is zero
+// until the start-up generates it): the loaded shapes of its instruments.
+TEST(LoadSong, TheEmbeddedModule) {
+    ASSERT_TRUE(assembleModuleImage(embeddedModuleImage, embeddedModuleImageSize));
+    ASSERT_EQ(moduleImage.size, 4040519u);
+    EXPECT_EQ(sampleOffsetTable.offset[0], 134653u);
+    EXPECT_EQ(sampleOffsetTable.offset[30], 4038519u);
+    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
+    Song* song = loadSong("embedded", nullptr);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->songLength, 32);
+    EXPECT_EQ(song->restartPosition, 0);
+    EXPECT_EQ(song->channelCount, 30);
+    EXPECT_EQ(song->patternCount, 28);
+    EXPECT_EQ(song->referencedPatternCount, 28);
+    EXPECT_EQ(song->instrumentCount, 31);
+    EXPECT_EQ(song->defaultTempo, 3);
+    EXPECT_EQ(song->defaultBpm, 141);
+    EXPECT_EQ(song->flags, 1);
+    EXPECT_EQ(song->patterns[11].rowCount, 64);
+    EXPECT_EQ(song->patterns[6].rowCount, 128);
+    struct Row {
+        int instrument;
+        uint32_t length, loopStart, loopLength;
+        uint8_t mode, volume;
+        int8_t finetune, relativeNote;
+        uint8_t volumeType, points;
+    };
+    const Row rows[] = {
+        {0, 21168, 820, 20212, loopForward, 32, -28, 29, 0, 0},
+        {1, 75600, 8, 65592, loopForward, 42, -28, 41, 7, 6},
+        {4, 112896, 0, 112896, loopNone, 64, -28, 29, 0, 0},
+        {6, 75600, 34400, 30050, loopPingPong, 64, -28, 29, 7, 6},
+        {7, 75600, 18000, 34900, loopPingPong, 64, -28, 29, 3, 5},
+        {9, 56448, 0, 56448, loopNone, 44, -28, 29, 1, 3},
+        {26, 2500, 0, 2500, loopNone, 46, 71, 7, 0, 0},
+        {30, 2000, 0, 2000, loopNone, 64, 70, 22, 0, 0},
+    };
+    for (const Row& r : rows) {
+        const Instrument& ins = song->instruments[r.instrument];
+        const Sample& s = *ins.samples[0];
+        EXPECT_EQ(ins.sampleCount, 1) << r.instrument;
+        EXPECT_EQ(s.length, r.length) << r.instrument;
+        EXPECT_EQ(s.loopStart, r.loopStart) << r.instrument;
+        EXPECT_EQ(s.loopLength, r.loopLength) << r.instrument;
+        EXPECT_EQ(s.loopMode, r.mode) << r.instrument;
+        EXPECT_EQ(s.bits, 16) << r.instrument;
+        EXPECT_EQ(s.volume, r.volume) << r.instrument;
+        EXPECT_EQ(s.finetune, r.finetune) << r.instrument;
+        EXPECT_EQ(s.relativeNote, r.relativeNote) << r.instrument;
+        EXPECT_EQ(s.panning, 128u) << r.instrument;
+        EXPECT_EQ(ins.volumeType, r.volumeType) << r.instrument;
+        EXPECT_EQ(ins.volumePointCount, r.points) << r.instrument;
+    }
+    freeSong(song);
+    free(moduleImage.base);
+    moduleImage = ModuleImage{};
 }
 
 }  // namespace

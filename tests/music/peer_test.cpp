@@ -104,6 +104,28 @@ TEST(PeerReader, SameOrderAndRowSequenceOverTime) {
     }
 }
 
+// The module the show plays, as the build embeds it (silent: its sample
+// data is generated at start-up), against the peer.
+TEST(PeerReader, SameOrderAndRowSequenceOnTheEmbeddedModule) {
+    ASSERT_TRUE(assembleModuleImage(embeddedModuleImage, embeddedModuleImageSize));
+    const std::vector<uint8_t> bytes(moduleImage.base, moduleImage.base + moduleImage.size);
+    free(moduleImage.base);
+    Song* song = loadBytes(bytes);
+    ASSERT_TRUE(song);
+    const auto ours = ourRows(song);
+    freeSong(song);
+    PeerModule peer(bytes);
+    ASSERT_TRUE(peer.module);
+    const auto theirs = peerRows(peer.module);
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        ASSERT_EQ(ours[i].order, theirs[i].order) << i;
+        ASSERT_EQ(ours[i].row, theirs[i].row) << i;
+        ASSERT_LE(std::abs(double(ours[i].frame - theirs[i].frame)), 32 + 0.0015 * double(ours[i].frame)) << i;
+    }
+    EXPECT_EQ(ours.back().order, 0);
+}
+
 struct SampleShape {
     bool loops;
     uint32_t length;  // of a sample without loop: the values played
