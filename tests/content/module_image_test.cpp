@@ -149,7 +149,9 @@ TEST_F(EmbeddedModule, PatternsHaveTheirRowsAndOnlyTheAllowedCells) {
         bool short64 = p == 11 || p == 12 || p == 15 || p == 16 || p == 27;
         EXPECT_EQ(pattern.rows, short64 ? 64 : 128) << "pattern " << p;
         EXPECT_EQ(pattern.headerLength, 9u) << "pattern " << p;
-        if (short64) EXPECT_EQ(pattern.packedSize, 0u) << "pattern " << p;
+        if (short64) {
+            EXPECT_EQ(pattern.packedSize, 0u) << "pattern " << p;
+        }
         EXPECT_NE(pattern.packedSize, ~0u) << "pattern " << p << ": cells and packed size disagree";
         for (size_t i = 0; i < pattern.cells.size(); i++) {
             const ScoreCell& c = pattern.cells[i];
@@ -159,7 +161,9 @@ TEST_F(EmbeddedModule, PatternsHaveTheirRowsAndOnlyTheAllowedCells) {
             EXPECT_TRUE(c.volume == 0 || (c.volume >= 0x10 && c.volume <= 0x50));
             EXPECT_TRUE(c.effect == 0 || c.effect == 1 || c.effect == 2 || c.effect == 3 || c.effect == 8 ||
                         c.effect == 9);
-            if (c.effect == 0) EXPECT_EQ(c.param, 0) << "an arpeggio";
+            if (c.effect == 0) {
+                EXPECT_EQ(c.param, 0) << "an arpeggio";
+            }
         }
     }
     // The patterns end where instrument 1's headers begin.
@@ -196,7 +200,9 @@ TEST_F(EmbeddedModule, InstrumentTable) {
         }
         int type = (e.count ? 1 : 0) | (e.sustain >= 0 ? 2 : 0) | (e.loopStart >= 0 ? 4 : 0);
         EXPECT_EQ(in.volumeType, type);
-        if (e.sustain >= 0) EXPECT_EQ(in.volumeSustain, e.sustain);
+        if (e.sustain >= 0) {
+            EXPECT_EQ(in.volumeSustain, e.sustain);
+        }
         if (e.loopStart >= 0) {
             EXPECT_EQ(in.volumeLoopStart, e.loopStart);
             EXPECT_EQ(in.volumeLoopEnd, e.loopEnd);
