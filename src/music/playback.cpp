@@ -92,14 +92,10 @@ void stepEnvelopeAndFade(Channel& channel, const Instrument& instrument, bool on
 }
 
 void stepTonePortamento(Channel& channel) {
-    const int32_t speed = 4 * channel.tonePortaSpeed;
-    if (channel.period < channel.tonePortaTarget) {
-        channel.period += speed;
-        if (channel.period > channel.tonePortaTarget) channel.period = channel.tonePortaTarget;
-    } else if (channel.period > channel.tonePortaTarget) {
-        channel.period -= speed;
-        if (channel.period < channel.tonePortaTarget) channel.period = channel.tonePortaTarget;
-    }
+    const int64_t speed = 4 * channel.tonePortaSpeed;
+    const int64_t period = channel.period, target = channel.tonePortaTarget;
+    if (period < target) channel.period = int32_t(period + speed > target ? target : period + speed);
+    else if (period > target) channel.period = int32_t(period - speed < target ? target : period - speed);
     channel.changeFlags |= changeFrequency;
 }
 
@@ -357,11 +353,12 @@ void processTickEffects(Song* song) {
             if (linear && song->tick % 3 == 2) channel.periodOffset = (param & 15) * 64;
             channel.changeFlags |= changeFrequency;
             break;
-        case effectPortaUp:
-            channel.period -= 4 * channel.portaUpSpeed;
-            if (channel.period < minimumPeriod) channel.period = minimumPeriod;
+        case effectPortaUp: {
+            const int64_t period = int64_t(channel.period) - 4 * channel.portaUpSpeed;
+            channel.period = period < minimumPeriod ? minimumPeriod : int32_t(period);
             channel.changeFlags |= changeFrequency;
             break;
+        }
         case effectPortaDown:
             channel.period = wrapAdd(channel.period, 4 * channel.portaDownSpeed);  // no upper bound
             channel.changeFlags |= changeFrequency;
