@@ -1,5 +1,6 @@
 #!/bin/bash
-# kelvarin on a real X display (a private Xvfb), driven as a user would:
+# kelvarin on a real X display (a private Xvfb), driven as a user would;
+# first, without any display, it must say so in one line and end with 1.
 #  1. the dialog ignores Enter and Escape, Tab reaches "nop" and Space
 #     presses it: the program ends at once with status 0, before any show
 #     (no cache file is written);
@@ -61,6 +62,14 @@ done
 out=$(cd "$build" && pwd)/e2e-sdl
 rm -rf "$out" && mkdir -p "$out" || fail "cannot make $out"
 work=$(mktemp -d) || fail "cannot make a working directory"
+
+# ---- 0. no display at all ------------------------------------------------------
+(cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$exe") >"$out/kelvarin.log" 2>&1
+status=$?
+[ $status -eq 1 ] || fail "without a display kelvarin ended with status $status instead of 1"
+[ "$(wc -l <"$out/kelvarin.log")" -eq 1 ] && grep -q "kelvarin-render" "$out/kelvarin.log" ||
+    fail "without a display kelvarin did not say so in one line naming kelvarin-render"
+say "no display: $(cat "$out/kelvarin.log")"
 
 # Xvfb picks a free display itself and tells us its number.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &

@@ -55,7 +55,9 @@ int main() {
     if (initVideoQuietly() != 0) return noDisplay(SDL_GetError());
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || invisibleDriver(driver)) {
-        std::string why = driver ? std::string("only SDL's ") + driver + " video driver" : "no video driver";
+        std::string why = driver ? std::string("SDL found only its ") + driver + " video driver" : "no video driver";
+        const char* display = std::getenv("DISPLAY");
+        why += display && *display ? std::string(", DISPLAY=") + display + " did not open" : ", DISPLAY is not set";
         SDL_Quit();
         return noDisplay(why);
     }
