@@ -75,6 +75,31 @@ std::vector<RowStart> peerRows(openmpt_module* module) {
     return rows;
 }
 
+// Plays the module with both players and compares their row starts; returns
+// ours.
+std::vector<RowStart> compareRowStarts(const std::vector<uint8_t>& bytes) {
+    Song* song = loadBytes(bytes);
+    EXPECT_TRUE(song);
+    if (!song) return {};
+    const auto ours = ourRows(song);
+    freeSong(song);
+    PeerModule peer(bytes);
+    EXPECT_TRUE(peer.module);
+    if (!peer.module) return ours;
+    const auto theirs = peerRows(peer.module);
+    EXPECT_EQ(ours.size(), theirs.size());
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        EXPECT_EQ(ours[i].order, theirs[i].order) << i;
+        EXPECT_EQ(ours[i].row, theirs[i].row) << i;
+        // Our ticks are whole frames (781 for 781.9): the row starts drift
+        // apart by about 0.12 %, plus the peer's chunk of 32 frames.
+        const double tolerance = 32 + 0.0015 * double(ours[i].frame);
+        EXPECT_LE(std::abs(double(ours[i].frame - theirs[i].frame)), tolerance) << i;
+        if (::testing::Test::HasFailure()) break;
+    }
+    return ours;
+}
+
 TEST(PeerReader, SameOrderAndRowSequenceOverTime) {
     XmModule m = busyModule(8, 6);
     m.orders = {0, 1, 2, 1, 3, 0};
@@ -83,25 +108,9 @@ TEST(PeerReader, SameOrderAndRowSequenceOverTime) {
     m.restart = 2;
     ASSERT_EQ(m.tempo, 3);
     ASSERT_EQ(m.bpm, 141);
-    const auto bytes = writeXm(m);
-    Song* song = loadBytes(bytes);
-    ASSERT_TRUE(song);
-    const auto ours = ourRows(song);
-    freeSong(song);
-    PeerModule peer(bytes);
-    ASSERT_TRUE(peer.module);
-    const auto theirs = peerRows(peer.module);
+    const auto ours = compareRowStarts(writeXm(m));
     ASSERT_EQ(ours.size(), size_t(128 * 5 + 64 + 1));
     EXPECT_EQ(ours.back().order, 2);
-    ASSERT_EQ(ours.size(), theirs.size());
-    for (size_t i = 0; i < ours.size(); ++i) {
-        ASSERT_EQ(ours[i].order, theirs[i].order) << i;
-        ASSERT_EQ(ours[i].row, theirs[i].row) << i;
-        // Our ticks are whole frames (781 for 781.9): the row starts drift
-        // apart by about 0.12 %, plus the peer's chunk of 32 frames.
-        const double tolerance = 32 + 0.0015 * double(ours[i].frame);
-        ASSERT_LE(std::abs(double(ours[i].frame - theirs[i].frame)), tolerance) << i;
-    }
 }
 
 // The module the show plays, as the build embeds it (silent: its sample
@@ -110,19 +119,9 @@ TEST(PeerReader, SameOrderAndRowSequenceOnTheEmbeddedModule) {
     ASSERT_TRUE(assembleModuleImage(embeddedModuleImage, embeddedModuleImageSize));
     const std::vector<uint8_t> bytes(moduleImage.base, moduleImage.base + moduleImage.size);
     free(moduleImage.base);
-    Song* song = loadBytes(bytes);
-    ASSERT_TRUE(song);
-    const auto ours = ourRows(song);
-    freeSong(song);
-    PeerModule peer(bytes);
-    ASSERT_TRUE(peer.module);
-    const auto theirs = peerRows(peer.module);
-    ASSERT_EQ(ours.size(), theirs.size());
-    for (size_t i = 0; i < ours.size(); ++i) {
-        ASSERT_EQ(ours[i].order, theirs[i].order) << i;
-        ASSERT_EQ(ours[i].row, theirs[i].row) << i;
-        ASSERT_LE(std::abs(double(ours[i].frame - theirs[i].frame)), 32 + 0.0015 * double(ours[i].frame)) << i;
-    }
+    moduleImage = ModuleImage{};
+    const auto ours = compareRowStarts(bytes);
+    ASSERT_FALSE(ours.empty());
     EXPECT_EQ(ours.back().order, 0);
 }
 
