@@ -18,11 +18,16 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
     }
     real s2[256];
     for (int32_t x = 0; x < 256; ++x) s2[x] = sineFieldRowTerm(x, p[2]);
+    // The angle index is a truncation: the double estimate of the field
+    // gives it wherever it is clear of a whole number (sineFieldSumEstimate).
+    const double q[6] = {p[0], p[1], p[2], p[3], p[4], p[5]};
     uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
     for (int32_t y = 0; y < 256; ++y) {
         real s1 = sineFieldRowTerm(y, p[5]);
         for (int32_t x = 0; x < 256; ++x) {
-            int32_t a = truncInt((sineFieldSum(x, y, p, s1, s2[x]) + 2.0L) * 64.0L) & 255;
+            double e = (sineFieldSumEstimate(x, y, q, double(s1), double(s2[x])) + 2.0) * 64.0;
+            int32_t a = clearOfWholeNumbers(e) ? int32_t(e) & 255
+                                               : truncInt((sineFieldSum(x, y, p, s1, s2[x]) + 2.0L) * 64.0L) & 255;
             result[y * 256 + x] = sampleBilinear(toFixed(x + dxOf[a]), toFixed(y + dyOf[a]), target->texels);
         }
     }

@@ -126,7 +126,9 @@ TEST_F(TextureCache, DeletedFileIsRegeneratedAlone) {
     runWithCache();
     for (int i = 0; i < 32; ++i) EXPECT_EQ(textureCacheFlags[i], i == 12 ? 1 : 0) << i;
     for (int i = 0; i < 28; ++i)
-        if (i != 12) EXPECT_EQ(inodeOf(i), before[i]) << i;
+        if (i != 12) {
+            EXPECT_EQ(inodeOf(i), before[i]) << i;
+        }
     EXPECT_EQ(fileBytes(12).size(), 262162u);
     EXPECT_TRUE(slotHolds(12, generated(12)));
 }

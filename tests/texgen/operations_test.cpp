@@ -173,7 +173,9 @@ TEST_F(Operations, DrawTextColonAndBlanks) {
     drawText(target(), 2);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
-            if (y < 8 + 64 || y >= 8 + 96) ASSERT_EQ(at(x, y), 1u) << x << "," << y;
+            if (y < 8 + 64 || y >= 8 + 96) {
+                ASSERT_EQ(at(x, y), 1u) << x << "," << y;
+            }
     int lit = 0;
     for (int t = 0; t < layerTexels; ++t) lit += layer(0)[t] == 0x00FFFFFF;
     EXPECT_GT(lit, 500);

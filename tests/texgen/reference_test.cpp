@@ -73,7 +73,7 @@ TEST_F(Reference, SineWarp) {
     const float amount = 8.81f;
     sineWarp(&textureLayers[0], p, amount);
     const real pi = 3.14159265359;
-    for (int y = 0; y < 256; y += 3)
+    for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             real s1 = 2 * sinl(pi * y / p[5] + 8), s2 = 2 * sinl(pi * x / p[2] + 8);
             real t1 = sinl(pi * (real(x) / p[0] + real(y) / p[1]) + s2 + 4);
@@ -83,6 +83,42 @@ TEST_F(Reference, SineWarp) {
             int X = truncInt((x + amount * cosl(angle)) * 65536), Y = truncInt((y + amount * sinl(angle)) * 65536);
             ASSERT_EQ(at(x, y), sampleBilinear(X, Y, input.data())) << x << "," << y;
         }
+}
+
+TEST(SineEstimate, OnlyValuesClearOfWholeNumbersAreTrusted) {
+    const struct {
+        double v;
+        bool trusted;
+    } cases[] = {{2.5, true},   {3.0, false}, {3.0 - 1e-7, false}, {3.0 + 1e-7, false}, {3.0 + 2e-6, true},
+                 {0.0, false},  {-0.5, false}, {254.999, true},    {NAN, false},        {INFINITY, false}};
+    for (const auto& c : cases) EXPECT_EQ(clearOfWholeNumbers(c.v), c.trusted) << c.v;
+}
+
+// Every texel of the script's sine fields: the double-precision estimate
+// with its fall-back must give exactly the extended-precision field.
+TEST_F(Reference, SineFieldEveryTexel) {
+    const struct {
+        float p[6];
+        uint32_t tint;
+    } fields[] = {
+        {{64, 128, 64, 32, 128, 64}, 0xFFFFFF}, {{32, 8, 32, 32, 8, 16}, 0xFFFFFF},
+        {{16, 16, 128, 64, 16, 32}, 0xC0C0C0}, {{128, 128, 64, 128, 64, 128}, 0x98D5CC},
+    };
+    const real pi = 3.14159265359;
+    for (const auto& f : fields) {
+        sineField(&textureLayers[0], f.p, f.tint);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const float* p = f.p;
+                real s1 = 2 * sinl(pi * y / p[5] + 8), s2 = 2 * sinl(pi * x / p[2] + 8);
+                real t1 = sinl(pi * (real(x) / p[0] + real(y) / p[1]) + s2 + 4);
+                real t2 = sinl(pi * (real(x) / p[3] + real(y) / p[4]) + s1 + 4);
+                real v = (t1 + t2 + 2) / 4;
+                uint32_t expected = packRgb(truncInt(channel(f.tint, 0) * v), truncInt(channel(f.tint, 1) * v),
+                                            truncInt(channel(f.tint, 2) * v));
+                ASSERT_EQ(at(x, y), expected) << x << "," << y;
+            }
+    }
 }
 
 // The subdivision, smoothing and tint of the plasma, step by step.
