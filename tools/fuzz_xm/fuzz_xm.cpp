@@ -18,6 +18,11 @@ constexpr int playedTicks = 96;
 constexpr int32_t framesPerRunLimit = 2048;
 float mix[2 * framesPerRunLimit];
 
+// The synthesising load's path: plain values from a callback.
+void supplySample(uint8_t* buffer, uint32_t byteCount, uint32_t, uint32_t instrument, uint32_t) {
+    for (uint32_t i = 0; i < byteCount; ++i) buffer[i] = uint8_t(i * 37 + instrument);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
     moduleImage.base = image.data();
     moduleImage.size = uint32_t(size);
-    Song* song = loadSong("fuzz.xm", nullptr);
+    // Inputs of odd length take their samples from the callback.
+    Song* song = loadSong("fuzz.xm", size % 2 ? supplySample : nullptr);
     if (!song) return 0;
     setMixRate(44100);
     clearVoices();
