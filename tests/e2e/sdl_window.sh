@@ -71,8 +71,10 @@ status=$?
     fail "without a display kelvarin did not say so in one line naming kelvarin-render"
 say "no display: $(cat "$out/kelvarin.log")"
 
-# Xvfb picks a free display itself and tells us its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and tells us its number. -noreset: by
+# default it resets whenever its last client leaves, and a program started
+# during the reset finds no display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 [ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
