@@ -79,8 +79,12 @@ struct RenderKernels {
     // Sprite line: target[i] op= texture row[(u + i * du) >> 16 & 255]
     void (*spriteLine[2])(uint32_t* target, int32_t count, const uint32_t* textureRow,
                           uint32_t u, uint32_t du);
-    // One 8 x 8 surface block (blendMode 0 copy, 1 modulate).
-    void (*block[2])(uint32_t* target, const BlockCorners& corners, const uint32_t* texture);
+    // Pixel row y (0..7) of `count` surface blocks side by side, 8 pixels
+    // each (blendMode 0 copy, 1 modulate). Filling the blocks line by line
+    // keeps the frame writes sequential; each pixel depends only on its
+    // block's corners and its place in the block.
+    void (*blockLine[2])(uint32_t* target, const BlockCorners* corners, int32_t count, int32_t y,
+                         const uint32_t* texture);
 };
 
 extern const RenderKernels plainKernels;

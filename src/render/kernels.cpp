@@ -122,11 +122,12 @@ inline void blockRowCoords(const BlockCorners& b, int y, SpanCoords& c) {
 }
 
 template <int modulate>
-void blockPlain(uint32_t* target, const BlockCorners& corners, const uint32_t* texture) {
-    for (int y = 0; y < 8; ++y) {
+void blockLinePlain(uint32_t* target, const BlockCorners* corners, int32_t count, int32_t y,
+                    const uint32_t* texture) {
+    for (int32_t b = 0; b < count; ++b) {
         SpanCoords c;
-        blockRowCoords(corners, y, c);
-        uint32_t* row = target + y * 320;
+        blockRowCoords(corners[b], y, c);
+        uint32_t* row = target + 8 * b;
         for (int i = 0; i < 8; ++i) {
             uint32_t texel = texelAt(texture, c.u, c.v);
             if (modulate) {
@@ -286,15 +287,16 @@ void spriteLineSse2(uint32_t* target, int32_t count, const uint32_t* textureRow,
 }
 
 template <int modulate>
-void blockSse2(uint32_t* target, const BlockCorners& corners, const uint32_t* texture) {
+void blockLineSse2(uint32_t* target, const BlockCorners* corners, int32_t count, int32_t y,
+                   const uint32_t* texture) {
     const __m128i zero = _mm_setzero_si128();
     alignas(16) uint16_t index[8];
-    for (int y = 0; y < 8; ++y) {
+    for (int32_t b = 0; b < count; ++b) {
         SpanCoords c;
-        blockRowCoords(corners, y, c);
+        blockRowCoords(corners[b], y, c);
         IndexLanes lanes(c.u, c.v, c.du, c.dv);
         lanes.next(index);
-        uint32_t* row = target + y * 320;
+        uint32_t* row = target + 8 * b;
         if (!modulate) {
             for (int i = 0; i < 8; ++i) row[i] = texture[index[i]];
             continue;
@@ -318,7 +320,7 @@ const RenderKernels plainKernels = {
     {spanPlain<spanCopy>, spanPlain<spanAdd>, spanPlain<spanEnvAverage>, spanPlain<spanEnvAdd>,
      spanPlain<spanEnvAddToFrame>},
     {spriteLinePlain<0>, spriteLinePlain<1>},
-    {blockPlain<0>, blockPlain<1>},
+    {blockLinePlain<0>, blockLinePlain<1>},
 };
 
 const RenderKernels sse2Kernels = {
@@ -328,7 +330,7 @@ const RenderKernels sse2Kernels = {
     {spanSse2<spanCopy>, spanSse2<spanAdd>, spanSse2<spanEnvAverage>, spanSse2<spanEnvAdd>,
      spanSse2<spanEnvAddToFrame>},
     {spriteLineSse2<0>, spriteLineSse2<1>},
-    {blockSse2<0>, blockSse2<1>},
+    {blockLineSse2<0>, blockLineSse2<1>},
 };
 
 const RenderKernels* renderKernels = &sse2Kernels;

@@ -300,14 +300,14 @@ TEST(Kernels, SpansSpriteLinesAndBlocksMatchThePlainVersions) {
             ASSERT_EQ(plain, simd) << "sprite " << op;
         }
         auto word = [&r](int shift) { return int32_t(r.next()) >> shift; };
-        const BlockCorners corners = {word(0), word(0), word(6), word(6), word(0), word(0), word(6), word(6)};
+        BlockCorners corners[40];
+        for (BlockCorners& b : corners) b = {word(0), word(0), word(6), word(6), word(0), word(0), word(6), word(6)};
         for (int op = 0; op < 2; ++op) {
+            int32_t y = trial & 7;
             std::vector<uint32_t> plain = frame, simd = frame;
-            plain.resize(8 * 320), simd.resize(8 * 320);
-            for (int k = 320; k < 8 * 320; ++k) plain[k] = simd[k] = frame[k % 320] * 2654435761u;
-            plainKernels.block[op](plain.data(), corners, texture.data());
-            sse2Kernels.block[op](simd.data(), corners, texture.data());
-            ASSERT_EQ(plain, simd) << "block " << op;
+            plainKernels.blockLine[op](plain.data(), corners, 40, y, texture.data());
+            sse2Kernels.blockLine[op](simd.data(), corners, 40, y, texture.data());
+            ASSERT_EQ(plain, simd) << "block line " << op;
         }
     }
 }
