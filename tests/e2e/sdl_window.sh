@@ -1,6 +1,7 @@
 #!/bin/bash
-# kelvarin on a real X display (a private Xvfb), driven as a user would;
-# first, without any display, it must say so in one line and end with 1.
+# kelvarin driven as a user would, on a real X display (a private Xvfb):
+#  0. with no display at all it says so in one line, names kelvarin-render
+#     and ends with status 1;
 #  1. the dialog ignores Enter and Escape, Tab reaches "nop" and Space
 #     presses it: the program ends at once with status 0, before any show
 #     (no cache file is written);
@@ -145,7 +146,7 @@ xdotool key Escape
 sleep 1
 kill -0 "$kelvarin_pid" 2>/dev/null || fail "Enter or Escape ended the dialog"
 [ -n "$(find_window "$dialog_name")" ] || fail "Enter or Escape closed the dialog"
-# From "ok": the three radio groups, "interlaced", "save\`em all", "nop".
+# From "ok": the three radio groups, "interlaced", "save`em all", "nop".
 for _ in 1 2 3 4 5 6; do xdotool key Tab; done
 xdotool key space
 wait_for_exit 10
