@@ -35,13 +35,7 @@ inline void setUpRendererForBench(void (*fillTextures)() = nullptr) {
         fillTextures();
         workArena.next = restore;
     }
-    initRenderer();
-    buildSineTable();
-    buildLightMap();
-    createScratchObject();
-    allocTubeBuffers();
-    allocFaceList();
-    buildRayPathTable();
+    runRendererSetUp();
 }
 
 // A torus as MeshSource words: rings x sides vertices, 2 x rings x sides

@@ -272,3 +272,13 @@ void allocFaceList() {
     faceList.append = faceList.first;
     faceList.count = 0;
 }
+
+void runRendererSetUp() {
+    initRenderer();
+    buildSineTable();
+    buildLightMap();
+    createScratchObject();
+    allocTubeBuffers();
+    allocFaceList();
+    buildRayPathTable();
+}

@@ -10,3 +10,7 @@ void createScratchObject();
 void allocTubeBuffers();
 void allocFaceList();
 void buildRayPathTable();
+
+// All seven in their start-up order, for programs that set up the renderer
+// without the scene driver (the tests, the benchmarks, the gallery).
+void runRendererSetUp();

@@ -61,47 +61,46 @@ void fixedSurfaceMatrix(int32_t* s) {
     for (int i = 0; i < 12; ++i) s[i] = roundToInt32(static_cast<double>(surfaceMatrix[i]) * 65536.0);
 }
 
-void castPlane() {
+// Casts the ray of every grid point from the eye and stores the texture
+// coordinates `hit` gives for it.
+template <typename Hit>
+void castGrid(Hit hit) {
     int32_t s[12];
     fixedSurfaceMatrix(s);
-    double ex = cameraRecord.eyeX, ey = cameraRecord.eyeY, ez = cameraRecord.eyeZ;
-    for (int r = 0; r < gridRows; ++r) {
-        for (int c = 0; c < gridColumns; ++c) {
-            Ray d = gridRay(s, c, r);
-            double t = -ez / d.z;
-            double x = ex + t * d.x;
-            double y = ey + t * d.y;
-            double swell = 2 * std::sin(pi * x / 2560);
-            double w1 = std::sin(pi * std::sin((x + y) / 2560) + swell);
-            double w2 = std::sin(pi * std::sin(x / 5120 + y / 2560) + swell + surfaceTime);
-            double h = 100 * (w1 + w2 + 2);
-            if (surfaceWaves == 1) {
-                x += h;
-                y += h;
-            }
-            surfaceGridU[r][c] = roundToInt32(x * 65536 / 10 + 8389888.0 + 4194304);
-            surfaceGridV[r][c] = roundToInt32(y * 65536 / 10 + 8389888.0 + 15728640);
+    const Ray eye = {cameraRecord.eyeX, cameraRecord.eyeY, cameraRecord.eyeZ};
+    for (int r = 0; r < gridRows; ++r)
+        for (int c = 0; c < gridColumns; ++c) hit(eye, gridRay(s, c, r), surfaceGridU[r][c], surfaceGridV[r][c]);
+}
+
+void castPlane() {
+    castGrid([](const Ray& e, const Ray& d, int32_t& u, int32_t& v) {
+        double t = -e.z / d.z;
+        double x = e.x + t * d.x;
+        double y = e.y + t * d.y;
+        double swell = 2 * std::sin(pi * x / 2560);
+        double w1 = std::sin(pi * std::sin((x + y) / 2560) + swell);
+        double w2 = std::sin(pi * std::sin(x / 5120 + y / 2560) + swell + surfaceTime);
+        double h = 100 * (w1 + w2 + 2);
+        if (surfaceWaves == 1) {
+            x += h;
+            y += h;
         }
-    }
+        u = roundToInt32(x * 65536 / 10 + 8389888.0 + 4194304);
+        v = roundToInt32(y * 65536 / 10 + 8389888.0 + 15728640);
+    });
 }
 
 void castCylinder() {
-    int32_t s[12];
-    fixedSurfaceMatrix(s);
-    double ex = cameraRecord.eyeX, ey = cameraRecord.eyeY, ez = cameraRecord.eyeZ;
-    for (int r = 0; r < gridRows; ++r) {
-        for (int c = 0; c < gridColumns; ++c) {
-            Ray d = gridRay(s, c, r);
-            double a = d.x * d.x + d.y * d.y;
-            double b = 2 * (d.x * ex + d.y * ey);
-            double k = ex * ex + ey * ey - tunnelRadiusSquared;
-            // the far root: seen from inside, the wall ahead
-            double t = (-b + std::sqrt(b * b - 4 * a * k)) / (2 * a);
-            double hx = ex + t * d.x, hy = ey + t * d.y, hz = ez + t * d.z;
-            surfaceGridU[r][c] = roundToInt32(-(std::fabs(std::atan2(hx, hy)) * 5221000.0 + 8388608));
-            surfaceGridV[r][c] = roundToInt32(hz * 1500.0 + 8388608);
-        }
-    }
+    castGrid([](const Ray& e, const Ray& d, int32_t& u, int32_t& v) {
+        double a = d.x * d.x + d.y * d.y;
+        double b = 2 * (d.x * e.x + d.y * e.y);
+        double k = e.x * e.x + e.y * e.y - tunnelRadiusSquared;
+        // the far root: seen from inside, the wall ahead
+        double t = (-b + std::sqrt(b * b - 4 * a * k)) / (2 * a);
+        double hx = e.x + t * d.x, hy = e.y + t * d.y, hz = e.z + t * d.z;
+        u = roundToInt32(-(std::fabs(std::atan2(hx, hy)) * 5221000.0 + 8388608));
+        v = roundToInt32(hz * 1500.0 + 8388608);
+    });
 }
 
 // 32-bit wrapping difference shifted right arithmetically by 3.

@@ -32,13 +32,7 @@ inline void setUpRendererOnce() {
     for (int i = 0; i < textureSlotCount; ++i) textureSlots[i] = bank.data() + i * 65536;
     for (int i = 0; i < textureSlotCount; ++i)
         for (uint32_t t = 0; t < 65536; ++t) textureSlots[i][t] = (t * 2654435761u) ^ (uint32_t(i) * 0x9E3779B9u);
-    initRenderer();
-    buildSineTable();
-    buildLightMap();
-    createScratchObject();
-    allocTubeBuffers();
-    allocFaceList();
-    buildRayPathTable();
+    runRendererSetUp();
 }
 
 class RendererTest : public ::testing::Test {
