@@ -71,10 +71,33 @@ void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t c
     for (int32_t k = 0; k < 4; ++k)
         for (int32_t ch = 0; ch < 3; ++ch) channel[k][ch] = channelOf(colours[k], ch);
     bool wave = (waveFlag & 255) != 0, shape = (shapeFlag & 255) != 0;
+    bool fastEstimate = !wave && !shape;
+    for (int32_t k = 0; k < 4; ++k) fastEstimate = fastEstimate && fabsf(amps[k]) <= 2;
     uint32_t* out = target->texels;
     for (int32_t y = 0; y < 256; ++y) {
         for (int32_t i = 0; i < activeCount; ++i) blendOctaveRows(&octaves[active[i]], y);
         for (int32_t x = 0; x < 256; ++x) {
+            int32_t c[3];
+            if (fastEstimate) {
+                // The double estimate: the blends are floats, the weights
+                // and amplitudes below 2, so it is within 1e-12 of the sum.
+                double n[4];
+                for (int32_t i = 0; i < activeCount; ++i) {
+                    const NoiseOctave* o = &octaves[active[i]];
+                    double f = double(o->weight[y - o->x0[y]]);
+                    n[i] = (o->top[x] * (1.0 - f) + o->bottom[x] * f) * amps[active[i]];
+                }
+                bool settled = true;
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    double sum = 0;
+                    for (int32_t i = 0; i < activeCount; ++i) sum = sum + channel[active[i]][ch] * n[i];
+                    settled = settledTruncClamp(sum, &c[ch]) && settled;
+                }
+                if (settled) {
+                    out[y * 256 + x] = packRgb(c[0], c[1], c[2]);
+                    continue;
+                }
+            }
             real n[4];
             for (int32_t i = 0; i < activeCount; ++i) {
                 int32_t k = active[i];
@@ -86,7 +109,6 @@ void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t c
                     if (n[k] < 0) n[k] = 0;
                 }
             }
-            int32_t c[3];
             for (int32_t ch = 0; ch < 3; ++ch) {
                 real sum = 0;
                 for (int32_t i = 0; i < activeCount; ++i) sum = sum + real(channel[active[i]][ch]) * n[active[i]];
@@ -303,6 +325,7 @@ void flare(TextureLayer* target, const FlareParams& f) {
     static uint8_t known[flareTableSize];
     memset(known, 0, sizeof known);
     bool rays = f.rayGain != 0 && (f.rayColour & 0xFFFFFF) != 0;
+    bool raysEstimated = fabsf(f.rayGain) <= 4 && fabsf(f.rayCount) <= 64;
     for (int32_t y = 0; y < rows; ++y) {
         for (int32_t x = 0; x < width && x < 256; ++x) {
             int32_t dx = x - f.cx, dy = y - f.cy;
@@ -319,13 +342,37 @@ void flare(TextureLayer* target, const FlareParams& f) {
             } else {
                 t = flareTerms(f, r);
             }
+            int32_t c[3];
+            if (rays && raysEstimated) {
+                // The rays in double precision (within 1e-12 of the
+                // extended value for the script's counts and gains), trusted
+                // where the noise cell and every channel's truncation are
+                // settled.
+                double angle = atan2(double(dx), double(dy)) * f.rayCount;
+                if (clearOfWholeNumbers(angle < 0 ? -angle : angle)) {
+                    double i = floor(angle);
+                    double lo = float(hashReal(0, int32_t(i))), hi = float(hashReal(0, int32_t(i) + 1));
+                    double w = (1.0 - cos((angle - i) * 3.1415927)) * 0.5;
+                    double n = lo * (1.0 - w) + hi * w;
+                    double ray = n * n * f.rayGain / (0.075 * r + 1.0);
+                    bool settled = true;
+                    for (int32_t ch = 0; ch < 3; ++ch) {
+                        double partial = double(channelOf(f.glowColour, ch) * t.glow + channelOf(f.haloColour, ch) * t.halo +
+                                                channelOf(f.ringColour, ch) * t.ring);
+                        settled = settledTruncClamp(partial + channelOf(f.rayColour, ch) * ray, &c[ch]) && settled;
+                    }
+                    if (settled) {
+                        target->texels[y * width + x] = packRgb(c[0], c[1], c[2]);
+                        continue;
+                    }
+                }
+            }
             real ray = 0;
             if (rays) {
                 real theta = atan2l(real(dx), real(dy));
                 real n = angularNoise(theta * f.rayCount);
                 ray = n * n * f.rayGain / (real(0.075) * r + 1.0L);
             }
-            int32_t c[3];
             for (int32_t ch = 0; ch < 3; ++ch) {
                 real sum = channelOf(f.glowColour, ch) * t.glow + channelOf(f.haloColour, ch) * t.halo +
                            channelOf(f.ringColour, ch) * t.ring;

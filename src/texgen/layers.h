@@ -90,12 +90,7 @@ long double sineFieldSum(int32_t x, int32_t y, const float p[6], long double s1,
 // The same sum in double precision with the double sine: within 1e-12 of
 // sineFieldSum for the periods the script uses (coordinates 0..255, periods
 // of at least 1), at a tenth of the cost. Callers need whole numbers from it
-// (a truncated channel, a truncated angle index): where the estimate is
-// clear of a whole number by more than sineEstimateMargin, its truncation is
-// the exact one; otherwise they fall back to sineFieldSum.
+// (a truncated channel, a truncated angle index) and trust the estimate only
+// where its truncation is settled (texmath.h); elsewhere they fall back to
+// sineFieldSum.
 double sineFieldSumEstimate(int32_t x, int32_t y, const double q[6], double s1, double s2);
-constexpr double sineEstimateMargin = 1e-6;
-inline bool clearOfWholeNumbers(double v) {
-    double fraction = v - double(int64_t(v));
-    return v > 0 && v < 1e9 && fraction > sineEstimateMargin && fraction < 1 - sineEstimateMargin;
-}

@@ -50,6 +50,30 @@ inline int32_t truncInt(real v) {
     return truncSmall(v);
 }
 
+// Estimates. Where a result is a truncation of a real, a double-precision
+// estimate within 1e-9 of the extended-precision value gives the same whole
+// number unless it lies within estimateMargin of a step of the truncation;
+// only there the value is computed in extended precision. The margin is a
+// thousand times any error of the estimates below.
+constexpr double estimateMargin = 1e-6;
+
+// True when trunc(v) is the same for every value within the margin of v,
+// and v is positive and in range.
+inline bool clearOfWholeNumbers(double v) {
+    double fraction = v - double(int64_t(v));
+    return v > 0 && v < 1e9 && fraction > estimateMargin && fraction < 1 - estimateMargin;
+}
+
+// truncClamp of any value within the margin of the estimate, when they all
+// agree: *result is set and true returned.
+inline bool settledTruncClamp(double estimate, int32_t* result) {
+    double low = estimate - estimateMargin, high = estimate + estimateMargin;
+    int32_t a = !(low > 0) ? 0 : low >= 255 ? 255 : int32_t(low);
+    int32_t b = !(high > 0) ? 0 : high >= 255 ? 255 : int32_t(high);
+    *result = a;
+    return a == b && estimate == estimate;
+}
+
 // 1/255 one unit in the last place low, as a double: P * k * 255 < P.
 constexpr double byteToUnit = 0.0039215686274509795;
 

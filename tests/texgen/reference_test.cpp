@@ -46,8 +46,8 @@ TEST_F(Reference, Flare) {
     };
     for (const FlareParams& f : flares) {
         flare(&textureLayers[0], f);
-        for (int y = 0; y < f.rows; y += 3)
-            for (int x = 0; x < 256; x += 2) ASSERT_EQ(at(x, y), flareTexel(f, x, y)) << x << "," << y;
+        for (int y = 0; y < f.rows; ++y)
+            for (int x = 0; x < 256; ++x) ASSERT_EQ(at(x, y), flareTexel(f, x, y)) << x << "," << y;
     }
 }
 
