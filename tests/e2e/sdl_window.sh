@@ -2,15 +2,16 @@
 # kelvarin driven as a user would, on a real X display (a private Xvfb):
 #  0. with no display at all it says so in one line, names kelvarin-render
 #     and ends with status 1;
-#  1. the dialog ignores Enter and Escape, Tab reaches "nop" and Space
-#     presses it: the program ends at once with status 0, before any show
-#     (no cache file is written);
+#  1. the dialog ignores Enter and Escape; Tab and an arrow key move the
+#     resolution's check to "320x240", and the dialog shows it; Tab reaches
+#     "nop" and Space presses it: the program ends at once with status 0,
+#     before any show (no cache file is written);
 #  2. a click on "ok" starts the show, which puts a picture on the screen;
 #     Escape ends it with status 0;
 #  3. with no usable sound device the show says "audio..." in a message box
 #     captioned "error", and ends with status 0 once it is acknowledged.
 # Usage: tests/e2e/sdl_window.sh BUILD_DIR
-# Needs Xvfb, xdotool and ImageMagick. Screenshots and the program's output
+# Needs Xvfb, xdotool, xwininfo and ImageMagick. Screenshots and the program's output
 # are left in BUILD_DIR/e2e-sdl/ to look at.
 set -u
 
@@ -130,6 +131,13 @@ wait_for_exit() {
 }
 
 brightest() { convert "$1" -format '%[fx:int(255*maxima)]' info: 2>/dev/null || echo 0; }
+# The red value (0 to 255) of one pixel of a picture.
+red_at() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)]" info: 2>/dev/null || echo -1; }
+
+# The middle of a radio button's circle, in dialog pixels, from the
+# control's position in units (the circle is 17 pixels, centred in height).
+radio_x() { echo $(($1 * unit + 8)); }
+radio_y() { echo $(($1 * unit + (10 * unit - 17) / 2 + 8)); }
 
 # Keys go to the window under the pointer (there is no window manager).
 point_into() { xdotool mousemove --window "$1" "$2" "$3"; }
@@ -146,8 +154,17 @@ xdotool key Escape
 sleep 1
 kill -0 "$kelvarin_pid" 2>/dev/null || fail "Enter or Escape ended the dialog"
 [ -n "$(find_window "$dialog_name")" ] || fail "Enter or Escape closed the dialog"
-# From "ok": the three radio groups, "interlaced", "save`em all", "nop".
-for _ in 1 2 3 4 5 6; do xdotool key Tab; done
+# From "ok" to the resolution group, then down from "320x200 (native)"
+# (11,19) to "320x240" (11,32).
+xdotool key Tab Down
+sleep 0.5
+dialog=$(find_window "$dialog_name")
+import -window "$dialog" "$out/dialog_320x240.png" 2>/dev/null
+[ "$(red_at "$out/dialog_320x240.png" "$(radio_x 11)" "$(radio_y 32)")" -lt 64 ] &&
+    [ "$(red_at "$out/dialog_320x240.png" "$(radio_x 11)" "$(radio_y 19)")" -gt 192 ] ||
+    fail "Tab and Down did not check \"320x240\" (see $out/dialog_320x240.png)"
+# On to the rate and depth groups, "interlaced", "save`em all", "nop".
+for _ in 1 2 3 4 5; do xdotool key Tab; done
 xdotool key space
 wait_for_exit 10
 status=$?
