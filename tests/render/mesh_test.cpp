@@ -47,6 +47,14 @@ void lookFrom(float ex, float ey, float ez, float tx, float ty, float tz, float 
 // Identity view: the camera origin at the world origin looking along +z.
 void identityView() { lookFrom(0, 0, 0, 0, 0, 1); }
 
+// One object through the whole face pipeline.
+void drawAlone(MeshObject* object) {
+    resetFaceList();
+    submitObject(object);
+    sortFaceList();
+    drawFaceList();
+}
+
 class MeshTest : public RendererTest {
 protected:
     void SetUp() override {
@@ -239,10 +247,7 @@ TEST_F(MeshTest, PointSpritesDrawScaledByDepth) {
     points[1].z = toFixed(-200.0);  // behind the eye (zi <= 0): nothing
     points[2].x = toFixed(100.0);   // the last point: never drawn
     identityView();
-    resetFaceList();
-    submitObject(particles);
-    sortFaceList();
-    drawFaceList();
+    drawAlone(particles);
     // the point at the origin: zi = 160, scale 1.0, 129 x 129 pixels around (160, 100)
     EXPECT_EQ(pixelAt(96, 36), 0x00010101u);
     EXPECT_EQ(pixelAt(224, 164), 0x00010101u);
@@ -260,10 +265,7 @@ TEST_F(MeshTest, FaceDrawsItsProjectedTriangleWithEnvironmentFromNormals) {
     MeshObject* object = createObject(words.data(), 0, sourceKindMesh);
     EXPECT_EQ(object->vertices[0].nz, -32768);
     identityView();
-    resetFaceList();
-    submitObject(object);
-    sortFaceList();
-    drawFaceList();
+    drawAlone(object);
     // vertices project to (160, 100), (260, 100), (160, 187)
     EXPECT_EQ(pixelAt(161, 101), 0x01008080u);
     EXPECT_EQ(pixelAt(159, 101), 0u);
