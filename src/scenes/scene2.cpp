@@ -22,9 +22,6 @@ BlobPoolState blobPool = {
 
 namespace {
 
-// Every face slot of the scratch mesh gets the blob material once, at enter;
-// the per-frame builds write only vertex references.
-constexpr int32_t scratchSlots = 5000;
 constexpr float fullStrength = 30.0f;  // blob strengths ramp 0 -> 30, one per tick
 
 void setSeed(int32_t i, double x, double y, double z) {
@@ -44,15 +41,7 @@ void precalcScene2() {
 
 void enterScene2() {
     setRayFalloff(9.0f);
-    scratchObject->vertexCount = scratchSlots;
-    scratchObject->faceCount = scratchSlots;
-    scratchObject->positionX = scratchObject->positionY = scratchObject->positionZ = 0;
-    loadObjectDefaults(scratchObject);
-    objectDefaults.addToTarget = 0;
-    objectDefaults.envAdditive = 1;
-    objectDefaults.faceFlags = 1;
-    objectDefaults.texture = textureSlots[6];
-    applyObjectDefaults(scratchObject);
+    dressScratchSurface(0);
 }
 
 void stepScene2() {

@@ -29,7 +29,6 @@ CubeTrioState cubeTrio = {
 
 namespace {
 
-constexpr int32_t scratchSlots = 5000;
 constexpr int32_t textLines = 7;
 constexpr uint8_t secondHalfOrder = 20;  // cubes and text change sides, texture 27
 
@@ -38,17 +37,8 @@ constexpr uint8_t secondHalfOrder = 20;  // cubes and text change sides, texture
 void enterScene5() {
     setRayFalloff(9.0f);
     transitionFade = 0;
-    MeshObject* cubes = scratchObject;
-    cubes->positionX = cubes->positionY = cubes->positionZ = 0;
-    cubes->angleX = cubes->angleY = cubes->angleZ = 0.0f;
-    cubes->vertexCount = scratchSlots;
-    cubes->faceCount = scratchSlots;
-    loadObjectDefaults(cubes);
-    objectDefaults.addToTarget = 1;
-    objectDefaults.envAdditive = 1;
-    objectDefaults.faceFlags = 1;
-    objectDefaults.texture = textureSlots[6];
-    applyObjectDefaults(cubes);
+    scratchObject->angleX = scratchObject->angleY = scratchObject->angleZ = 0.0f;
+    dressScratchSurface(1);
     for (float& level : cubeTrio.lineLevel) level = 1.0f;
 }
 

@@ -54,20 +54,12 @@ MeshObject* makePillar(MeshObject* source) {
 
 }  // namespace
 
-// Each object changes only the material fields it names; the others keep the
-// values the previous object left.
+// The objects that get a whole material use setObjectDefaults; the copies
+// in between change only the fields they name and keep the others.
 void precalcScene7() {
     ObjectDefaults& d = objectDefaults;
-    d.texture = textureSlots[9];
-    d.envTexture = lightMapTexture;
-    setScale(3.0, 3.0, 3.0);
-    d.shadeMode = 0;
-    d.addToTarget = 1;
-    d.faceFlags = faceCullMask;
-    d.deformer = wobbleDeformerB;
-    d.uvMapping = 1;
-    d.envAdditive = 1;
-    d.pointTexture = textureSlots[7];
+    setObjectDefaults(0, 1, textureSlots[9], lightMapTexture, faceCullMask, wobbleDeformerB, 1, 1, toFixed(3.0),
+                      toFixed(3.0), toFixed(3.0), textureSlots[7]);
     pillars.glowBall = buildCopy(ballField);
 
     d.addToTarget = 0;
@@ -77,16 +69,8 @@ void precalcScene7() {
     setScale(2.0, 2.0, 2.0);
     pillars.facetBall = createObject(scratchObject, 0, sourceKindObject);
 
-    d.texture = textureSlots[23];
-    d.envTexture = lightMapTexture;
-    d.shadeMode = 2;
-    d.addToTarget = 0;
-    d.faceFlags = faceCullReversed;
-    d.deformer = nullptr;
-    d.uvMapping = 0;
-    d.envAdditive = 1;
-    setScale(8.0, 8.0, 8.0);
-    d.pointTexture = nullptr;
+    setObjectDefaults(2, 0, textureSlots[23], lightMapTexture, faceCullReversed, nullptr, 0, 1, toFixed(8.0),
+                      toFixed(8.0), toFixed(8.0), nullptr);
     pillars.room = buildCopy(roomField);
 
     d.texture = textureSlots[16];
@@ -96,28 +80,12 @@ void precalcScene7() {
     pillars.floorSlab = createObject(scratchObject, 0, sourceKindObject);
     pillars.floorSlab->positionY = toFixed(-600.0);
 
-    d.texture = textureSlots[24];
-    d.envTexture = lightMapTexture;
-    d.shadeMode = 0;
-    d.addToTarget = 0;
-    d.faceFlags = faceCullReversed;
-    d.deformer = nullptr;
-    d.uvMapping = 2;
-    d.envAdditive = 1;
-    setScale(15.0, 15.0, 15.0);
-    d.pointTexture = nullptr;
+    setObjectDefaults(0, 0, textureSlots[24], lightMapTexture, faceCullReversed, nullptr, 2, 1, toFixed(15.0),
+                      toFixed(15.0), toFixed(15.0), nullptr);
     pillars.skySphere = buildCopy(smallBallField);
 
-    d.texture = textureSlots[10];
-    d.envTexture = lightMapTexture;
-    d.shadeMode = 0;
-    d.addToTarget = 1;
-    d.faceFlags = faceCullMask;
-    d.deformer = nullptr;
-    d.uvMapping = 2;
-    d.envAdditive = 1;
-    setScale(2.0, 10.0, 2.0);
-    d.pointTexture = textureSlots[7];
+    setObjectDefaults(0, 1, textureSlots[10], lightMapTexture, faceCullMask, nullptr, 2, 1, toFixed(2.0),
+                      toFixed(10.0), toFixed(2.0), textureSlots[7]);
     surfaceGrid.fieldCallback = pillarField;
     buildImplicitSurface();
     pillars.pillarU = makePillar(scratchObject);

@@ -8,6 +8,12 @@
 
 #include <cstdint>
 
+// ---- the per-frame surfaces of scenes 2 and 5 (scratch_surface.cpp) -----------------
+// At a scene's enter: scratchObject at the origin with all its 5000 face
+// slots given texture 6 (environment added, front faces) and addToTarget;
+// the per-frame builds write only vertex references, so the faces keep it.
+void dressScratchSurface(int32_t addToTarget);
+
 // ---- scene 2, blob pool (scene2.cpp) -------------------------------------------
 // The blob strengths themselves (blobStrengthA, blobStrengthB) belong to the
 // blob pool field in surface.h; the seeds and seedCount to the surface grid.

@@ -1,0 +1,26 @@
+// The scratch mesh as the per-frame surface of scenes 2 and 5.
+#include "scenes/scene_state.h"
+
+#include "render/ops.h"
+#include "texgen/bank.h"
+
+namespace {
+
+// All 5000 face slots, so that the material reaches every face a later
+// build may write.
+constexpr int32_t scratchSlots = 5000;
+
+}  // namespace
+
+void dressScratchSurface(int32_t addToTarget) {
+    MeshObject* surface = scratchObject;
+    surface->vertexCount = scratchSlots;
+    surface->faceCount = scratchSlots;
+    surface->positionX = surface->positionY = surface->positionZ = 0;
+    loadObjectDefaults(surface);
+    objectDefaults.addToTarget = addToTarget;
+    objectDefaults.envAdditive = 1;
+    objectDefaults.faceFlags = 1;
+    objectDefaults.texture = textureSlots[6];
+    applyObjectDefaults(surface);
+}
