@@ -71,21 +71,24 @@ void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t c
     for (int32_t k = 0; k < 4; ++k)
         for (int32_t ch = 0; ch < 3; ++ch) channel[k][ch] = channelOf(colours[k], ch);
     bool wave = (waveFlag & 255) != 0, shape = (shapeFlag & 255) != 0;
-    bool fastEstimate = !wave && !shape;
-    for (int32_t k = 0; k < 4; ++k) fastEstimate = fastEstimate && fabsf(amps[k]) <= 2;
+    bool fastEstimate = !shape;
+    for (int32_t k = 0; k < 4; ++k) fastEstimate = fastEstimate && fabsf(amps[k]) <= 2 && fabsf(freqs[k]) <= 16;
     uint32_t* out = target->texels;
     for (int32_t y = 0; y < 256; ++y) {
         for (int32_t i = 0; i < activeCount; ++i) blendOctaveRows(&octaves[active[i]], y);
         for (int32_t x = 0; x < 256; ++x) {
             int32_t c[3];
             if (fastEstimate) {
-                // The double estimate: the blends are floats, the weights
-                // and amplitudes below 2, so it is within 1e-12 of the sum.
+                // The double estimate: the blends are floats, the weights,
+                // amplitudes and wave frequencies small, so it is within
+                // 1e-11 of the sum.
                 double n[4];
                 for (int32_t i = 0; i < activeCount; ++i) {
                     const NoiseOctave* o = &octaves[active[i]];
                     double f = double(o->weight[y - o->x0[y]]);
                     n[i] = (o->top[x] * (1.0 - f) + o->bottom[x] * f) * amps[active[i]];
+                    if (wave)
+                        n[i] = (cos(2.0 * freqs[active[i]] * n[i] * 3.141592654) + 1.0) * amps[active[i]] * 0.5;
                 }
                 bool settled = true;
                 for (int32_t ch = 0; ch < 3; ++ch) {
@@ -237,11 +240,14 @@ void plasmaInto(uint32_t* texels, int32_t seed, uint32_t tint) {
         for (int32_t y = 0; y < 256; ++y)
             for (int32_t x = 0; x < 256; ++x)
                 at(x, y) = (at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1)) >> 2;
+    // The tint of the 256 possible values, once.
     int32_t tr = redOf(tint), tg = greenOf(tint), tb = blueOf(tint);
-    for (int32_t i = 0; i < layerTexels; ++i) {
-        real v = real(texels[i]) * byteToUnit;
-        texels[i] = packRgb(truncInt(tr * v), truncInt(tg * v), truncInt(tb * v));
+    uint32_t tinted[256];
+    for (int32_t p = 0; p < 256; ++p) {
+        real v = real(p) * byteToUnit;
+        tinted[p] = packRgb(truncInt(tr * v), truncInt(tg * v), truncInt(tb * v));
     }
+    for (int32_t i = 0; i < layerTexels; ++i) texels[i] = tinted[texels[i] & 255];
 }
 
 void plasma(TextureLayer* target, int32_t seed, uint32_t tint) { plasmaInto(target->texels, seed, tint); }

@@ -44,27 +44,30 @@ TEST_F(Operations, CloudNoiseFollowsValueNoise) {
         for (int x = 0; x < 256; x += 5)
             ASSERT_EQ(at(x, y), uint32_t(255 * valueNoise(x, y, 256, 64, 200, 1000))) << x << "," << y;
 
-    // All four octaves with the wave and shape flags, against the formula.
+    // All four octaves, with the wave flag and with both flags, against the
+    // formula.
     const float amps4[4] = {0.8f, 0.5f, 0.3f, 0.2f}, freqs[4] = {1.22f, 3.59f, 4.59f, 0.5f};
     const int32_t offsets[4][2] = {{200, 1000}, {1100, 700}, {500, 1500}, {2000, 5000}};
-    cloudNoise(target(), colours, cells, amps4, 0x100 | 1, 1, freqs);
-    for (int y = 0; y < 256; y += 7)
-        for (int x = 0; x < 256; x += 3) {
-            real n[4];
-            for (int k = 0; k < 4; ++k) {
-                n[k] = valueNoise(x, y, 256, cells[k], offsets[k][0], offsets[k][1]) * amps4[k];
-                n[k] = (cosl(2.0L * freqs[k] * n[k] * real(3.141592654)) + 1.0L) * amps4[k] * 0.5L;
-                n[k] = (1.0L - powl(0.5L, n[k] - real(0.36))) * 5.0L;
-                if (n[k] < 0) n[k] = 0;
+    for (bool shape : {false, true}) {
+        cloudNoise(target(), colours, cells, amps4, shape ? 0x101 : 0x100, 1, freqs);
+        for (int y = 0; y < 256; y += 3)
+            for (int x = 0; x < 256; ++x) {
+                real n[4];
+                for (int k = 0; k < 4; ++k) {
+                    n[k] = valueNoise(x, y, 256, cells[k], offsets[k][0], offsets[k][1]) * amps4[k];
+                    n[k] = (cosl(2.0L * freqs[k] * n[k] * real(3.141592654)) + 1.0L) * amps4[k] * 0.5L;
+                    if (shape) n[k] = std::max(0.0L, (1.0L - powl(0.5L, n[k] - real(0.36))) * 5.0L);
+                }
+                int32_t c[3];
+                for (int ch = 0; ch < 3; ++ch) {
+                    real sum = 0;
+                    for (int k = 0; k < 4; ++k) sum = sum + real(colours[k] >> (16 - 8 * ch) & 255) * n[k];
+                    c[ch] = truncClamp(sum);
+                }
+                ASSERT_EQ(at(x, y), packRgb(c[0], c[1], c[2])) << x << "," << y << " shape " << shape;
             }
-            int32_t c[3];
-            for (int ch = 0; ch < 3; ++ch) {
-                real sum = 0;
-                for (int k = 0; k < 4; ++k) sum = (k ? sum : 0) + real(colours[k] >> (16 - 8 * ch) & 255) * n[k];
-                c[ch] = truncClamp(sum);
-            }
-            ASSERT_EQ(at(x, y), packRgb(c[0], c[1], c[2])) << x << "," << y;
-        }
+    }
+    cloudNoise(target(), colours, cells, amps4, 0x101, 1, freqs);
     // A flag is read from its low byte only: 0x100 is off.
     uint32_t withFlag = at(17, 90);
     cloudNoise(target(), colours, cells, amps4, 0x100, 1, freqs);
