@@ -37,7 +37,7 @@ constexpr uint8_t loopPingPong = 4;
 
 // Every sample's data holds `length` values plus 8 spare zero values, so the
 // mixer may read one value past the loop end (the guard value the loader
-// writes there) without a test. Lengths and loop points count values, not
+// writes there) without a test; 8 zero values also lie before data[0]. Lengths and loop points count values, not
 // bytes; loopStart + loopLength never exceeds length once loaded.
 struct Sample {
     int16_t* data;
