@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 uint32_t flashTexel(int32_t u, int32_t v) { return textureSlots[20][v * 256 + u]; }
+
+// Columns 0..127 of every row white (no alpha), the others black.
+void fillHalfWhite(uint32_t* slot) {
+    for (uint32_t i = 0; i < 65536; ++i) slot[i] = (i & 255) < 128 ? 0x00FFFFFFu : 0u;
+}
 
 }  // namespace
 
@@ -101,4 +108,40 @@ TEST(Finale, TextureAlphaComesFromBrightnessAndTheOverlaysAreSwizzled) {
     EXPECT_EQ(flare[1], 0x00010100u);
     EXPECT_EQ(overlayA[0], 0x22334444u);
     EXPECT_EQ(overlayB[65535], 0xBBCCDDDDu);
+}
+
+// The overlays read the contiguous bank from sceneCounter texels after the
+// start of slot 4 and before the start of slot 5. With white flares and no
+// alpha (so no rays) the picture is the flares minus the overlay, and the
+// dark overlay columns show how far and which way it has scrolled: the
+// column u of the overlay's texture lies at x = 91 + u * 138 / 256.
+TEST(Finale, OverlaysScrollThroughTheBankInOppositeDirections) {
+    prepareLateScenes();
+    struct Case {
+        int overlaySlot;  // the slot holding the half-white pattern; the other is black
+        int32_t counter;
+        bool darkAt[4];  // at overlay columns 48, 100, 160, 208
+    };
+    const Case cases[] = {
+        {4, 0, {true, true, false, false}},    {5, 0, {true, true, false, false}},
+        {4, 64, {true, false, false, true}},   {5, 64, {false, true, true, false}},
+        {4, 255, {true, true, false, false}},  {5, 255, {true, true, false, false}},  // from the end of slot 4
+    };
+    const int32_t probeX[4] = {91 + 48 * 138 / 256, 91 + 100 * 138 / 256, 91 + 160 * 138 / 256, 91 + 208 * 138 / 256};
+    for (uint32_t i = 0; i < 65536; ++i) textureSlots[3][i] = 0x00FFFFFFu;
+    for (int slot : {17, 18, 20}) std::fill(textureSlots[slot], textureSlots[slot] + 65536, 0u);
+    setLateClock(28, 10);
+    for (const Case& c : cases) {
+        fillHalfWhite(textureSlots[c.overlaySlot]);
+        std::fill(textureSlots[9 - c.overlaySlot], textureSlots[9 - c.overlaySlot] + 65536, 0u);
+        sceneCounter = c.counter;
+        for (int frame = 0; frame < 24; ++frame) renderScene8();  // past the motion blend
+        for (int p = 0; p < 4; ++p) {
+            uint32_t green = (previousFrame[100 * 320 + probeX[p]] >> 8) & 255;
+            if (c.darkAt[p])
+                EXPECT_LT(green, 40u) << "slot " << c.overlaySlot << " c " << c.counter << " x " << probeX[p];
+            else
+                EXPECT_GT(green, 200u) << "slot " << c.overlaySlot << " c " << c.counter << " x " << probeX[p];
+        }
+    }
 }
