@@ -136,9 +136,11 @@ static real torusAxis(float p, int32_t x) {
 
 // The squared toroidal distances along each axis, dx^2 for x = 0..255 and
 // dy^2 for y = 0..255 per point: the texel loop then only adds, rounds to a
-// float and compares, with the same values as computing them in place.
+// float and compares, with the same values as computing them in place. The
+// double copies serve the estimate below.
 struct AxisSquares {
     real x[256], y[256];
+    double xd[256], yd[256];
 };
 
 static void fillAxisSquares(AxisSquares* table, const float* points, int32_t count) {
@@ -147,7 +149,25 @@ static void fillAxisSquares(AxisSquares* table, const float* points, int32_t cou
             real dx = torusAxis(points[2 * i], c), dy = torusAxis(points[2 * i + 1], c);
             table[i].x[c] = dx * dx;
             table[i].y[c] = dy * dy;
+            table[i].xd[c] = double(table[i].x[c]);
+            table[i].yd[c] = double(table[i].y[c]);
         }
+}
+
+// The ratio from double sums. Each float d2 is then the exact one or a
+// neighbour of it (the sums differ by a few units in the 53rd bit), so the
+// nearest and farthest are within one float step (2^-23 relative) and the
+// ratio within 1.2e-7 of its value.
+constexpr double cellRatioError = 1.2e-7;
+
+static double distanceRatioEstimate(const AxisSquares* table, int32_t count, int32_t x, int32_t y) {
+    float smallest = 100000000.0f, largest = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        float d2 = float(table[i].xd[x] + table[i].yd[y]);
+        smallest = d2 < smallest ? d2 : smallest;
+        largest = d2 > largest ? d2 : largest;
+    }
+    return sqrt(double(smallest)) / sqrt(double(largest));
 }
 
 // Nearest over farthest toroidal distance from (x, y) to `count` points,
@@ -183,7 +203,7 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
         setB[2 * j] = float(real(hashInt(301 + 3 * j)) * hashToTexel);
         setB[2 * j + 1] = float(real(hashInt(3 * countB + 1431 + 7 * j)) * hashToTexel);
     }
-    // The axis tables of both sets fit in scratch buffer 2 for up to 64
+    // The axis tables of both sets fit in scratch buffer 2 for up to 42
     // points together (the script uses 36 at most); more are measured in place.
     constexpr int32_t tableCapacity = int32_t(scratchBytes / sizeof(AxisSquares));
     AxisSquares* squaresA = nullptr;
@@ -199,9 +219,26 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
         kA[ch] = truncInt(real(channelOf(colourA, ch)) * gainA);
         kB[ch] = truncInt(real(channelOf(colourB, ch)) * gainB);
     }
+    // A channel's estimate from the double ratios is within this margin of
+    // kA tA + kB tB; where its truncation is not settled the texel is
+    // computed exactly (a few hundred texels of the 65,536).
+    double margin[3];
+    for (int32_t ch = 0; ch < 3; ++ch) margin[ch] = (abs(kA[ch]) + abs(kB[ch])) * 2 * cellRatioError + 1e-9;
     uint32_t* out = target->texels;
     for (int32_t y = 0; y < 256; ++y) {
         for (int32_t x = 0; x < 256; ++x) {
+            if (squaresA) {
+                double eA = distanceRatioEstimate(squaresA, countA, x, y);
+                double eB = distanceRatioEstimate(squaresB, countB, x, y);
+                int32_t c[3];
+                bool settled = true;
+                for (int32_t ch = 0; ch < 3; ++ch)
+                    settled = settledTruncClamp(kA[ch] * eA + kB[ch] * eB, &c[ch], margin[ch]) && settled;
+                if (settled) {
+                    out[y * 256 + x] = packRgb(c[0], c[1], c[2]);
+                    continue;
+                }
+            }
             real tA = distanceRatio(setA, squaresA, countA, x, y);
             real tB = distanceRatio(setB, squaresB, countB, x, y);
             int32_t c[3];

@@ -66,8 +66,8 @@ inline bool clearOfWholeNumbers(double v) {
 
 // truncClamp of any value within the margin of the estimate, when they all
 // agree: *result is set and true returned.
-inline bool settledTruncClamp(double estimate, int32_t* result) {
-    double low = estimate - estimateMargin, high = estimate + estimateMargin;
+inline bool settledTruncClamp(double estimate, int32_t* result, double margin = estimateMargin) {
+    double low = estimate - margin, high = estimate + margin;
     int32_t a = !(low > 0) ? 0 : low >= 255 ? 255 : int32_t(low);
     int32_t b = !(high > 0) ? 0 : high >= 255 ? 255 : int32_t(high);
     *result = a;
