@@ -9,7 +9,8 @@
 namespace {
 
 void plot(Canvas& canvas, int x, int y, uint32_t color) {
-    if (x >= 0 && y >= 0 && x < canvas.width && y < canvas.height) canvas.pixels[size_t(y) * canvas.width + x] = color;
+    if (x >= 0 && y >= 0 && x < canvas.width && y < canvas.height)
+        canvas.pixels[size_t(y) * canvas.width + x] = color;
 }
 
 }  // namespace

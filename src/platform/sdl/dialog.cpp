@@ -235,7 +235,9 @@ void moveByArrow(DialogView& view, int step) {
 
 void onKey(DialogView& view, const SDL_KeyboardEvent& key) {
     switch (key.keysym.sym) {
-    case SDLK_TAB: view.focus = nextControl(view, view.focus, (key.keysym.mod & KMOD_SHIFT) ? -1 : 1, isTabStop); break;
+    case SDLK_TAB:
+        view.focus = nextControl(view, view.focus, (key.keysym.mod & KMOD_SHIFT) ? -1 : 1, isTabStop);
+        break;
     case SDLK_RIGHT:
     case SDLK_DOWN: moveByArrow(view, 1); break;
     case SDLK_LEFT:

@@ -15,24 +15,32 @@ struct ShowWindowState {
     // popup itself (the layer sends WA_ACTIVE), so the focus SDL reports
     // right after showing is no news and is not sent again.
     bool active;
+    Uint32 lastButtonDown;  // SDL ticks of the last button press in it; 0: none yet
 };
 ShowWindowState show;
+
+// A click brings the window forward when a button is held as the focus
+// arrives, was pressed in it just before (the press comes first under a
+// click-to-focus window manager), or is waiting in the queue.
+bool activatedByClick(Uint32 timestamp) {
+    if (SDL_GetGlobalMouseState(nullptr, nullptr) != 0) return true;
+    if (show.lastButtonDown && timestamp - show.lastButtonDown < 500) return true;
+    SDL_Event queued;
+    return SDL_PeepEvents(&queued, 1, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN) > 0;
+}
 
 bool fromShowWindow(Uint32 windowId) { return show.window && windowId == show.id; }
 
 void pressEscape() { postInputMessage(WM_KEYDOWN, VK_ESCAPE, 0); }
 
-void activate(bool active) {
+void activate(bool active, Uint32 timestamp) {
     if (active == show.active) return;
     show.active = active;
     if (!active) {
         postInputMessage(WM_ACTIVATE, WA_INACTIVE, 0);
         return;
     }
-    // A button held while the focus arrives means a click brought the
-    // window forward.
-    bool byMouse = SDL_GetGlobalMouseState(nullptr, nullptr) != 0;
-    postInputMessage(WM_ACTIVATE, byMouse ? WA_CLICKACTIVE : WA_ACTIVE, 0);
+    postInputMessage(WM_ACTIVATE, activatedByClick(timestamp) ? WA_CLICKACTIVE : WA_ACTIVE, 0);
 }
 
 void translate(const SDL_Event& event) {
@@ -48,11 +56,14 @@ void translate(const SDL_Event& event) {
         if (fromShowWindow(event.key.windowID) && event.key.keysym.sym == SDLK_ESCAPE && !event.key.repeat)
             pressEscape();
         break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (fromShowWindow(event.button.windowID)) show.lastButtonDown = event.button.timestamp | 1;
+        break;
     case SDL_WINDOWEVENT:
         if (!fromShowWindow(event.window.windowID)) break;
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: activate(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: activate(false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: activate(true, event.window.timestamp); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: activate(false, event.window.timestamp); break;
         case SDL_WINDOWEVENT_CLOSE: pressEscape(); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: repaintShowWindow(); break;
@@ -125,7 +136,7 @@ void messageBox(const char* text, const char* caption) {
     if (SDL_ShowSimpleMessageBox(0, caption, text, nullptr) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
-void showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void showCursor(bool visible) {
 
 }  // namespace
 
