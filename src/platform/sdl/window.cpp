@@ -136,7 +136,7 @@ void messageBox(const char* text, const char* caption) {
     if (SDL_ShowSimpleMessageBox(0, caption, text, nullptr) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
-void showCursor(bool visible) {
+void showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 }  // namespace
 
