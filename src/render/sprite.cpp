@@ -98,16 +98,42 @@ inline uint32_t alphaOf(const uint8_t* frameBytes, int32_t x, int32_t y) {
     return frameBytes[(y * screenWidth + x) * 4 + 3];
 }
 
-// The byte offsets of the four moves of a quadrant whose steps are stepX
-// and stepY: stay, x step, y step, both.
+// The path of a code as positions rather than moves: the x moves of steps
+// 1..6 as six bits and the y moves as six more, and for each six-bit
+// pattern how many moves the first 1..6 steps make. Then every path pixel
+// is addressed at once from its pixel, with no chain of moves.
+struct PathSplit {
+    uint16_t moves[4096];      // code bits 2..13 -> x bits | y bits << 8
+    uint8_t reached[64][6];    // moves made by steps 1..k + 1 of a six-bit pattern
+    PathSplit() {
+        for (uint32_t bits = 0; bits < 4096; ++bits) {
+            uint32_t x = 0, y = 0;
+            for (int k = 0; k < 6; ++k) {
+                x |= ((bits >> (2 * k)) & 1) << k;
+                y |= ((bits >> (2 * k + 1)) & 1) << k;
+            }
+            moves[bits] = static_cast<uint16_t>(x | y << 8);
+        }
+        for (int pattern = 0; pattern < 64; ++pattern) {
+            int count = 0;
+            for (int k = 0; k < 6; ++k) reached[pattern][k] = static_cast<uint8_t>(count += (pattern >> k) & 1);
+        }
+    }
+};
+
+const PathSplit pathSplit;
+
+// A quadrant's steps: the byte offsets of the path pixels for every six-bit
+// x pattern and y pattern.
 struct PathMoves {
     int32_t stepX, stepY;
-    int32_t offset[4];
+    int32_t offsetX[64][6], offsetY[64][6];
     PathMoves(int32_t sx, int32_t sy) : stepX(sx), stepY(sy) {
-        offset[0] = 0;
-        offset[1] = 4 * sx;
-        offset[2] = 4 * screenWidth * sy;
-        offset[3] = offset[1] + offset[2];
+        for (int pattern = 0; pattern < 64; ++pattern)
+            for (int k = 0; k < 6; ++k) {
+                offsetX[pattern][k] = 4 * sx * pathSplit.reached[pattern][k];
+                offsetY[pattern][k] = 4 * screenWidth * sy * pathSplit.reached[pattern][k];
+            }
     }
 };
 
@@ -119,13 +145,11 @@ inline void smearPixel(uint8_t* frameBytes, int32_t x, int32_t y, uint32_t code,
     bool inside = x - pathReach >= 0 && x + pathReach < screenWidth && y - pathReach >= 0 &&
                   y + pathReach < screenHeight;
     if (inside) {
-        const uint8_t* q = alpha;
-        for (int k = 0; k < 7; ++k) {
-            sum += *q;
-            q += moves.offset[code & 3];
-            code >>= 2;
-        }
-        sum += *q;
+        uint32_t split = pathSplit.moves[(code >> 2) & 4095];
+        const int32_t* dx = moves.offsetX[split & 63];
+        const int32_t* dy = moves.offsetY[split >> 8];
+        sum = 2u * alpha[0];
+        for (int k = 0; k < 6; ++k) sum += alpha[dx[k] + dy[k]];
     } else {
         int32_t qx = x, qy = y;
         for (int k = 0; k < 8; ++k) {
@@ -139,6 +163,9 @@ inline void smearPixel(uint8_t* frameBytes, int32_t x, int32_t y, uint32_t code,
     *alpha = rayFalloff[sum];
 }
 
+// The four quadrants' steps, made once.
+const PathMoves upperLeftMoves(1, 1), lowerRightMoves(-1, -1), upperRightMoves(-1, 1), lowerLeftMoves(1, -1);
+
 }  // namespace
 
 // The quadrants around the clamped origin are visited nearest first, so each
@@ -148,7 +175,10 @@ void applyLightRays() {
     int32_t oy = rayOriginY < 1 ? 1 : rayOriginY > 198 ? 198 : rayOriginY;
     uint8_t* frameBytes = reinterpret_cast<uint8_t*>(renderTarget);
     const uint16_t* table = rayPathTable;
-    const PathMoves upperLeft(1, 1), lowerRight(-1, -1), upperRight(-1, 1), lowerLeft(1, -1);
+    const PathMoves& upperLeft = upperLeftMoves;
+    const PathMoves& lowerRight = lowerRightMoves;
+    const PathMoves& upperRight = upperRightMoves;
+    const PathMoves& lowerLeft = lowerLeftMoves;
     // upper left: x < X, y <= Y
     for (int32_t y = oy; y >= 0; --y)
         for (int32_t x = ox - 1; x >= 0; --x)
