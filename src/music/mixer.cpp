@@ -120,6 +120,12 @@ void mixConstant(float* out, int32_t frames, const int16_t* data, Position& posi
 #ifdef __SSE2__
     FourFrames four(data, position, step);
     const __m128 gainLeft = _mm_set1_ps(left), gainRight = _mm_set1_ps(right);
+    for (; k + 8 <= frames; k += 8) {
+        const __m128 x0 = four.next();
+        const __m128 x1 = four.next();
+        addFour(out + 2 * k, x0, gainLeft, gainRight);
+        addFour(out + 2 * k + 8, x1, gainLeft, gainRight);
+    }
     for (; k + 4 <= frames; k += 4) addFour(out + 2 * k, four.next(), gainLeft, gainRight);
     position = four.p;
 #endif

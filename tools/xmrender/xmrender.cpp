@@ -117,6 +117,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    FILE* out = std::fopen(argv[2], "wb");
+    if (!out) {
+        std::fprintf(stderr, "xmrender: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    // The header's sizes are written again once the length is known.
+    bool written = std::fwrite(wavHeader(rate, 0).data(), 1, 44, out) == 44;
+
     setMixRate(rate);
     clearVoices();
     resetPlayState(song);
@@ -126,23 +134,22 @@ int main(int argc, char** argv) {
     uint64_t limit = uint64_t((seconds > 0 ? seconds : longestRenderSeconds) * rate);
     std::vector<float> mix(2 * size_t(blockFrames));
     std::vector<int16_t> block(2 * size_t(blockFrames));
-    std::vector<uint8_t> pcm;
-    for (uint64_t frames = 0; frames < limit; frames += blockFrames) {
+    std::vector<uint8_t> bytes(4 * size_t(blockFrames));
+    uint64_t dataBytes = 0;
+    for (uint64_t frames = 0; frames < limit && written; frames += blockFrames) {
         mixSongFrames(song, mix.data(), blockFrames, inverseRate);
         if (seconds <= 0 && watch.wrapped) limit = watch.wrapFrame;
         convertToPcm16(block.data(), mix.data(), int32_t(blockFrames));
-        const uint64_t keep = std::min<uint64_t>(blockFrames, limit > frames ? limit - frames : 0);
-        for (size_t i = 0; i < 2 * keep; ++i) put16(pcm, uint16_t(block[i]));
+        const size_t keep = size_t(std::min<uint64_t>(blockFrames, limit > frames ? limit - frames : 0));
+        for (size_t i = 0; i < 2 * keep; ++i) {
+            bytes[2 * i] = uint8_t(uint16_t(block[i]));
+            bytes[2 * i + 1] = uint8_t(uint16_t(block[i]) >> 8);
+        }
+        written = std::fwrite(bytes.data(), 1, 4 * keep, out) == 4 * keep;
+        dataBytes += 4 * keep;
     }
-
-    FILE* out = std::fopen(argv[2], "wb");
-    if (!out) {
-        std::fprintf(stderr, "xmrender: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    const auto header = wavHeader(rate, uint32_t(pcm.size()));
-    bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
-                   std::fwrite(pcm.data(), 1, pcm.size(), out) == pcm.size();
+    written = written && std::fseek(out, 0, SEEK_SET) == 0 &&
+              std::fwrite(wavHeader(rate, uint32_t(dataBytes)).data(), 1, 44, out) == 44;
     written = std::fclose(out) == 0 && written;
     if (!written) {
         std::fprintf(stderr, "xmrender: writing %s failed\n", argv[2]);
