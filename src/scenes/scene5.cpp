@@ -111,17 +111,17 @@ void renderScene5() {
 
     bool secondHalf = clockOrder() >= secondHalfOrder;
     const uint32_t* text = textureSlots[secondHalf ? 27 : 26];
-    float base = secondHalf ? 140.0f : 0.0f;
+    double base = secondHalf ? 140.0 : 0.0;
     for (int32_t i = 0; i < textLines; ++i) {
         double di = static_cast<double>(i);
         float h = static_cast<float>(std::sin(di - cubeTrio.lineAngle1 + 3.14) * 0.3 + 1.0);
         float w = static_cast<float>(std::sin(di / 1.5 + cubeTrio.lineAngle2) * 0.1 + 1.0);
         float wob = static_cast<float>(std::sin(3.0 * di - cubeTrio.lineAngle3 - 1.57) * 4096.0);
         float shift = static_cast<float>(std::sin(1.5 * di + cubeTrio.lineAngle4 + 1.57) * 1.5);
-        float scale = (static_cast<float>(glowBall.titleScale2 + fixedOne) + wob) * cubeTrio.lineLevel[i];
+        double scale = (static_cast<float>(glowBall.titleScale2 + fixedOne) + double(wob)) * cubeTrio.lineLevel[i];
         // Levels of 0 give scale 0: the line is not drawn.
-        drawSprite(text, renderTarget, truncToInt32(base + 110.0f + shift), 20 + 25 * i, 0, 8 + 32 * i, 192,
-                   40 + 32 * i, truncToInt32(128.0f * w), truncToInt32(25.0f * h), truncToInt32(scale), 0);
+        drawSprite(text, renderTarget, truncToInt32(base + 110.0 + shift), 20 + 25 * i, 0, 8 + 32 * i, 192,
+                   40 + 32 * i, truncToInt32(128.0 * w), truncToInt32(25.0 * h), truncToInt32(scale), 0);
     }
 
     drawTransitionPicture(transitionRules[5]);

@@ -2,6 +2,12 @@
 // at. Each record is written only by the routines of its own scene (the
 // source named beside it); other scenes and the tests only read it, except
 // where a line says otherwise. Worker thread only.
+//
+// Arithmetic of scenes 2 to 8: each real-number expression is evaluated in
+// double precision from the float32 state it reads and stored back into its
+// float32 (or, truncated toward zero, integer) destination, so that a value
+// such as columns.swing rounds to float32 once per step: 1.0 - 10 x 0.1
+// comes out near -7.3e-8, not 0.
 #pragma once
 
 #include "render/mesh.h"
