@@ -3,7 +3,7 @@
 
 namespace {
 
-const char* const glyphs[][fontGlyphRows] = {
+constexpr const char* glyphs[][fontGlyphRows] = {
     {".....", ".....", ".....", ".....", ".....", ".....", ".....", ".....", "....."},  // space
     {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#..", ".....", "....."},  // !
     {".#.#.", ".#.#.", ".#.#.", ".....", ".....", ".....", ".....", ".....", "....."},  // "
@@ -101,6 +101,19 @@ const char* const glyphs[][fontGlyphRows] = {
     {".....", ".....", ".#...", "#.#.#", "...#.", ".....", ".....", ".....", "....."},  // ~
 };
 static_assert(sizeof glyphs / sizeof glyphs[0] == fontLastChar - fontFirstChar + 1);
+
+// Every row is fontGlyphColumns characters of ink or paper.
+constexpr bool wellFormed() {
+    for (const auto& glyph : glyphs)
+        for (const char* row : glyph) {
+            int length = 0;
+            for (; row[length]; ++length)
+                if (row[length] != '#' && row[length] != '.') return false;
+            if (length != fontGlyphColumns) return false;
+        }
+    return true;
+}
+static_assert(wellFormed());
 
 }  // namespace
 
