@@ -129,6 +129,7 @@ bool setDisplayMode(int width, int height, int bitsPerPixel) {
         return false;
     int32_t pitch = (width * (bitsPerPixel / 8) + 3) & ~3;
     std::unique_lock<std::mutex> lock(display.mutex);
+    if (!display.renderer) return false;  // the show window is gone
     display.width = width;
     display.height = height;
     display.pitch = pitch;
@@ -160,6 +161,7 @@ bool flip() {
     std::unique_lock<std::mutex> lock(display.mutex);
     std::memcpy(display.shown.data(), display.surfaces[display.back].data(), display.shown.size());
     display.back ^= 1;
+    if (!display.renderer) return true;  // the show window is gone: nobody to wait for
     uint32_t request = ++display.frameAsked;
     askUserInterface(lock);
     waitForUserInterface(lock, maxFlipWaitMs, [request] { return display.frameAnswered == request; });
