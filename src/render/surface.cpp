@@ -77,11 +77,11 @@ void castPlane() {
         double t = -e.z / d.z;
         double x = e.x + t * d.x;
         double y = e.y + t * d.y;
-        double swell = 2 * std::sin(pi * x / 2560);
-        double w1 = std::sin(pi * std::sin((x + y) / 2560) + swell);
-        double w2 = std::sin(pi * std::sin(x / 5120 + y / 2560) + swell + surfaceTime);
-        double h = 100 * (w1 + w2 + 2);
-        if (surfaceWaves == 1) {
+        if (surfaceWaves == 1) {  // h = 100 (w1 + w2 + 2), in 0..400
+            double swell = 2 * std::sin(pi * x / 2560);
+            double w1 = std::sin(pi * std::sin((x + y) / 2560) + swell);
+            double w2 = std::sin(pi * std::sin(x / 5120 + y / 2560) + swell + surfaceTime);
+            double h = 100 * (w1 + w2 + 2);
             x += h;
             y += h;
         }
