@@ -32,7 +32,7 @@ int32_t verticesBeyond(int32_t limit) {
 }  // namespace
 
 TEST_F(BlobPoolTest, OrderTenJumpsTheCameraAlongItsPathAndReversesBothSpins) {
-    setLateClock(9, 10);
+    setClock(9, 10);
     tickCount = 100;
     float blobAngle = scratchObject->angleY;
     float roomAngle = blobPool.roomObject->angleY;
@@ -46,7 +46,7 @@ TEST_F(BlobPoolTest, OrderTenJumpsTheCameraAlongItsPathAndReversesBothSpins) {
     EXPECT_EQ(blobPool.roomObject->angleY, static_cast<float>(roomAngle - 0.03));
 
     transitionFade = 77;
-    setLateClock(10, 10);
+    setClock(10, 10);
     blobAngle = scratchObject->angleY;
     roomAngle = blobPool.roomObject->angleY;
     stepScene2();
@@ -62,7 +62,7 @@ TEST_F(BlobPoolTest, OrderTenJumpsTheCameraAlongItsPathAndReversesBothSpins) {
 }
 
 TEST_F(BlobPoolTest, StrengthsRampToThirtyAndTheSeedsFollowTheirPaths) {
-    setLateClock(10, 0);
+    setClock(10, 0);
     for (int i = 0; i < 40; ++i) stepScene2();
     EXPECT_EQ(blobStrengthA, 30.0f);
     EXPECT_EQ(blobStrengthB, 30.0f);
@@ -82,7 +82,7 @@ TEST_F(BlobPoolTest, StrengthsRampToThirtyAndTheSeedsFollowTheirPaths) {
 TEST_F(BlobPoolTest, BeforeOrderTenAnIsolatedBlobAtSeedsFourAndFiveIsNotBuilt) {
     blobStrengthA = blobStrengthB = 30.0f;
     for (uint32_t order : {9u, 10u}) {
-        setLateClock(order, 0);
+        setClock(order, 0);
         stepScene2();
         blobStrengthA = blobStrengthB = 30.0f;
         SurfaceSeed* s = surfaceGrid.seeds;
@@ -97,4 +97,5 @@ TEST_F(BlobPoolTest, BeforeOrderTenAnIsolatedBlobAtSeedsFourAndFiveIsNotBuilt) {
             EXPECT_GT(verticesBeyond(150), 20);
         }
     }
+    EXPECT_TRUE(scratchGuardIntact());
 }

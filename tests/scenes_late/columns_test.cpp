@@ -24,7 +24,7 @@ struct ColumnsTest : ::testing::Test {
 // Each step of order 14 stores swing - 0.1 as a float: the sequence misses 0
 // by about 7.3e-8 and is clamped to -1.0 at the 20th step.
 TEST_F(ColumnsTest, SwingFallsInSinglePrecisionThroughAlmostZeroToMinusOne) {
-    setLateClock(14, 0);
+    setClock(14, 0);
     std::vector<float> seen;
     for (int i = 0; i < 22; ++i) {
         stepScene3();
@@ -54,7 +54,7 @@ TEST_F(ColumnsTest, LateInOrderThirteenThePhaseSlidesAndTheSparksFallThreeTimes)
     const Case cases[] = {{100, 0.0f, 2}, {101, static_cast<float>(0.0 - 0.2), 3}, {127, static_cast<float>(0.0 - 0.2), 3}};
     for (const Case& c : cases) {
         columns.swingOffset = 0.0f;
-        setLateClock(13, c.row);
+        setClock(13, c.row);
         MeshObject* column = columns.columnA;
         MeshVertex& spark = column->vertices[column->vertexCount - column->pointCount - 1];
         spark.y = toFixed(-690.0);  // far from the floor: no respawn

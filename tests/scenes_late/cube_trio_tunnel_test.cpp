@@ -24,7 +24,7 @@ TEST(CubeTrio, LinesGrowInDuringOrderEighteenAndShrinkAwayLateInOrderTwentyOne) 
         {21, 132, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
-        setLateClock(c.order, c.row);
+        setClock(c.order, c.row);
         stepScene5();
         for (int i = 0; i < 7; ++i)
             EXPECT_NEAR(cubeTrio.lineLevel[i], c.level[i], 1e-6) << "order " << c.order << " row " << c.row << " line " << i;
@@ -34,7 +34,7 @@ TEST(CubeTrio, LinesGrowInDuringOrderEighteenAndShrinkAwayLateInOrderTwentyOne) 
 TEST(CubeTrio, CameraTargetJumpsEverySixteenTicksUntilOrderTwenty) {
     prepareLateScenes();
     enterScene5();
-    setLateClock(19, 0);
+    setClock(19, 0);
     tickCount = 31;  // the first step makes t = 32
     stepScene5();
     float held = cubeTrio.camera.targetX;
@@ -47,7 +47,7 @@ TEST(CubeTrio, CameraTargetJumpsEverySixteenTicksUntilOrderTwenty) {
     EXPECT_EQ(cubeTrio.camera.targetX, static_cast<float>(std::trunc(400.0 * std::cos(336.0 / 50.0))));
     EXPECT_EQ(scratchObject->positionX, toFixed(-200.0));
 
-    setLateClock(20, 0);
+    setClock(20, 0);
     stepScene5();
     EXPECT_EQ(cubeTrio.camera.targetY, static_cast<float>(std::trunc(400.0 * std::sin(49.0 / 50.0))));
     EXPECT_EQ(cubeTrio.camera.eyeZ, static_cast<float>(700 - std::trunc(-150.0 * std::cos(49.0 / 50.0))));
@@ -57,7 +57,7 @@ TEST(CubeTrio, CameraTargetJumpsEverySixteenTicksUntilOrderTwenty) {
 TEST(LightTunnel, CamerasFlyOnAlongTheAxisAndFollowTheirWholeNumberPaths) {
     prepareLateScenes();
     enterScene6();
-    setLateClock(22, 50);
+    setClock(22, 50);
     CameraRecord a = lightTunnel.cameraA, b = lightTunnel.cameraB;
     tickCount = 99;
     for (int i = 0; i < 10; ++i) stepScene6();
@@ -87,7 +87,7 @@ TEST(LightTunnel, FadeLeftByTheLastTransitionIsClearedInTheFirstRowsOfOrderTwent
     for (const auto& c : cases) {
         transitionFade = 255;
         if (c.fadeAfter == 10) transitionFade = 0;
-        setLateClock(c.order, c.row);
+        setClock(c.order, c.row);
         uint32_t before = tickCount;
         stepScene6();
         EXPECT_EQ(transitionFade, c.fadeAfter) << c.order << " " << c.row;

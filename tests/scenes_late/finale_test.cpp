@@ -20,7 +20,7 @@ void fillHalfWhite(uint32_t* slot) {
 
 TEST(Finale, FlashGrowsEverySecondTickUpTo250PerByteThroughSlotTwenty) {
     prepareLateScenes();
-    setLateClock(28, 10);
+    setClock(28, 10);
     finale.finalFlash = 0;
     tickCount = 1000;
     stepScene8();  // even tick: the texels get 0, no growth
@@ -54,7 +54,7 @@ TEST(Finale, OrderTwentyNineClearsTheFlashThenTurnsItWhite) {
     for (const auto& c : cases) {
         finale.finalFlash = c.before;
         tickCount = 2;
-        setLateClock(c.order, c.row);
+        setClock(c.order, c.row);
         stepScene8();
         EXPECT_EQ(finale.finalFlash, c.after) << c.order << " " << c.row;
         EXPECT_EQ(flashTexel(1, 1), c.after);
@@ -67,10 +67,10 @@ TEST(Finale, OrderTwentyNineClearsTheFlashThenTurnsItWhite) {
 TEST(Finale, CaptionsCollapseFromRowHundredSecondOneFirst) {
     prepareLateScenes();
     titleZoomA = titleZoomB = 1.0f;
-    setLateClock(29, 99);
+    setClock(29, 99);
     stepScene8();
     EXPECT_EQ(titleZoomB, 1.0f);
-    setLateClock(29, 100);
+    setClock(29, 100);
     int stepsUntilAShrinks = 0;
     while (titleZoomA == 1.0f && stepsUntilAShrinks < 20) {
         stepScene8();
@@ -130,7 +130,7 @@ TEST(Finale, OverlaysScrollThroughTheBankInOppositeDirections) {
     const int32_t probeX[4] = {91 + 48 * 138 / 256, 91 + 100 * 138 / 256, 91 + 160 * 138 / 256, 91 + 208 * 138 / 256};
     for (uint32_t i = 0; i < 65536; ++i) textureSlots[3][i] = 0x00FFFFFFu;
     for (int slot : {17, 18, 20}) std::fill(textureSlots[slot], textureSlots[slot] + 65536, 0u);
-    setLateClock(28, 10);
+    setClock(28, 10);
     for (const Case& c : cases) {
         fillHalfWhite(textureSlots[c.overlaySlot]);
         std::fill(textureSlots[9 - c.overlaySlot], textureSlots[9 - c.overlaySlot] + 65536, 0u);

@@ -38,7 +38,7 @@ TEST_F(GlowBallTest, TitleShakesOnlyInThePulseWindowsFromOrderSixteen) {
     };
     for (const Case& c : cases) {
         clearJitter();
-        setLateClock(c.order, c.row);
+        setClock(c.order, c.row);
         tickCount = c.tick;
         stepScene4();
         EXPECT_EQ(tickCount, c.tick + 1);
@@ -56,7 +56,7 @@ TEST_F(GlowBallTest, TitleShakesOnlyInThePulseWindowsFromOrderSixteen) {
 }
 
 TEST_F(GlowBallTest, BallTextureOffsetChangesOnlyWhenTheTickIsAMultipleOfSixteen) {
-    setLateClock(16, 0);
+    setClock(16, 0);
     for (uint32_t tick : {33u, 47u, 49u}) {
         glowBall.ballTexOffset = 7;
         tickCount = tick;
@@ -79,7 +79,7 @@ TEST_F(GlowBallTest, EnterRestartsTheSceneCounterThatDrivesTheBallTowardsTheCame
     sceneCounter = 300;
     enterScene4();
     EXPECT_EQ(sceneCounter, 0);
-    setLateClock(16, 0);
+    setClock(16, 0);
     tickCount = 60;
     stepScene4();
     stepScene4();

@@ -17,7 +17,7 @@ TEST(Pillars, DollyFollowsASineBumpAroundTheChangeToOrderTwentySix) {
     for (const auto& c : cases) {
         transitionFade = 200;
         float lift = pillars.lift;
-        setLateClock(c.order, c.row);
+        setClock(c.order, c.row);
         stepScene7();
         EXPECT_EQ(pillars.dollyPhase, c.phase) << c.order << " " << c.row;
         float dolly = static_cast<float>(500.0 * std::sin(c.phase * 3.14 / 40.0));
@@ -27,7 +27,7 @@ TEST(Pillars, DollyFollowsASineBumpAroundTheChangeToOrderTwentySix) {
         EXPECT_EQ(transitionFade, 0);
     }
     pillars.dolly = 123.0f;
-    setLateClock(26, 20);  // after the bump
+    setClock(26, 20);  // after the bump
     stepScene7();
     EXPECT_EQ(pillars.dolly, 122.0f);
 }
@@ -36,14 +36,14 @@ TEST(Pillars, RoomSetGivesWayToTheSkySetInOneFrameAtOrderTwentySix) {
     prepareLateScenes();
     enterScene7();
     pillars.dolly = 0.0f;
-    setLateClock(25, 50);
+    setClock(25, 50);
     stepScene7();
     renderScene7();
     EXPECT_TRUE(faceListHolds(pillars.facetBall));
     EXPECT_TRUE(faceListHolds(pillars.pillarU) || faceListHolds(pillars.pillarV));
     EXPECT_FALSE(faceListHolds(pillars.glowBall));
 
-    setLateClock(26, 50);
+    setClock(26, 50);
     stepScene7();
     renderScene7();
     EXPECT_TRUE(faceListHolds(pillars.glowBall));
@@ -54,7 +54,7 @@ TEST(Pillars, RoomSetGivesWayToTheSkySetInOneFrameAtOrderTwentySix) {
 
 TEST(Pillars, SparkCloudOrbitsOnTheGlowingBallsPathWithItsAxesRotated) {
     prepareLateScenes();
-    setLateClock(26, 60);
+    setClock(26, 60);
     tickCount = 77;
     stepScene7();
     const MeshObject& ball = *pillars.glowBall;
