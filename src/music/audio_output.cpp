@@ -28,14 +28,19 @@ void waitUntilOutsideFill() {
     while (out.busy.load()) Sleep(1);
 }
 
-// Ends the output thread, if one runs, and forgets its handle.
-void endOutputThread() {
+// Ends the output thread, if one runs, and forgets its handle. A caller that
+// is itself being stopped cannot wait (its Sleep returns at once, so on the
+// virtual clock the output thread would never run again): it only asks, and
+// the thread ends at its next poll. Returns whether no thread runs.
+bool endOutputThread() {
     out.stopRequest.store(true);
     waitUntilOutsideFill();
     if (out.thread) {
-        while (!out.threadExited.load()) Sleep(stopPollMilliseconds);
+        while (!out.threadExited.load() && !threadStopRequested()) Sleep(stopPollMilliseconds);
+        if (!out.threadExited.load()) return false;
         out.thread = nullptr;
     }
+    return true;
 }
 
 void publish(const BlockClockRecord& record) {
@@ -69,10 +74,12 @@ bool openAudioDevice(uint32_t mixRate) {
 
 void closeAudioDevice() {
     // The output thread is ended first, so that it never asks a closed device
-    // for its position.
+    // for its position; should it still run, it finds no device from now on,
+    // and the device is closed only once it is outside its position query.
     if (out.thread) endOutputThread();
     HWAVEOUT device = out.device.exchange(nullptr);
     if (!device) return;
+    while (out.querying.load()) Sleep(1);
     waveOutReset(device);
     waveOutClose(device);
 }
@@ -108,7 +115,9 @@ bool startSong(Song* song) {
 
 bool stopSong(Song* song) {
     if (!song) return false;
-    endOutputThread();
+    // A thread still running keeps its buffers: they are freed only when it
+    // has ended.
+    if (!endOutputThread()) return true;
     free(out.mixAllocation);
     out.mixAllocation = nullptr;
     out.mixBuffer = nullptr;
@@ -173,12 +182,15 @@ void serviceRing(uint32_t bytesPlayed) {
 
 DWORD audioThreadMain(void*) {
     while (!stopRequested()) {
+        // A closed device reports nothing: the position last seen stands, so
+        // no block is due. The flag goes up before the device is read, so
+        // closeAudioDevice sees it whenever this query uses the device.
+        out.querying.store(true);
         HWAVEOUT device = out.device.load();
         MMTIME time{TIME_BYTES, 0};
-        // A closed device reports nothing: the position last seen stands, so
-        // no block is due.
         if (device && waveOutGetPosition(device, &time, sizeof time) == MMSYSERR_NOERROR)
             out.lastBytesPlayed = time.cb;
+        out.querying.store(false);
         serviceRing(out.lastBytesPlayed);
         Sleep(pollMilliseconds);
     }

@@ -46,6 +46,7 @@ struct AudioOutput {
     HANDLE thread;
     uint32_t lastBytesPlayed;  // the device position last seen by the output thread
     std::atomic<bool> stopRequest, busy, threadExited;
+    std::atomic<bool> querying;  // the output thread is asking the device for its position
 };
 
 extern AudioOutput audioOutput;

@@ -178,3 +178,32 @@ TEST_F(AudioOutputTest, TheDeviceHearsTheSongAndTheClockFollowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+Song* stoppingSong;
+
+// Starts the song, then, once asked to end, closes the device as the
+// worker's stopClock does: it must return although it cannot wait.
+DWORD playUntilStopped(void*) {
+    startSong(stoppingSong);
+    while (!threadStopRequested()) Sleep(10);
+    closeAudioDevice();
+    return 0;
+}
+
+TEST_F(AudioOutputTest, ClosingFromAThreadBeingStoppedDoesNotWaitForever) {
+    ASSERT_TRUE(openAudioDevice(11025));
+    stoppingSong = song;
+    HANDLE thread = CreateThread(nullptr, 0, playUntilStopped, nullptr, 0, nullptr);
+    Sleep(200);
+    EXPECT_GT(demoClock.elapsedMs.load(), 100u);
+    TerminateThread(thread, 0);
+    EXPECT_EQ(audioOutput.device.load(), nullptr);
+    Sleep(20);  // the output thread sees the stop request at its next poll
+    EXPECT_TRUE(audioOutput.threadExited.load());
+    EXPECT_TRUE(stopSong(song));
+    EXPECT_EQ(audioOutput.thread, nullptr);
+}
+
+}  // namespace
