@@ -163,11 +163,13 @@ void buildSineTable() {
 // A soft highlight: 255 near the centre, 16 along the edges, grey, alpha 0.
 void buildLightMap() {
     uint32_t* map = static_cast<uint32_t*>(renderAlloc(texturePixels * 4));
-    const float k = 0.0122656254f;  // 3.14 / 256
+    // 3.14 / 256 as a float32 constant; its products with the texel
+    // coordinates are exact in double precision
+    const double k = static_cast<double>(0.0122656254f);
     for (int y = 0; y < 256; ++y) {
-        double sy = std::sin(static_cast<double>(static_cast<float>(y) * k));
+        double sy = std::sin(y * k);
         for (int x = 0; x < 256; ++x) {
-            double sx = std::sin(static_cast<double>(static_cast<float>(x) * k));
+            double sx = std::sin(x * k);
             double product = sx * sy;
             uint32_t g = static_cast<uint32_t>(roundToInt32(product * product * product * 239.0 + 16.0));
             map[y * 256 + x] = g * 0x010101u;
@@ -180,7 +182,7 @@ uint8_t rayFalloff[2048];
 
 void setRayFalloff(float divisor) {
     for (int i = 0; i < 2048; ++i) {
-        int32_t q = roundToInt32(static_cast<float>(i) / divisor);
+        int32_t q = roundToInt32(i / static_cast<double>(divisor));
         rayFalloff[i] = static_cast<uint8_t>(q >= 256 ? 255 : q);
     }
 }
