@@ -125,20 +125,6 @@ TEST_F(Operations, PlasmaTintIsOneUnitLowOnMultiplesOf255) {
     EXPECT_NE(memcmp(layer(0), layer(3), layerBytes), 0);
 }
 
-TEST_F(Operations, SineFieldFormula) {
-    const float p[6] = {64, 128, 64, 32, 128, 64};
-    sineField(target(), p, 0xFFFFFF);
-    const real pi = 3.14159265359;
-    for (int y = 0; y < 256; y += 9)
-        for (int x = 0; x < 256; x += 7) {
-            real s1 = 2 * sinl(pi * y / p[5] + 8), s2 = 2 * sinl(pi * x / p[2] + 8);
-            real t1 = sinl(pi * (real(x) / p[0] + real(y) / p[1]) + s2 + 4);
-            real t2 = sinl(pi * (real(x) / p[3] + real(y) / p[4]) + s1 + 4);
-            int32_t v = int32_t(255 * ((t1 + t2 + 2) / 4));
-            ASSERT_EQ(at(x, y), packRgb(v, v, v)) << x << "," << y;
-        }
-}
-
 TEST_F(Operations, FlareGlowOnly) {
     FlareParams f = {256, 128, 128, 0.00175f, 1, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     flare(target(), f);

@@ -18,6 +18,15 @@ protected:
 
 int channel(uint32_t c, int ch) { return int(c >> (16 - 8 * ch) & 255); }
 
+// t1 + t2 + 2 of the sine field, in extended precision throughout.
+real sineFieldPlus2(int x, int y, const float p[6]) {
+    const real pi = 3.14159265359;
+    real s1 = 2 * sinl(pi * y / p[5] + 8), s2 = 2 * sinl(pi * x / p[2] + 8);
+    real t1 = sinl(pi * (real(x) / p[0] + real(y) / p[1]) + s2 + 4);
+    real t2 = sinl(pi * (real(x) / p[3] + real(y) / p[4]) + s1 + 4);
+    return t1 + t2 + 2;
+}
+
 uint32_t flareTexel(const FlareParams& f, int x, int y) {
     int dx = x - f.cx, dy = y - f.cy;
     float r = float(0.5L * sqrtl(real(dx * dx + dy * dy)) + real(0.00001));
@@ -72,13 +81,9 @@ TEST_F(Reference, SineWarp) {
     const float p[6] = {128, 128, 32, 64, 64, 128};
     const float amount = 8.81f;
     sineWarp(&textureLayers[0], p, amount);
-    const real pi = 3.14159265359;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            real s1 = 2 * sinl(pi * y / p[5] + 8), s2 = 2 * sinl(pi * x / p[2] + 8);
-            real t1 = sinl(pi * (real(x) / p[0] + real(y) / p[1]) + s2 + 4);
-            real t2 = sinl(pi * (real(x) / p[3] + real(y) / p[4]) + s1 + 4);
-            int a = truncInt((t1 + t2 + 2) * 64) & 255;
+            int a = truncInt(sineFieldPlus2(x, y, p) * 64) & 255;
             real angle = a * real(0.02463994238109804);
             int X = truncInt((x + amount * cosl(angle)) * 65536), Y = truncInt((y + amount * sinl(angle)) * 65536);
             ASSERT_EQ(at(x, y), sampleBilinear(X, Y, input.data())) << x << "," << y;
@@ -104,16 +109,11 @@ TEST_F(Reference, SineFieldEveryTexel) {
         {{64, 128, 64, 32, 128, 64}, 0xFFFFFF}, {{32, 8, 32, 32, 8, 16}, 0xFFFFFF},
         {{16, 16, 128, 64, 16, 32}, 0xC0C0C0}, {{128, 128, 64, 128, 64, 128}, 0x98D5CC},
     };
-    const real pi = 3.14159265359;
     for (const auto& f : fields) {
         sineField(&textureLayers[0], f.p, f.tint);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
-                const float* p = f.p;
-                real s1 = 2 * sinl(pi * y / p[5] + 8), s2 = 2 * sinl(pi * x / p[2] + 8);
-                real t1 = sinl(pi * (real(x) / p[0] + real(y) / p[1]) + s2 + 4);
-                real t2 = sinl(pi * (real(x) / p[3] + real(y) / p[4]) + s1 + 4);
-                real v = (t1 + t2 + 2) / 4;
+                real v = sineFieldPlus2(x, y, f.p) / 4;
                 uint32_t expected = packRgb(truncInt(channel(f.tint, 0) * v), truncInt(channel(f.tint, 1) * v),
                                             truncInt(channel(f.tint, 2) * v));
                 ASSERT_EQ(at(x, y), expected) << x << "," << y;
