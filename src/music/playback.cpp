@@ -269,106 +269,112 @@ void updateVoice(Channel& channel, const Sample& sample, const Song* song) {
     if (channel.changeFlags & changeRestartPosition) v->position = v->fraction = v->startOffset = 0;
 }
 
+// One channel's cell on the row's first tick.
+void rowChannel(Song* song, const PatternCell& cell, Channel& channel) {
+    const bool linear = song->flags & songFlagLinear;
+    const bool portamentoRow = cell.effect == effectTonePorta || cell.effect == effectTonePortaVolumeSlide;
+    const bool hasNote = cell.note != 0 && cell.note != noteKeyOff;
+    if (cell.instrument && !portamentoRow) channel.instrumentIndex = uint8_t(cell.instrument - 1);
+    if (hasNote && !portamentoRow) channel.noteIndex = uint8_t(cell.note - 1);
+    const Lookup found = lookUp(song, channel);
+    const Sample& sample = *found.sample;
+
+    channel.changeFlags = 0;
+    if (hasNote) {
+        const int32_t realNote = uint8_t(cell.note + sample.relativeNote - 1);
+        if (linear) channel.notePeriod = 7680 - 64 * realNote - sample.finetune / 2;
+        if (!portamentoRow) channel.period = channel.notePeriod;
+        channel.changeFlags = changeStartNote;
+    }
+    channel.periodOffset = 0;
+    channel.changeFlags |= changeFrequency | changeVolume;
+    if (cell.instrument) resetChannelInstrument(channel, sample);
+    if (cell.volume) rowColumnRoutines[cell.volume >> 4](channel, cell.volume);
+    if (cell.note == noteKeyOff || cell.effect == effectKeyOff) channel.keyOff = 1;
+    stepEnvelopeAndFade(channel, *found.instrument, true);
+
+    const uint8_t param = cell.effectParam;
+    switch (cell.effect) {
+    case effectPortaUp:
+        if (param) channel.portaUpSpeed = param;
+        break;
+    case effectPortaDown:
+        if (param) channel.portaDownSpeed = param;
+        break;
+    case effectTonePorta:
+        if (param) channel.tonePortaSpeed = param;
+        channel.tonePortaTarget = channel.notePeriod;
+        channel.changeFlags &= uint8_t(~(changeStartNote | changeFrequency));
+        break;
+    case effectSetPanning:
+        channel.panning = param;
+        channel.changeFlags |= changePanning;
+        break;
+    case effectSampleOffset: {
+        if (param) channel.sampleOffset = param;
+        const uint32_t offset = uint32_t(channel.sampleOffset) * 256;
+        if (uint64_t(offset) < uint64_t(sample.loopStart) + sample.loopLength) {
+            channel.voice->startOffset = offset;
+        } else {
+            channel.changeFlags &= uint8_t(~changeStartNote);
+            channel.changeFlags |= changeRestartPosition;
+        }
+        break;
+    }
+    default: break;  // 0x14 is the key off above; 5 only marks the portamento row
+    }
+    updateVoice(channel, sample, song);
+}
+
+// One channel's cell on the row's later ticks.
+void tickChannel(Song* song, const PatternCell& cell, Channel& channel) {
+    const bool linear = song->flags & songFlagLinear;
+    const Lookup found = lookUp(song, channel);
+    channel.periodOffset = 0;
+    channel.changeFlags = 0;
+    stepEnvelopeAndFade(channel, *found.instrument, false);
+    tickColumnRoutines[cell.volume >> 4](channel, cell.volume);
+
+    const uint8_t param = cell.effectParam;
+    switch (cell.effect) {
+    case effectArpeggio:
+        if (!param) break;
+        if (linear && song->tick % 3 == 1) channel.periodOffset = (param >> 4) * 64;
+        if (linear && song->tick % 3 == 2) channel.periodOffset = (param & 15) * 64;
+        channel.changeFlags |= changeFrequency;
+        break;
+    case effectPortaUp: {
+        const int64_t period = int64_t(channel.period) - 4 * channel.portaUpSpeed;
+        channel.period = period < minimumPeriod ? minimumPeriod : int32_t(period);
+        channel.changeFlags |= changeFrequency;
+        break;
+    }
+    case effectPortaDown:
+        channel.period = wrapAdd(channel.period, 4 * channel.portaDownSpeed);  // no upper bound
+        channel.changeFlags |= changeFrequency;
+        break;
+    case effectTonePorta: stepTonePortamento(channel); break;
+    default: break;
+    }
+    updateVoice(channel, *found.sample, song);
+}
+
+using ChannelRoutine = void (*)(Song* song, const PatternCell& cell, Channel& channel);
+
+// The routine for each channel with its cell of the current row; nothing
+// when the pattern has no cells.
+void forEachChannel(Song* song, ChannelRoutine routine) {
+    const PatternCell* cells = rowCells(song);
+    if (!cells) return;
+    for (int c = 0; c < song->channelCount; ++c) routine(song, cells[c], channels[c]);
+}
+
 void processRow(Song* song) {
     song->nextRow = song->nextOrder = -1;
-    const PatternCell* cells = rowCells(song);
-    if (!cells) return;
-    const bool linear = song->flags & songFlagLinear;
-    for (int c = 0; c < song->channelCount; ++c) {
-        const PatternCell& cell = cells[c];
-        Channel& channel = channels[c];
-        const bool portamentoRow = cell.effect == effectTonePorta || cell.effect == effectTonePortaVolumeSlide;
-        const bool hasNote = cell.note != 0 && cell.note != noteKeyOff;
-        if (cell.instrument && !portamentoRow) channel.instrumentIndex = uint8_t(cell.instrument - 1);
-        if (hasNote && !portamentoRow) channel.noteIndex = uint8_t(cell.note - 1);
-        const Lookup found = lookUp(song, channel);
-        const Sample& sample = *found.sample;
-
-        channel.changeFlags = 0;
-        if (hasNote) {
-            const int32_t realNote = uint8_t(cell.note + sample.relativeNote - 1);
-            if (linear) channel.notePeriod = 7680 - 64 * realNote - sample.finetune / 2;
-            if (!portamentoRow) channel.period = channel.notePeriod;
-            channel.changeFlags = changeStartNote;
-        }
-        channel.periodOffset = 0;
-        channel.changeFlags |= changeFrequency | changeVolume;
-        if (cell.instrument) resetChannelInstrument(channel, sample);
-        if (cell.volume) rowColumnRoutines[cell.volume >> 4](channel, cell.volume);
-        if (cell.note == noteKeyOff || cell.effect == effectKeyOff) channel.keyOff = 1;
-        stepEnvelopeAndFade(channel, *found.instrument, true);
-
-        const uint8_t param = cell.effectParam;
-        switch (cell.effect) {
-        case effectPortaUp:
-            if (param) channel.portaUpSpeed = param;
-            break;
-        case effectPortaDown:
-            if (param) channel.portaDownSpeed = param;
-            break;
-        case effectTonePorta:
-            if (param) channel.tonePortaSpeed = param;
-            channel.tonePortaTarget = channel.notePeriod;
-            channel.changeFlags &= uint8_t(~(changeStartNote | changeFrequency));
-            break;
-        case effectSetPanning:
-            channel.panning = param;
-            channel.changeFlags |= changePanning;
-            break;
-        case effectSampleOffset: {
-            if (param) channel.sampleOffset = param;
-            const uint32_t offset = uint32_t(channel.sampleOffset) * 256;
-            if (uint64_t(offset) < uint64_t(sample.loopStart) + sample.loopLength) {
-                channel.voice->startOffset = offset;
-            } else {
-                channel.changeFlags &= uint8_t(~changeStartNote);
-                channel.changeFlags |= changeRestartPosition;
-            }
-            break;
-        }
-        default: break;  // 0x14 is the key off above; 5 only marks the portamento row
-        }
-        updateVoice(channel, sample, song);
-    }
+    forEachChannel(song, rowChannel);
 }
 
-void processTickEffects(Song* song) {
-    const PatternCell* cells = rowCells(song);
-    if (!cells) return;
-    const bool linear = song->flags & songFlagLinear;
-    for (int c = 0; c < song->channelCount; ++c) {
-        const PatternCell& cell = cells[c];
-        Channel& channel = channels[c];
-        const Lookup found = lookUp(song, channel);
-        channel.periodOffset = 0;
-        channel.changeFlags = 0;
-        stepEnvelopeAndFade(channel, *found.instrument, false);
-        tickColumnRoutines[cell.volume >> 4](channel, cell.volume);
-
-        const uint8_t param = cell.effectParam;
-        switch (cell.effect) {
-        case effectArpeggio:
-            if (!param) break;
-            if (linear && song->tick % 3 == 1) channel.periodOffset = (param >> 4) * 64;
-            if (linear && song->tick % 3 == 2) channel.periodOffset = (param & 15) * 64;
-            channel.changeFlags |= changeFrequency;
-            break;
-        case effectPortaUp: {
-            const int64_t period = int64_t(channel.period) - 4 * channel.portaUpSpeed;
-            channel.period = period < minimumPeriod ? minimumPeriod : int32_t(period);
-            channel.changeFlags |= changeFrequency;
-            break;
-        }
-        case effectPortaDown:
-            channel.period = wrapAdd(channel.period, 4 * channel.portaDownSpeed);  // no upper bound
-            channel.changeFlags |= changeFrequency;
-            break;
-        case effectTonePorta: stepTonePortamento(channel); break;
-        default: break;
-        }
-        updateVoice(channel, *found.sample, song);
-    }
-}
+void processTickEffects(Song* song) { forEachChannel(song, tickChannel); }
 
 }  // namespace
 
