@@ -18,7 +18,7 @@ struct Scaled {
     int32_t r, g, b;
 };
 
-static Scaled scaleTexel(uint32_t c, int32_t weight, const ComposeParams& p) {
+[[gnu::always_inline]] static inline Scaled scaleTexel(uint32_t c, int32_t weight, const ComposeParams& p) {
     return {((redOf(c) * weight) >> 8) * p.gainR >> 8, ((greenOf(c) * weight) >> 8) * p.gainG >> 8,
             ((blueOf(c) * weight) >> 8) * p.gainB >> 8};
 }
