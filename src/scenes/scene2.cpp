@@ -34,9 +34,7 @@ void precalcScene2() {
     setObjectDefaults(0, 0, textureSlots[13], lightMapTexture, faceCullReversed, nullptr, 0, 1, toFixed(10.0),
                       toFixed(10.0), toFixed(10.0), nullptr);
     // Built from the seeds as they are at start-up: six at the centre.
-    surfaceGrid.fieldCallback = roomField;
-    buildImplicitSurface();
-    blobPool.roomObject = createObject(scratchObject, 0, sourceKindObject);
+    blobPool.roomObject = buildSurfaceObject(roomField);
 }
 
 void enterScene2() {

@@ -52,9 +52,7 @@ void precalcScene3() {
 
     setObjectDefaults(0, 0, textureSlots[6], lightMapTexture, faceCullReversed, nullptr, 1, 1, toFixed(15.0),
                       toFixed(15.0), toFixed(15.0), nullptr);
-    surfaceGrid.fieldCallback = smallBallField;
-    buildImplicitSurface();
-    columns.skySphere = createObject(scratchObject, 0, sourceKindObject);
+    columns.skySphere = buildSurfaceObject(smallBallField);
 }
 
 void enterScene3() {

@@ -48,10 +48,8 @@ void dimLines(int32_t first, int32_t end) {
 void precalcScene4() {
     setObjectDefaults(0, 0, textureSlots[1], lightMapTexture, 1, nullptr, 1, 1, toFixed(2.0), toFixed(2.0),
                       toFixed(2.0), nullptr);
-    surfaceGrid.fieldCallback = smallBallField;
-    buildImplicitSurface();
     // The worker runs this twice; the second object replaces the first.
-    glowBall.ball = createObject(scratchObject, 0, sourceKindObject);
+    glowBall.ball = buildSurfaceObject(smallBallField);
     glowBall.ball->angleY = 180.0f;
     // Alpha is ORed in from colours that stay as they are, so a second run
     // changes nothing more.

@@ -40,12 +40,6 @@ void setScale(double x, double y, double z) {
     objectDefaults.scaleZ = toFixed(z);
 }
 
-MeshObject* buildCopy(FieldRoutine field) {
-    surfaceGrid.fieldCallback = field;
-    buildImplicitSurface();
-    return createObject(scratchObject, 0, sourceKindObject);
-}
-
 MeshObject* makePillar(MeshObject* source) {
     MeshObject* pillar = createObject(source, pillarSparks, sourceKindObject);
     scatterPointsInDisc(pillar);
@@ -60,7 +54,7 @@ void precalcScene7() {
     ObjectDefaults& d = objectDefaults;
     setObjectDefaults(0, 1, textureSlots[9], lightMapTexture, faceCullMask, wobbleDeformerB, 1, 1, toFixed(3.0),
                       toFixed(3.0), toFixed(3.0), textureSlots[7]);
-    pillars.glowBall = buildCopy(ballField);
+    pillars.glowBall = buildSurfaceObject(ballField);
 
     d.addToTarget = 0;
     d.shadeMode = 2;
@@ -71,7 +65,7 @@ void precalcScene7() {
 
     setObjectDefaults(2, 0, textureSlots[23], lightMapTexture, faceCullReversed, nullptr, 0, 1, toFixed(8.0),
                       toFixed(8.0), toFixed(8.0), nullptr);
-    pillars.room = buildCopy(roomField);
+    pillars.room = buildSurfaceObject(roomField);
 
     d.texture = textureSlots[16];
     d.shadeMode = 0;
@@ -82,7 +76,7 @@ void precalcScene7() {
 
     setObjectDefaults(0, 0, textureSlots[24], lightMapTexture, faceCullReversed, nullptr, 2, 1, toFixed(15.0),
                       toFixed(15.0), toFixed(15.0), nullptr);
-    pillars.skySphere = buildCopy(smallBallField);
+    pillars.skySphere = buildSurfaceObject(smallBallField);
 
     setObjectDefaults(0, 1, textureSlots[10], lightMapTexture, faceCullMask, nullptr, 2, 1, toFixed(2.0),
                       toFixed(10.0), toFixed(2.0), textureSlots[7]);

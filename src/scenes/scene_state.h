@@ -19,6 +19,10 @@
 // slots given texture 6 (environment added, front faces) and addToTarget;
 // the per-frame builds write only vertex references, so the faces keep it.
 void dressScratchSurface(int32_t addToTarget);
+// Builds the field's surface into scratchObject and returns a copy made with
+// the current ObjectDefaults (no points).
+using FieldRoutine = float (*)(int32_t gx, int32_t gy, int32_t gz);
+MeshObject* buildSurfaceObject(FieldRoutine field);
 
 // ---- scene 2, blob pool (scene2.cpp) -------------------------------------------
 // The blob strengths themselves (blobStrengthA, blobStrengthB) belong to the

@@ -1,5 +1,8 @@
-// The scratch mesh as the per-frame surface of scenes 2 and 5.
+// The scratch mesh as the per-frame surface of scenes 2 and 5, and as the
+// builder's output that the precalculations copy into objects of their own.
 #include "scenes/scene_state.h"
+
+#include "scenes/surface.h"
 
 #include "render/ops.h"
 #include "texgen/bank.h"
@@ -23,4 +26,10 @@ void dressScratchSurface(int32_t addToTarget) {
     objectDefaults.faceFlags = 1;
     objectDefaults.texture = textureSlots[6];
     applyObjectDefaults(surface);
+}
+
+MeshObject* buildSurfaceObject(FieldRoutine field) {
+    surfaceGrid.fieldCallback = field;
+    buildImplicitSurface();
+    return createObject(scratchObject, 0, sourceKindObject);
 }
