@@ -11,6 +11,7 @@
 #pragma once
 
 #include "render/mesh.h"
+#include "scenes/surface.h"
 
 #include <cstdint>
 
@@ -21,7 +22,6 @@
 void dressScratchSurface(int32_t addToTarget);
 // Builds the field's surface into scratchObject and returns a copy made with
 // the current ObjectDefaults (no points).
-using FieldRoutine = float (*)(int32_t gx, int32_t gy, int32_t gz);
 MeshObject* buildSurfaceObject(FieldRoutine field);
 
 // ---- scene 2, blob pool (scene2.cpp) -------------------------------------------
