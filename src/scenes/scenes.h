@@ -1,9 +1,7 @@
 // The nine scenes: their start-up precalculations (run by the worker in a
 // fixed order) and the enter/render/step routines of the scene table.
-//
-// Each scene defines its routines in its own source. Until a scene exists,
-// placeholder_scenes.cpp stands in for it with weak definitions (a flat
-// colour per scene) that the real ones override at link time.
+// Each scene defines its routines in its own source (scene0.cpp ...
+// scene8.cpp); scene_table.cpp lists them in show order.
 #pragma once
 
 void initGeometryBuffers();
