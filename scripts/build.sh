@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 if [ "$mode" = test ]; then
-  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox libopenmpt-dev"
+  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox libopenmpt-dev clang libclang-rt-14-dev"
 fi
 
 missing=""
