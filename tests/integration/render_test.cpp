@@ -1,89 +1,35 @@
 // kelvarin-render end to end on the virtual clock: the frame index's timing,
 // orders and scenes, determinism, every exit path and the option errors.
 // The mute clock is used where the music does not matter: it is the fastest.
-#include <gtest/gtest.h>
+#include "../support/render_tool.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
-struct IndexLine {
-    uint64_t frame, timeMs;
-    uint32_t clockMs, order, row;
-    int scene;
-    std::string crc;
-};
-
-struct RunResult {
-    int status;
-    std::string errors;
-    std::vector<IndexLine> index;
-};
-
 std::string scratchDir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char name[] = "/tmp/kelvarin-render-test-XXXXXX";
-        dir = mkdtemp(name);
-    }
+    static std::string dir = makeScratchDir("render-test");
     return dir;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the tool with these arguments plus an index, in the scratch
-// directory (so that cache files stay there).
-RunResult render(const std::string& arguments, bool withIndex = true) {
-    static int counter;
-    std::string stem = scratchDir() + "/run" + std::to_string(++counter);
-    std::string command = std::string("cd ") + scratchDir() + " && " + KLV_RENDER_TOOL + " --quiet " + arguments;
-    if (withIndex) command += " --index " + stem + ".tsv";
-    command += " 2>" + stem + ".err";
-    int raw = std::system(command.c_str());
-    RunResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(stem + ".err"), {}};
-    std::istringstream lines(withIndex ? readFile(stem + ".tsv") : "");
-    std::string line;
-    std::getline(lines, line);
-    if (withIndex) {
-        EXPECT_EQ(line, "frame\ttime_ms\tclock_ms\torder\trow\tscene\tcrc32");
-    }
-    while (std::getline(lines, line)) {
-        IndexLine l{};
-        std::istringstream f(line);
-        f >> l.frame >> l.timeMs >> l.clockMs >> l.order >> l.row >> l.scene >> l.crc;
-        run.index.push_back(l);
-    }
-    return run;
+ToolRun render(const std::string& arguments, bool withIndex = true) {
+    return runRenderTool(scratchDir(), arguments, withIndex);
 }
 
 }  // namespace
 
 TEST(RenderTool, MuteShowPlaysTheScenesInOrderAndEndsAtOrder31) {
-    RunResult run = render("--rate 0 --no-cache");
+    ToolRun run = render("--rate 0 --no-cache");
     ASSERT_EQ(run.status, 0) << run.errors;
-    ASSERT_FALSE(run.index.empty());
-    const IndexLine& last = run.index.back();
+    ASSERT_FALSE(run.frames.empty());
+    const IndexFrame& last = run.frames.back();
     EXPECT_EQ(last.clockMs, 194432u);
     EXPECT_EQ(last.order, 31u);
     EXPECT_EQ(last.scene, 8);
     const uint32_t startOrder[9] = {0, 4, 8, 12, 16, 18, 22, 24, 28};
     int scene = -1;
-    for (size_t i = 0; i < run.index.size(); ++i) {
-        const IndexLine& l = run.index[i];
+    for (size_t i = 0; i < run.frames.size(); ++i) {
+        const IndexFrame& l = run.frames[i];
         ASSERT_EQ(l.frame, i);
         if (l.scene < 0) continue;  // start-up frames
         ASSERT_GE(l.scene, scene) << "scenes never go back";
@@ -102,25 +48,25 @@ TEST(RenderTool, MuteShowPlaysTheScenesInOrderAndEndsAtOrder31) {
 TEST(RenderTool, SameOptionsGiveTheSameIndexAndAudio) {
     for (const char* options : {"--rate 0 --no-cache --until-ms 15000", "--rate 22050 --no-cache --until-ms 6000"}) {
         std::string a = scratchDir() + "/same-a.wav", b = scratchDir() + "/same-b.wav";
-        RunResult first = render(std::string(options) + " --audio " + a);
-        RunResult second = render(std::string(options) + " --audio " + b);
+        ToolRun first = render(std::string(options) + " --audio " + a);
+        ToolRun second = render(std::string(options) + " --audio " + b);
         ASSERT_EQ(first.status, 0) << first.errors;
-        ASSERT_EQ(first.index.size(), second.index.size()) << options;
-        for (size_t i = 0; i < first.index.size(); ++i) {
-            EXPECT_EQ(first.index[i].timeMs, second.index[i].timeMs);
-            EXPECT_EQ(first.index[i].clockMs, second.index[i].clockMs);
-            EXPECT_EQ(first.index[i].crc, second.index[i].crc) << options << " frame " << i;
+        ASSERT_EQ(first.frames.size(), second.frames.size()) << options;
+        for (size_t i = 0; i < first.frames.size(); ++i) {
+            EXPECT_EQ(first.frames[i].timeMs, second.frames[i].timeMs);
+            EXPECT_EQ(first.frames[i].clockMs, second.frames[i].clockMs);
+            EXPECT_EQ(first.frames[i].crc, second.frames[i].crc) << options << " frame " << i;
         }
         EXPECT_EQ(readFile(a), readFile(b)) << options;
     }
 }
 
 TEST(RenderTool, UntilEndsTheShowNormallyAtThatClockTime) {
-    RunResult run = render("--rate 0 --until-ms 7000");
+    ToolRun run = render("--rate 0 --until-ms 7000");
     ASSERT_EQ(run.status, 0) << run.errors;
-    ASSERT_FALSE(run.index.empty());
-    EXPECT_GE(run.index.back().clockMs, 7000u);
-    EXPECT_LT(run.index.back().clockMs, 7000u + 64);
+    ASSERT_FALSE(run.frames.empty());
+    EXPECT_GE(run.frames.back().clockMs, 7000u);
+    EXPECT_LT(run.frames.back().clockMs, 7000u + 64);
 }
 
 TEST(RenderTool, EscapeAtAnyMomentEndsWithStatusZero) {
@@ -133,9 +79,9 @@ TEST(RenderTool, EscapeAtAnyMomentEndsWithStatusZero) {
                  {"--rate 0", 10001}, {"--rate 0", 4 * 6272}, {"--rate 0", 25089}, {"--rate 44100", 3000},
                  {"--rate 11025", 1}};
     for (const auto& c : cases) {
-        RunResult run = render(std::string(c.options) + " --quit-at-ms " + std::to_string(c.quitAtMs));
+        ToolRun run = render(std::string(c.options) + " --quit-at-ms " + std::to_string(c.quitAtMs));
         EXPECT_EQ(run.status, 0) << c.options << " quit at " << c.quitAtMs << ": " << run.errors;
-        for (const IndexLine& l : run.index) EXPECT_LE(l.timeMs, uint64_t(c.quitAtMs) + 1) << "a frame after Escape";
+        for (const IndexFrame& l : run.frames) EXPECT_LE(l.timeMs, uint64_t(c.quitAtMs) + 1) << "a frame after Escape";
     }
 }
 
@@ -150,18 +96,18 @@ TEST(RenderTool, FailuresShowTheirMessageAndExitWithStatusTwo) {
         {"--fail audio --rate 0", "error: audio..."},  // the 1 ms timer cannot start
     };
     for (const auto& c : cases) {
-        RunResult run = render(c.options);
+        ToolRun run = render(c.options);
         EXPECT_EQ(run.status, 2) << c.options;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.options << ": " << run.errors;
         EXPECT_EQ(run.errors.find("released"), std::string::npos) << run.errors;
-        for (const IndexLine& l : run.index) EXPECT_EQ(l.scene, -1) << "no scene after a failure";
+        for (const IndexFrame& l : run.frames) EXPECT_EQ(l.scene, -1) << "no scene after a failure";
     }
 }
 
 TEST(RenderTool, BadOptionsAreNamedInOneLine) {
     for (const char* options : {"--bogus", "--mode 1024x768", "--mode 320x200x8", "--rate 48000", "--every 0",
                                 "--fail network", "--until-ms", "--quit-at-ms -5", "--index"}) {
-        RunResult run = render(options, false);
+        ToolRun run = render(options, false);
         EXPECT_EQ(run.status, 2) << options;
         std::string first = run.errors.substr(0, run.errors.find('\n'));
         EXPECT_NE(first.find("kelvarin-render:"), std::string::npos) << first;
@@ -186,7 +132,7 @@ TEST(RenderTool, FramesAreWrittenAtTheDisplayResolution) {
     } modes[] = {{"320x200", 320, 200}, {"320x240x16", 320, 240}, {"640x480x24", 640, 480}, {"800x600", 800, 600}};
     for (const auto& m : modes) {
         std::string dir = scratchDir() + "/frames-" + m.mode;
-        RunResult run = render(std::string("--rate 0 --until-ms 300 --every 4 --mode ") + m.mode + " --frames " + dir);
+        ToolRun run = render(std::string("--rate 0 --until-ms 300 --every 4 --mode ") + m.mode + " --frames " + dir);
         ASSERT_EQ(run.status, 0) << run.errors;
         std::string png = readFile(dir + "/000004.png");
         ASSERT_GT(png.size(), 24u) << m.mode;
@@ -203,7 +149,7 @@ TEST(RenderTool, FramesAreWrittenAtTheDisplayResolution) {
 
 TEST(RenderTool, AudioFileHoldsWhatWasPlayedAtTheMixRate) {
     std::string wav = scratchDir() + "/heard.wav";
-    RunResult run = render("--rate 22050 --until-ms 4000 --audio " + wav);
+    ToolRun run = render("--rate 22050 --until-ms 4000 --audio " + wav);
     ASSERT_EQ(run.status, 0) << run.errors;
     std::string data = readFile(wav);
     ASSERT_GE(data.size(), 44u);
@@ -222,7 +168,7 @@ TEST(RenderTool, VideoIsSixtyFramesPerSecondWithSound) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
     std::string video = scratchDir() + "/show.mp4";
-    RunResult run = render("--rate 22050 --until-ms 2000 --video " + video);
+    ToolRun run = render("--rate 22050 --until-ms 2000 --video " + video);
     ASSERT_EQ(run.status, 0) << run.errors;
     std::string probe = scratchDir() + "/probe.txt";
     std::string command = "ffprobe -v error -show_entries stream=codec_type,r_frame_rate -of csv=p=0 " + video + " >" +

@@ -7,25 +7,11 @@
 // (look at the frames first: kelvarin-render --rate 0 --until-ms 50500
 // --frames DIR --every 16), run this test with KLV_UPDATE_FRAME_CRCS=1 and
 // review the difference with git diff.
-#include <gtest/gtest.h>
+#include "../support/render_tool.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <unistd.h>
 
 namespace {
-
-struct IndexFrame {
-    uint32_t frame, clockMs, order, row;
-    int scene;
-    std::string crc;
-};
 
 const std::string crcTablePath = std::string(KLV_SOURCE_DIR) + "/tests/scenes/frame_crcs.tsv";
 
@@ -36,23 +22,9 @@ const std::vector<IndexFrame>& showIndex() {
     static bool done = false;
     if (done) return frames;
     done = true;
-    char dir[] = "/tmp/kelvarin-scenes-XXXXXX";
-    if (!mkdtemp(dir)) return frames;
-    std::string index = std::string(dir) + "/index.tsv";
-    std::string command = std::string("cd ") + dir + " && " + KLV_RENDER_TOOL +
-                          " --quiet --no-cache --rate 0 --until-ms 50500 --index " + index;
-    if (std::system(command.c_str()) == 0) {
-        std::ifstream in(index);
-        std::string line;
-        std::getline(in, line);  // header
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            IndexFrame f;
-            uint64_t timeMs;
-            fields >> f.frame >> timeMs >> f.clockMs >> f.order >> f.row >> f.scene >> f.crc;
-            if (fields) frames.push_back(f);
-        }
-    }
+    std::string dir = makeScratchDir("scenes");
+    ToolRun run = runRenderTool(dir, "--no-cache --rate 0 --until-ms 50500");
+    if (run.status == 0) frames = run.frames;
     std::filesystem::remove_all(dir);
     return frames;
 }
@@ -91,50 +63,5 @@ TEST(Show, SceneZeroPlaysOrdersZeroToThreeAndSceneOneOrdersFourToSeven) {
 TEST(Show, FramesAtFixedTimesMatchTheReviewedTable) {
     const std::vector<IndexFrame>& frames = showIndex();
     ASSERT_FALSE(frames.empty());
-    // The table: clock time, CRC-32 of the first frame shown at or after it,
-    // and what the frame shows.
-    struct Row {
-        uint32_t clockMs;
-        std::string crc, what;
-    };
-    std::vector<Row> rows;
-    std::ifstream in(crcTablePath);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        Row r;
-        fields >> r.clockMs >> r.crc;
-        std::getline(fields >> std::ws, r.what);
-        rows.push_back(r);
-    }
-    ASSERT_FALSE(rows.empty()) << crcTablePath;
-
-    std::ostringstream actual;
-    actual << "# clock_ms\tcrc32\tframe shown (first frame at or after the time)\n";
-    bool same = true;
-    std::vector<std::string> mismatches;
-    for (const Row& r : rows) {
-        std::string crc = "missing";
-        for (const IndexFrame& f : frames)
-            if (f.scene >= 0 && f.clockMs >= r.clockMs) {
-                crc = f.crc;
-                break;
-            }
-        actual << r.clockMs << '\t' << crc << '\t' << r.what << '\n';
-        if (crc != r.crc) {
-            same = false;
-            mismatches.push_back("at " + std::to_string(r.clockMs) + " ms (" + r.what + "): " + crc + ", table " + r.crc);
-        }
-    }
-    if (std::getenv("KLV_UPDATE_FRAME_CRCS")) {
-        std::ofstream(crcTablePath) << actual.str();
-        return;
-    }
-    for (const std::string& m : mismatches) ADD_FAILURE() << m;
-    if (!same) {
-        std::string saved = std::string(KLV_BINARY_DIR) + "/frame_crcs.actual.tsv";
-        std::ofstream(saved) << actual.str();
-        ADD_FAILURE() << "actual table saved to " << saved;
-    }
+    expectFrameCrcTable(frames, crcTablePath);
 }

@@ -6,26 +6,11 @@
 // To retake the table after a change meant to alter the pictures (look at
 // the frames first: kelvarin-render --rate 0 --frames DIR --every 32), run
 // this test with KLV_UPDATE_FRAME_CRCS=1 and review the change with git diff.
-#include <gtest/gtest.h>
+#include "../support/render_tool.h"
 
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
-
-struct IndexFrame {
-    uint64_t frame, timeMs;
-    uint32_t clockMs, order, row;
-    int scene;
-    std::string crc;
-};
 
 struct ShowRun {
     int status = -1;
@@ -41,21 +26,11 @@ const ShowRun& wholeShow(int mixRate) {
     static ShowRun runs[2];
     ShowRun& run = runs[mixRate ? 1 : 0];
     if (!run.dir.empty()) return run;
-    char dir[] = "/tmp/kelvarin-show-XXXXXX";
-    run.dir = mkdtemp(dir) ? dir : "/tmp";
-    std::string command = "cd " + run.dir + " && " + KLV_RENDER_TOOL + " --quiet --no-cache --rate " +
-                          std::to_string(mixRate) + " --index index.tsv" + (mixRate ? " --audio show.wav" : "");
-    int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(run.dir + "/index.tsv");
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        IndexFrame f;
-        fields >> f.frame >> f.timeMs >> f.clockMs >> f.order >> f.row >> f.scene >> f.crc;
-        if (fields) run.frames.push_back(f);
-    }
+    run.dir = makeScratchDir("show");
+    ToolRun tool = runRenderTool(run.dir, "--no-cache --rate " + std::to_string(mixRate) +
+                                              (mixRate ? " --audio show.wav" : ""));
+    run.status = tool.status;
+    run.frames = tool.frames;
     return run;
 }
 
@@ -103,46 +78,7 @@ TEST(WholeShow, MuteEverySceneRunsOverItsOrdersAndTheShowEndsAtOrder31) {
 TEST(WholeShow, FramesAtFixedTimesMatchTheReviewedTable) {
     const ShowRun& run = wholeShow(0);
     ASSERT_EQ(run.status, 0);
-    struct Row {
-        uint32_t clockMs;
-        std::string crc, what;
-    };
-    std::vector<Row> rows;
-    std::ifstream in(crcTablePath);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        Row r;
-        fields >> r.clockMs >> r.crc;
-        std::getline(fields >> std::ws, r.what);
-        rows.push_back(r);
-    }
-    ASSERT_FALSE(rows.empty()) << crcTablePath;
-
-    std::ostringstream actual;
-    actual << "# clock_ms\tcrc32\tframe shown (first frame at or after the time)\n";
-    std::vector<std::string> mismatches;
-    for (const Row& r : rows) {
-        std::string crc = "missing";
-        for (const IndexFrame& f : run.frames)
-            if (f.scene >= 0 && f.clockMs >= r.clockMs) {
-                crc = f.crc;
-                break;
-            }
-        actual << r.clockMs << '\t' << crc << '\t' << r.what << '\n';
-        if (crc != r.crc) mismatches.push_back("at " + std::to_string(r.clockMs) + " ms (" + r.what + "): " + crc);
-    }
-    if (std::getenv("KLV_UPDATE_FRAME_CRCS")) {
-        std::ofstream(crcTablePath) << actual.str();
-        return;
-    }
-    for (const std::string& m : mismatches) ADD_FAILURE() << m;
-    if (!mismatches.empty()) {
-        std::string saved = std::string(KLV_BINARY_DIR) + "/show_frame_crcs.actual.tsv";
-        std::ofstream(saved) << actual.str();
-        ADD_FAILURE() << "actual table saved to " << saved;
-    }
+    expectFrameCrcTable(run.frames, crcTablePath);
 }
 
 // With sound the clock is what the audio thread publishes from the block
@@ -150,8 +86,7 @@ TEST(WholeShow, FramesAtFixedTimesMatchTheReviewedTable) {
 TEST(WholeShow, WithSoundAt44100HzThePictureEndsWithTheMusicHeard) {
     const ShowRun& run = wholeShow(44100);
     expectEveryScenePlaysItsOrders(run);
-    std::ifstream in(run.dir + "/show.wav", std::ios::binary);
-    std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string wav = readFile(run.dir + "/show.wav");
     ASSERT_GE(wav.size(), 44u);
     ASSERT_EQ(readLe32(wav, 24), 44100u);
     double heardMs = readLe32(wav, 40) / 4.0 / 44.1;

@@ -1,0 +1,126 @@
+// Running kelvarin-render from a test: its frame index, its exit status and
+// what it said, and the reviewed tables of frame CRC-32s at fixed clock
+// times. Shared by the test programs that drive the tool.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct IndexFrame {
+    uint64_t frame, timeMs;
+    uint32_t clockMs, order, row;
+    int scene;
+    std::string crc;
+};
+
+struct ToolRun {
+    int status = -1;
+    std::string errors;  // what the tool wrote on standard error
+    std::vector<IndexFrame> frames;
+};
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A fresh directory under /tmp, e.g. makeScratchDir("show").
+inline std::string makeScratchDir(const std::string& stem) {
+    std::string pattern = "/tmp/kelvarin-" + stem + "-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return mkdtemp(name.data()) ? std::string(name.data()) : std::string("/tmp");
+}
+
+// The index's rows after its header line, which must be the tool's.
+inline std::vector<IndexFrame> readIndex(const std::string& path) {
+    std::vector<IndexFrame> frames;
+    std::istringstream lines(readFile(path));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "frame\ttime_ms\tclock_ms\torder\trow\tscene\tcrc32") << path;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        IndexFrame f{};
+        fields >> f.frame >> f.timeMs >> f.clockMs >> f.order >> f.row >> f.scene >> f.crc;
+        if (fields) frames.push_back(f);
+    }
+    return frames;
+}
+
+// Runs the tool quietly inside dir (cache files stay there) with these
+// arguments, and with an index unless withIndex is false.
+inline ToolRun runRenderTool(const std::string& dir, const std::string& arguments, bool withIndex = true) {
+    static int counter;
+    std::string stem = dir + "/run" + std::to_string(++counter);
+    std::string command = "cd " + dir + " && " + KLV_RENDER_TOOL + " --quiet " + arguments;
+    if (withIndex) command += " --index " + stem + ".tsv";
+    command += " 2>" + stem + ".err";
+    int raw = std::system(command.c_str());
+    ToolRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.errors = readFile(stem + ".err");
+    if (withIndex) run.frames = readIndex(stem + ".tsv");
+    return run;
+}
+
+// Compares the CRC-32 of the first scene frame at or after each clock time
+// of the table (lines "clock_ms crc32 what it shows", # for comments) with
+// the run's. With KLV_UPDATE_FRAME_CRCS set it rewrites the table instead,
+// for review with git diff; on a mismatch it saves the actual table in the
+// build directory.
+inline void expectFrameCrcTable(const std::vector<IndexFrame>& frames, const std::string& tablePath) {
+    struct Row {
+        uint32_t clockMs;
+        std::string crc, what;
+    };
+    std::vector<Row> rows;
+    std::istringstream lines(readFile(tablePath));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Row r;
+        fields >> r.clockMs >> r.crc;
+        std::getline(fields >> std::ws, r.what);
+        rows.push_back(r);
+    }
+    ASSERT_FALSE(rows.empty()) << tablePath;
+
+    std::ostringstream actual;
+    actual << "# clock_ms\tcrc32\tframe shown (first frame at or after the time)\n";
+    std::vector<std::string> mismatches;
+    for (const Row& r : rows) {
+        std::string crc = "missing";
+        for (const IndexFrame& f : frames)
+            if (f.scene >= 0 && f.clockMs >= r.clockMs) {
+                crc = f.crc;
+                break;
+            }
+        actual << r.clockMs << '\t' << crc << '\t' << r.what << '\n';
+        if (crc != r.crc)
+            mismatches.push_back("at " + std::to_string(r.clockMs) + " ms (" + r.what + "): " + crc + ", table " + r.crc);
+    }
+    if (std::getenv("KLV_UPDATE_FRAME_CRCS")) {
+        std::ofstream(tablePath) << actual.str();
+        return;
+    }
+    for (const std::string& m : mismatches) ADD_FAILURE() << m;
+    if (!mismatches.empty()) {
+        std::string name = tablePath.substr(tablePath.find_last_of('/') + 1);
+        std::string saved = std::string(KLV_BINARY_DIR) + "/" + name + ".actual";
+        std::ofstream(saved) << actual.str();
+        ADD_FAILURE() << "actual table saved to " << saved;
+    }
+}
