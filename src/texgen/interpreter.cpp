@@ -155,7 +155,9 @@ void runTextureScript(const TextureStep* script) {
         textureCacheFlags[slot] = 1;
         bool skip = previous == 1;  // filled from the cache: keep the loaded texels
         if (skip) textureCacheFlags[slot] = 0;
-        for (;; ++step) {
+        // A texture's steps run up to its compose; a record that lacks one
+        // ends where the next slot's steps begin, and its slot is left alone.
+        for (; step->slot == slot; ++step) {
             uint8_t opcode = step->opcode;
             if (!skip && opcode < textureOpcodeCount && textureOperations[opcode].run)
                 textureOperations[opcode].run(&textureLayers[step->layer % layerCount], step->args);

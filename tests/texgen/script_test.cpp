@@ -153,6 +153,23 @@ TEST_F(GeneratedBank, TextureChecksums) {
     if (!same) std::ofstream(KLV_BINARY_DIR "/texture_crc32.actual.txt") << actualTable;
 }
 
+TEST(Interpreter, RecordsEndAtTheirComposeOrAtTheNextSlot) {
+    TestBank bank;
+    const TextureStep script[] = {
+        {3, opCheckerboard, 0, {0x111111, 0x111111, 64}},  // no compose: slot 3 keeps its texels
+        {5, opCheckerboard, 1, {0x222222, 0x222222, 64}},
+        {5, opCompose, 4, {0, 1, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 256, 256, 256, 256}},
+        {-1, 0, 0, {}},
+    };
+    textureSlots[3][0] = 0xABCDEF;
+    progressCount = 0;
+    runTextureScript(script);
+    EXPECT_EQ(textureSlots[3][0], 0xABCDEFu);
+    EXPECT_EQ(textureSlots[5][1000], 0x222222u);
+    EXPECT_EQ(progressCount, 4u);  // two records, the end marker, and the last frame
+    EXPECT_EQ(workArena.next, bank.arenaStart);
+}
+
 TEST(ProgressDisplay, ThirtyFramesWithTheirWidths) {
     bindTestWorkingSet();
     const uint32_t widths[30] = {10,  21,  32,  42,  53,  64,  74,  85,  96,  106, 117, 128, 138, 149, 160,
