@@ -20,14 +20,7 @@ void prepareLateScenes() {
     done = true;
     initGeometryBuffers();
     setUpRendererForBench();
-    precalcScene0();
-    precalcScene4();
-    precalcTextureAlpha();
-    precalcScene2();
-    precalcScene3();
-    precalcScene4();
-    precalcScene7();
-    precalcScene1();
+    for (void (*precalculate)() : scenePrecalculations) precalculate();
 }
 
 struct Moment {

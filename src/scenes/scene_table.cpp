@@ -1,5 +1,10 @@
 #include "scenes/scenes.h"
 
+void (*const scenePrecalculations[scenePrecalculationCount])() = {
+    precalcScene0, precalcScene4, precalcTextureAlpha, precalcScene2,
+    precalcScene3, precalcScene4, precalcScene7,       precalcScene1,
+};
+
 // One entry per scene, in show order; the driver moves on at the end
 // orders of timeline/driver.h.
 const SceneEntry sceneTable[9] = {

@@ -14,6 +14,13 @@ void precalcScene4();
 void precalcScene7();
 void precalcTextureAlpha();
 
+// The precalculations in the order the worker runs them: the scenes share
+// the renderer's random numbers and the scratch mesh, so the order is part
+// of the pictures. The second run of scene 4's replaces the objects its
+// first run made.
+constexpr int scenePrecalculationCount = 8;
+extern void (*const scenePrecalculations[scenePrecalculationCount])();
+
 struct SceneEntry {
     void (*enter)();
     void (*render)();

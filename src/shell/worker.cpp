@@ -19,13 +19,6 @@ namespace {
 
 bool stopped() { return threadStopRequested() || audioFailed; }
 
-// The precalculations in the order the scenes' shared state needs them;
-// the second run of scene 4's replaces the objects its first run made.
-void (*const precalculations[])() = {
-    precalcScene0, precalcScene4, precalcTextureAlpha, precalcScene2,
-    precalcScene3, precalcScene4, precalcScene7,       precalcScene1,
-};
-
 }  // namespace
 
 void reportAudioFailure() {
@@ -73,7 +66,7 @@ DWORD workerMain(void*) {
     if (stopped()) return 0;
 
     beginPhase("precalc");
-    for (void (*precalculate)() : precalculations) {
+    for (void (*precalculate)() : scenePrecalculations) {
         precalculate();
         if (stopped()) return 0;
     }

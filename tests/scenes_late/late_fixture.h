@@ -20,14 +20,7 @@ inline void prepareLateScenes() {
     if (ready) return;
     ready = true;
     prepareRenderer();
-    precalcScene0();
-    precalcScene4();
-    precalcTextureAlpha();
-    precalcScene2();
-    precalcScene3();
-    precalcScene4();
-    precalcScene7();
-    precalcScene1();
+    for (void (*precalculate)() : scenePrecalculations) precalculate();
 }
 
 // Whether any face of the object is in the face list as last sorted.
