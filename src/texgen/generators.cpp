@@ -4,6 +4,8 @@
 #include "texgen/layers.h"
 #include "texgen/texmath.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -136,11 +138,9 @@ static real torusAxis(float p, int32_t x) {
 
 // The squared toroidal distances along each axis, dx^2 for x = 0..255 and
 // dy^2 for y = 0..255 per point: the texel loop then only adds, rounds to a
-// float and compares, with the same values as computing them in place. The
-// double copies serve the estimate below.
+// float and compares, with the same values as computing them in place.
 struct AxisSquares {
     real x[256], y[256];
-    double xd[256], yd[256];
 };
 
 static void fillAxisSquares(AxisSquares* table, const float* points, int32_t count) {
@@ -149,9 +149,29 @@ static void fillAxisSquares(AxisSquares* table, const float* points, int32_t cou
             real dx = torusAxis(points[2 * i], c), dy = torusAxis(points[2 * i + 1], c);
             table[i].x[c] = dx * dx;
             table[i].y[c] = dy * dy;
-            table[i].xd[c] = double(table[i].x[c]);
-            table[i].yd[c] = double(table[i].y[c]);
         }
+}
+
+// The same squares as doubles, by coordinate and then by point, the points
+// padded to a multiple of four with copies of the last (a copy changes
+// neither the nearest nor the farthest), for four points per SSE2 step.
+struct EstimateSquares {
+    int32_t padded;  // 0 when the set is empty
+    double* x;       // x[c * padded + i]
+    double* y;
+};
+
+static double* fillEstimateSquares(EstimateSquares* e, const AxisSquares* table, int32_t count, double* memory) {
+    e->padded = (count + 3) & ~3;
+    e->x = memory;
+    e->y = memory + 256 * e->padded;
+    for (int32_t c = 0; c < 256; ++c)
+        for (int32_t i = 0; i < e->padded; ++i) {
+            int32_t from = i < count ? i : count - 1;
+            e->x[c * e->padded + i] = double(table[from].x[c]);
+            e->y[c * e->padded + i] = double(table[from].y[c]);
+        }
+    return e->y + 256 * e->padded;
 }
 
 // The ratio from double sums. Each float d2 is then the exact one or a
@@ -160,14 +180,22 @@ static void fillAxisSquares(AxisSquares* table, const float* points, int32_t cou
 // ratio within 1.2e-7 of its value.
 constexpr double cellRatioError = 1.2e-7;
 
-static double distanceRatioEstimate(const AxisSquares* table, int32_t count, int32_t x, int32_t y) {
-    float smallest = 100000000.0f, largest = 0.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        float d2 = float(table[i].xd[x] + table[i].yd[y]);
-        smallest = d2 < smallest ? d2 : smallest;
-        largest = d2 > largest ? d2 : largest;
+static double distanceRatioEstimate(const EstimateSquares& e, int32_t x, int32_t y) {
+    const double* xs = e.x + x * e.padded;
+    const double* ys = e.y + y * e.padded;
+    __m128 smallest = _mm_set1_ps(100000000.0f), largest = _mm_setzero_ps();
+    for (int32_t i = 0; i < e.padded; i += 4) {
+        __m128 low = _mm_cvtpd_ps(_mm_add_pd(_mm_loadu_pd(xs + i), _mm_loadu_pd(ys + i)));
+        __m128 high = _mm_cvtpd_ps(_mm_add_pd(_mm_loadu_pd(xs + i + 2), _mm_loadu_pd(ys + i + 2)));
+        __m128 d2 = _mm_movelh_ps(low, high);
+        smallest = _mm_min_ps(smallest, d2);
+        largest = _mm_max_ps(largest, d2);
     }
-    return sqrt(double(smallest)) / sqrt(double(largest));
+    smallest = _mm_min_ps(smallest, _mm_movehl_ps(smallest, smallest));
+    smallest = _mm_min_ss(smallest, _mm_shuffle_ps(smallest, smallest, 1));
+    largest = _mm_max_ps(largest, _mm_movehl_ps(largest, largest));
+    largest = _mm_max_ss(largest, _mm_shuffle_ps(largest, largest, 1));
+    return sqrt(double(_mm_cvtss_f32(smallest))) / sqrt(double(_mm_cvtss_f32(largest)));
 }
 
 // Nearest over farthest toroidal distance from (x, y) to `count` points,
@@ -203,16 +231,23 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
         setB[2 * j] = float(real(hashInt(301 + 3 * j)) * hashToTexel);
         setB[2 * j + 1] = float(real(hashInt(3 * countB + 1431 + 7 * j)) * hashToTexel);
     }
-    // The axis tables of both sets fit in scratch buffer 2 for up to 42
-    // points together (the script uses 36 at most); more are measured in place.
-    constexpr int32_t tableCapacity = int32_t(scratchBytes / sizeof(AxisSquares));
+    // The axis tables of both sets and their estimate copies fit in scratch
+    // buffer 2 for up to 36 points together, as the script uses; more are
+    // measured in place.
     AxisSquares* squaresA = nullptr;
     AxisSquares* squaresB = nullptr;
-    if (countA + countB <= tableCapacity) {
+    EstimateSquares estimateA = {}, estimateB = {};
+    uint32_t tableBytes = uint32_t(countA + countB) * sizeof(AxisSquares) +
+                          uint32_t(((countA + 3) & ~3) + ((countB + 3) & ~3)) * 512 * sizeof(double);
+    bool tables = countA > 0 && countB > 0 && tableBytes <= scratchBytes;
+    if (tables) {
         squaresA = reinterpret_cast<AxisSquares*>(textureWork.scratch[2]);
         squaresB = squaresA + countA;
         fillAxisSquares(squaresA, setA, countA);
         fillAxisSquares(squaresB, setB, countB);
+        double* memory = reinterpret_cast<double*>(squaresB + countB);
+        memory = fillEstimateSquares(&estimateA, squaresA, countA, memory);
+        fillEstimateSquares(&estimateB, squaresB, countB, memory);
     }
     int32_t kA[3], kB[3];
     for (int32_t ch = 0; ch < 3; ++ch) {
@@ -227,9 +262,9 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
     uint32_t* out = target->texels;
     for (int32_t y = 0; y < 256; ++y) {
         for (int32_t x = 0; x < 256; ++x) {
-            if (squaresA) {
-                double eA = distanceRatioEstimate(squaresA, countA, x, y);
-                double eB = distanceRatioEstimate(squaresB, countB, x, y);
+            if (tables) {
+                double eA = distanceRatioEstimate(estimateA, x, y);
+                double eB = distanceRatioEstimate(estimateB, x, y);
                 int32_t c[3];
                 bool settled = true;
                 for (int32_t ch = 0; ch < 3; ++ch)
