@@ -127,18 +127,33 @@ void contrastBrightness(TextureLayer* target, int32_t contrast, int32_t brightne
     }
 }
 
+static uint32_t hsvAdjustTexel(uint32_t c, float hueShift, float satScale, float valScale) {
+    float r = float(real(redOf(c)) * byteToUnit);
+    float g = float(real(greenOf(c)) * byteToUnit);
+    float b = float(real(blueOf(c)) * byteToUnit);
+    float h, s, v;
+    rgbToHsv(r, g, b, &h, &s, &v);
+    h = float(real(h) + hueShift);
+    s = float(real(s) * satScale);
+    v = float(real(v) * valScale);
+    hsvToRgb(h, s, v, &r, &g, &b);
+    return packRgb(truncClamp(real(r) * 255), truncClamp(real(g) * 255), truncClamp(real(b) * 255));
+}
+
+// The result depends on the colour alone, and neighbouring texels often
+// share one: a direct-mapped table of 65,536 colours in scratch buffer 0
+// remembers the latest result per slot (key: the colour with bit 31 set).
 void hsvAdjust(TextureLayer* target, float hueShift, float satScale, float valScale) {
+    uint32_t* keys = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    uint32_t* results = keys + layerTexels;
+    memset(keys, 0, layerBytes);
     for (int32_t i = 0; i < layerTexels; ++i) {
-        uint32_t c = target->texels[i];
-        float r = float(real(redOf(c)) * byteToUnit);
-        float g = float(real(greenOf(c)) * byteToUnit);
-        float b = float(real(blueOf(c)) * byteToUnit);
-        float h, s, v;
-        rgbToHsv(r, g, b, &h, &s, &v);
-        h = float(real(h) + hueShift);
-        s = float(real(s) * satScale);
-        v = float(real(v) * valScale);
-        hsvToRgb(h, s, v, &r, &g, &b);
-        target->texels[i] = packRgb(truncClamp(real(r) * 255), truncClamp(real(g) * 255), truncClamp(real(b) * 255));
+        uint32_t colour = target->texels[i] & 0xFFFFFF;
+        uint32_t slot = (colour * 2654435761u) >> 16;
+        if (keys[slot] != (colour | 0x80000000u)) {
+            keys[slot] = colour | 0x80000000u;
+            results[slot] = hsvAdjustTexel(colour, hueShift, satScale, valScale);
+        }
+        target->texels[i] = results[slot];
     }
 }
