@@ -369,12 +369,14 @@ void sineField(TextureLayer* target, const float p[6], uint32_t tint) {
 }
 
 // ---- flare --------------------------------------------------------------
-// Glow, halo and ring depend on the distance alone, so they are computed once
-// per squared distance d2 = dx^2 + dy^2 (the same expressions, hence the same
-// bits) and kept in the three scratch buffers: 32,768 extended reals each.
-// Rays depend on the angle as well and are computed per texel, and skipped
-// where they add exactly 0 (no gain or a black colour).
-constexpr int32_t flareTableSize = int32_t(scratchBytes / sizeof(real));
+// Glow, halo and ring depend on the distance alone. Their weighted sum per
+// channel (the exact extended value, rounded to a double) is kept once per
+// squared distance d2 = dx^2 + dy^2 < 32,768, red and green in scratch buffer
+// 0 and blue in scratch buffer 1. The rays depend on the angle too and are
+// estimated per texel in double precision, skipped where they add exactly 0
+// (no gain or a black colour). Where a channel's truncation is not settled by
+// the estimate, the texel is computed in extended precision throughout.
+constexpr int32_t flareTableSize = 32768;
 
 struct FlareTerms {
     real glow, halo, ring;
@@ -394,70 +396,76 @@ static FlareTerms flareTerms(const FlareParams& f, float r) {
     return t;
 }
 
+static real flarePartial(const FlareParams& f, const FlareTerms& t, int32_t ch) {
+    return channelOf(f.glowColour, ch) * t.glow + channelOf(f.haloColour, ch) * t.halo +
+           channelOf(f.ringColour, ch) * t.ring;
+}
+
+static uint32_t flareTexelExact(const FlareParams& f, bool rays, int32_t dx, int32_t dy, float r) {
+    FlareTerms t = flareTerms(f, r);
+    real ray = 0;
+    if (rays) {
+        real theta = atan2l(real(dx), real(dy));
+        real n = angularNoise(theta * f.rayCount);
+        ray = n * n * f.rayGain / (real(0.075) * r + 1.0L);
+    }
+    int32_t c[3];
+    for (int32_t ch = 0; ch < 3; ++ch) {
+        real sum = flarePartial(f, t, ch);
+        if (rays) sum = sum + channelOf(f.rayColour, ch) * ray;
+        c[ch] = truncClamp(sum);
+    }
+    return packRgb(c[0], c[1], c[2]);
+}
+
 void flare(TextureLayer* target, const FlareParams& f) {
     int32_t width = target->width;
     int32_t rows = f.rows < 0 ? 0 : f.rows > 256 ? 256 : f.rows;
-    real* glowOf = reinterpret_cast<real*>(textureWork.scratch[0]);
-    real* haloOf = reinterpret_cast<real*>(textureWork.scratch[1]);
-    real* ringOf = reinterpret_cast<real*>(textureWork.scratch[2]);
+    double* partialRG = reinterpret_cast<double*>(textureWork.scratch[0]);  // [d2][2]
+    double* partialB = reinterpret_cast<double*>(textureWork.scratch[1]);
     static uint8_t known[flareTableSize];
     memset(known, 0, sizeof known);
     bool rays = f.rayGain != 0 && (f.rayColour & 0xFFFFFF) != 0;
-    bool raysEstimated = fabsf(f.rayGain) <= 4 && fabsf(f.rayCount) <= 64;
+    // The ray estimate is within 1e-12 of the extended value for these
+    // counts and gains; the noise cell's hashes come from a small table.
+    bool estimated = fabsf(f.rayGain) <= 4 && fabsf(f.rayCount) <= 64;
+    float rayHash[2 * 256 + 2];
+    for (int32_t i = -256; i <= 257; ++i) rayHash[i + 256] = float(hashReal(0, i));
     for (int32_t y = 0; y < rows; ++y) {
         for (int32_t x = 0; x < width && x < 256; ++x) {
             int32_t dx = x - f.cx, dy = y - f.cy;
             int32_t d2 = dx * dx + dy * dy;
             float r = flareRadius(d2);
-            FlareTerms t;
-            if (d2 < flareTableSize) {
-                if (!known[d2]) {
-                    FlareTerms fresh = flareTerms(f, r);
-                    glowOf[d2] = fresh.glow, haloOf[d2] = fresh.halo, ringOf[d2] = fresh.ring;
-                    known[d2] = 1;
+            uint32_t* out = &target->texels[y * width + x];
+            if (!estimated || d2 >= flareTableSize) {
+                *out = flareTexelExact(f, rays, dx, dy, r);
+                continue;
+            }
+            if (!known[d2]) {
+                FlareTerms t = flareTerms(f, r);
+                partialRG[2 * d2] = double(flarePartial(f, t, 0));
+                partialRG[2 * d2 + 1] = double(flarePartial(f, t, 1));
+                partialB[d2] = double(flarePartial(f, t, 2));
+                known[d2] = 1;
+            }
+            double sum[3] = {partialRG[2 * d2], partialRG[2 * d2 + 1], partialB[d2]};
+            if (rays) {
+                double angle = atan2(double(dx), double(dy)) * f.rayCount;
+                if (!clearOfWholeNumbers(angle < 0 ? -angle : angle)) {
+                    *out = flareTexelExact(f, rays, dx, dy, r);
+                    continue;
                 }
-                t = {glowOf[d2], haloOf[d2], ringOf[d2]};
-            } else {
-                t = flareTerms(f, r);
+                double i = floor(angle);
+                double lo = rayHash[int32_t(i) + 256], hi = rayHash[int32_t(i) + 257];
+                double w = (1.0 - cos((angle - i) * 3.1415927)) * 0.5;
+                double n = lo * (1.0 - w) + hi * w;
+                double ray = n * n * f.rayGain / (0.075 * r + 1.0);
+                for (int32_t ch = 0; ch < 3; ++ch) sum[ch] = sum[ch] + channelOf(f.rayColour, ch) * ray;
             }
             int32_t c[3];
-            if (rays && raysEstimated) {
-                // The rays in double precision (within 1e-12 of the
-                // extended value for the script's counts and gains), trusted
-                // where the noise cell and every channel's truncation are
-                // settled.
-                double angle = atan2(double(dx), double(dy)) * f.rayCount;
-                if (clearOfWholeNumbers(angle < 0 ? -angle : angle)) {
-                    double i = floor(angle);
-                    double lo = float(hashReal(0, int32_t(i))), hi = float(hashReal(0, int32_t(i) + 1));
-                    double w = (1.0 - cos((angle - i) * 3.1415927)) * 0.5;
-                    double n = lo * (1.0 - w) + hi * w;
-                    double ray = n * n * f.rayGain / (0.075 * r + 1.0);
-                    bool settled = true;
-                    for (int32_t ch = 0; ch < 3; ++ch) {
-                        double partial = double(channelOf(f.glowColour, ch) * t.glow + channelOf(f.haloColour, ch) * t.halo +
-                                                channelOf(f.ringColour, ch) * t.ring);
-                        settled = settledTruncClamp(partial + channelOf(f.rayColour, ch) * ray, &c[ch]) && settled;
-                    }
-                    if (settled) {
-                        target->texels[y * width + x] = packRgb(c[0], c[1], c[2]);
-                        continue;
-                    }
-                }
-            }
-            real ray = 0;
-            if (rays) {
-                real theta = atan2l(real(dx), real(dy));
-                real n = angularNoise(theta * f.rayCount);
-                ray = n * n * f.rayGain / (real(0.075) * r + 1.0L);
-            }
-            for (int32_t ch = 0; ch < 3; ++ch) {
-                real sum = channelOf(f.glowColour, ch) * t.glow + channelOf(f.haloColour, ch) * t.halo +
-                           channelOf(f.ringColour, ch) * t.ring;
-                if (rays) sum = sum + channelOf(f.rayColour, ch) * ray;
-                c[ch] = truncClamp(sum);
-            }
-            target->texels[y * width + x] = packRgb(c[0], c[1], c[2]);
+            bool settled = true;
+            for (int32_t ch = 0; ch < 3; ++ch) settled = settledTruncClamp(sum[ch], &c[ch]) && settled;
+            *out = settled ? packRgb(c[0], c[1], c[2]) : flareTexelExact(f, rays, dx, dy, r);
         }
     }
 }
