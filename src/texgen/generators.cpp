@@ -75,29 +75,42 @@ void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t c
     bool wave = (waveFlag & 255) != 0, shape = (shapeFlag & 255) != 0;
     bool fastEstimate = !shape;
     for (int32_t k = 0; k < 4; ++k) fastEstimate = fastEstimate && fabsf(amps[k]) <= 2 && fabsf(freqs[k]) <= 16;
+    // The active octaves' data for the estimate, gathered once.
+    const float* top[4];
+    const float* bottom[4];
+    double activeAmp[4], activeFreq[4], activeChannel[4][3], rowWeight[4];
+    for (int32_t i = 0; i < activeCount; ++i) {
+        top[i] = octaves[active[i]].top;
+        bottom[i] = octaves[active[i]].bottom;
+        activeAmp[i] = amps[active[i]];
+        activeFreq[i] = freqs[active[i]];
+        for (int32_t ch = 0; ch < 3; ++ch) activeChannel[i][ch] = channel[active[i]][ch];
+    }
     uint32_t* out = target->texels;
     for (int32_t y = 0; y < 256; ++y) {
-        for (int32_t i = 0; i < activeCount; ++i) blendOctaveRows(&octaves[active[i]], y);
+        for (int32_t i = 0; i < activeCount; ++i) {
+            NoiseOctave* o = &octaves[active[i]];
+            blendOctaveRows(o, y);
+            rowWeight[i] = double(o->weight[y - o->x0[y]]);
+        }
         for (int32_t x = 0; x < 256; ++x) {
             int32_t c[3];
             if (fastEstimate) {
                 // The double estimate: the blends are floats, the weights,
                 // amplitudes and wave frequencies small, so it is within
                 // 1e-11 of the sum.
-                double n[4];
+                double sum[3] = {0, 0, 0};
                 for (int32_t i = 0; i < activeCount; ++i) {
-                    const NoiseOctave* o = &octaves[active[i]];
-                    double f = double(o->weight[y - o->x0[y]]);
-                    n[i] = (o->top[x] * (1.0 - f) + o->bottom[x] * f) * amps[active[i]];
-                    if (wave)
-                        n[i] = (cos(2.0 * freqs[active[i]] * n[i] * 3.141592654) + 1.0) * amps[active[i]] * 0.5;
+                    double f = rowWeight[i];
+                    double n = (top[i][x] * (1.0 - f) + bottom[i][x] * f) * activeAmp[i];
+                    if (wave) n = (cos(2.0 * activeFreq[i] * n * 3.141592654) + 1.0) * activeAmp[i] * 0.5;
+                    sum[0] = sum[0] + activeChannel[i][0] * n;
+                    sum[1] = sum[1] + activeChannel[i][1] * n;
+                    sum[2] = sum[2] + activeChannel[i][2] * n;
                 }
-                bool settled = true;
-                for (int32_t ch = 0; ch < 3; ++ch) {
-                    double sum = 0;
-                    for (int32_t i = 0; i < activeCount; ++i) sum = sum + channel[active[i]][ch] * n[i];
-                    settled = settledTruncClamp(sum, &c[ch]) && settled;
-                }
+                bool settled = settledTruncClamp(sum[0], &c[0]);
+                settled = settledTruncClamp(sum[1], &c[1]) && settled;
+                settled = settledTruncClamp(sum[2], &c[2]) && settled;
                 if (settled) {
                     out[y * 256 + x] = packRgb(c[0], c[1], c[2]);
                     continue;
