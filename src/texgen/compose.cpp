@@ -33,51 +33,74 @@ void compose(TextureLayer* target, const ComposeParams& p, const uint32_t* const
         memset(out, 0, layerBytes);
         return;
     }
-    for (int32_t t = 0; t < layerTexels; ++t) {
-        int32_t x = t & 255, y = t >> 8;
-        Scaled v[4] = {};
-        for (int32_t k = 0; k < n; ++k) v[k] = scaleTexel(list[k].texels[t], list[k].weight, p);
-        Scaled a = {0, 0, 0};
-        for (int32_t k = 0; k < n; ++k) {
-            switch (list[k].mode) {
-                case composeAdd:
-                    a.r += v[k].r, a.g += v[k].g, a.b += v[k].b;
-                    break;
-                case composeMultiply:
-                    a.r = (a.r * v[k].r) >> 8, a.g = (a.g * v[k].g) >> 8, a.b = (a.b * v[k].b) >> 8;
-                    break;
-                case composeMask: {
-                    // The next position (wrapping to 0 after 3) blended over
-                    // the previous one (0 when there is none) by this mask.
-                    const Scaled& next = v[k == 3 ? 0 : k + 1];
-                    Scaled prev = k > 0 ? v[k - 1] : Scaled{0, 0, 0};
-                    a.r = (next.r * v[k].r >> 8) + ((255 - v[k].r) * prev.r >> 8);
-                    a.g = (next.g * v[k].g >> 8) + ((255 - v[k].g) * prev.g >> 8);
-                    a.b = (next.b * v[k].b >> 8) + ((255 - v[k].b) * prev.b >> 8);
-                    ++k;
-                    break;
+    // Layer by layer over the whole image, each texel's accumulator in
+    // scratch memory: every texel goes through the same steps in the same
+    // order as it would alone, and each pass is one mode's plain loop.
+    int32_t* accR = reinterpret_cast<int32_t*>(textureWork.scratch[0]);
+    int32_t* accG = accR + layerTexels;
+    int32_t* accB = reinterpret_cast<int32_t*>(textureWork.scratch[1]);
+    memset(accR, 0, layerBytes);
+    memset(accG, 0, layerBytes);
+    memset(accB, 0, layerBytes);
+    auto scaledAt = [&p](const ComposeEntry& e, int32_t t) { return scaleTexel(e.texels[t], e.weight, p); };
+    for (int32_t k = 0; k < n; ++k) {
+        const ComposeEntry& e = list[k];
+        switch (e.mode) {
+            case composeAdd:
+                for (int32_t t = 0; t < layerTexels; ++t) {
+                    Scaled v = scaledAt(e, t);
+                    accR[t] += v.r, accG[t] += v.g, accB[t] += v.b;
                 }
-                case composeDisplace: {
-                    if (k == 0) break;  // no previous layer to look through
-                    const ComposeEntry& prev = list[k - 1];
-                    int32_t cur = v[k - 1].r + v[k - 1].g + v[k - 1].b;
-                    Scaled below = scaleTexel(prev.texels[((y + 1) & 255) * 256 + x], prev.weight, p);
-                    Scaled right = scaleTexel(prev.texels[y * 256 + ((x + 1) & 255)], prev.weight, p);
+                break;
+            case composeMultiply:
+                for (int32_t t = 0; t < layerTexels; ++t) {
+                    Scaled v = scaledAt(e, t);
+                    accR[t] = (accR[t] * v.r) >> 8, accG[t] = (accG[t] * v.g) >> 8, accB[t] = (accB[t] * v.b) >> 8;
+                }
+                break;
+            case composeMask: {
+                // The next position (wrapping to 0 after 3; 0 when it is
+                // not in the list) blended over the previous one (0 when
+                // there is none) by this mask; the next position is skipped.
+                int32_t next = k == 3 ? 0 : k + 1;
+                for (int32_t t = 0; t < layerTexels; ++t) {
+                    Scaled v = scaledAt(e, t);
+                    Scaled over = next < n ? scaledAt(list[next], t) : Scaled{0, 0, 0};
+                    Scaled under = k > 0 ? scaledAt(list[k - 1], t) : Scaled{0, 0, 0};
+                    accR[t] = (over.r * v.r >> 8) + ((255 - v.r) * under.r >> 8);
+                    accG[t] = (over.g * v.g >> 8) + ((255 - v.g) * under.g >> 8);
+                    accB[t] = (over.b * v.b >> 8) + ((255 - v.b) * under.b >> 8);
+                }
+                ++k;
+                break;
+            }
+            case composeDisplace: {
+                if (k == 0) break;  // no previous layer to look through
+                const ComposeEntry& prev = list[k - 1];
+                for (int32_t t = 0; t < layerTexels; ++t) {
+                    int32_t x = t & 255, y = t >> 8;
+                    Scaled here = scaledAt(prev, t);
+                    int32_t cur = here.r + here.g + here.b;
+                    Scaled below = scaledAt(prev, ((y + 1) & 255) * 256 + x);
+                    Scaled right = scaledAt(prev, y * 256 + ((x + 1) & 255));
                     int32_t ny = ((cur - (below.r + below.g + below.b)) / 3 + y) & 255;
                     int32_t nx = ((cur - (right.r + right.g + right.b)) / 3 + x) & 255;
-                    Scaled s = scaleTexel(list[k].texels[ny * 256 + nx], list[k].weight, p);
-                    a.r += s.r - v[k - 1].r, a.g += s.g - v[k - 1].g, a.b += s.b - v[k - 1].b;
-                    break;
+                    Scaled s = scaledAt(e, ny * 256 + nx);
+                    accR[t] += s.r - here.r, accG[t] += s.g - here.g, accB[t] += s.b - here.b;
                 }
-                default:
-                    break;
+                break;
             }
+            default:
+                break;
         }
+    }
+    for (int32_t t = 0; t < layerTexels; ++t) {
+        int32_t r = accR[t], g = accG[t], b = accB[t];
         if (p.contrast != 256) {
-            a.r = ((a.r - 127) * p.contrast >> 8) + 127;
-            a.g = ((a.g - 127) * p.contrast >> 8) + 127;
-            a.b = ((a.b - 127) * p.contrast >> 8) + 127;
+            r = ((r - 127) * p.contrast >> 8) + 127;
+            g = ((g - 127) * p.contrast >> 8) + 127;
+            b = ((b - 127) * p.contrast >> 8) + 127;
         }
-        out[t] = packRgb(clampChannel(a.r), clampChannel(a.g), clampChannel(a.b));
+        out[t] = packRgb(clampChannel(r), clampChannel(g), clampChannel(b));
     }
 }
