@@ -9,11 +9,33 @@
 
 static uint32_t texelAt(const uint32_t* t, int32_t x, int32_t y) { return t[(y & 255) * 256 + (x & 255)]; }
 
-// boxBlur keeps its result in a buffer of its own rather than in a scratch
-// buffer: it is also called after generation, when the working set has been
+// boxBlur keeps its work in buffers of its own rather than in the scratch
+// buffers: it is also called after generation, when the working set has been
 // handed back to the arena and belongs to the renderer.
 static uint32_t boxBlurResult[layerTexels];
+static int32_t boxRowSums[layerTexels];
 
+// Sums of `count` = 256 q + rem consecutive entries of a wrapping row of
+// 256, starting at each position x - first: q whole turns plus a sliding
+// window of rem entries. `at(i)` reads entry i (0..255).
+template <typename Value, typename Read>
+static void wrappedWindowSums(int64_t count, int32_t first, Read at, Value* sums) {
+    int64_t turns = count / 256;
+    int32_t rem = int32_t(count % 256);
+    Value total = 0;
+    for (int32_t i = 0; i < 256; ++i) total += at(i);
+    Value window = 0;
+    for (int32_t i = 0; i < rem; ++i) window += at((i - first) & 255);
+    for (int32_t x = 0; x < 256; ++x) {
+        sums[x] = Value(turns) * total + window;
+        window += at((x - first + rem) & 255) - at((x - first) & 255);
+    }
+}
+
+// The 2n x 2n window sums: directly for small windows; for larger ones
+// through running row sums and running column sums of them, so that each
+// texel costs a few additions whatever the radius. Integer sums either way:
+// the order does not change them.
 void boxBlur(TextureLayer* target, float radius) {
     int32_t n = truncInt(floorl(real(radius) - 0.5L));
     uint32_t* t = target->texels;
@@ -21,18 +43,40 @@ void boxBlur(TextureLayer* target, float radius) {
         memset(t, 0, layerBytes);
         return;
     }
-    if (n > 128) n = 128;  // the window already covers the whole layer
-    int32_t area = 4 * n * n;
-    for (int32_t y = 0; y < 256; ++y)
-        for (int32_t x = 0; x < 256; ++x) {
-            int32_t s[3] = {};
-            for (int32_t j = -n; j < n; ++j)
-                for (int32_t i = -n; i < n; ++i) {
-                    uint32_t c = texelAt(t, x + i, y + j);
-                    s[0] += redOf(c), s[1] += greenOf(c), s[2] += blueOf(c);
-                }
-            boxBlurResult[y * 256 + x] = packRgb(s[0] / area, s[1] / area, s[2] / area);
+    // Beyond 2^20 (a radius of a million texels) the sums would leave 64
+    // bits; every such window holds the whole layer thousands of times over.
+    if (n > (1 << 20)) n = 1 << 20;
+    if (n <= 4) {
+        // Small windows, as the script uses: the sums taken directly.
+        int32_t area = 4 * n * n;
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 256; ++x) {
+                int32_t s[3] = {};
+                for (int32_t j = -n; j < n; ++j)
+                    for (int32_t i = -n; i < n; ++i) {
+                        uint32_t c = texelAt(t, x + i, y + j);
+                        s[0] += redOf(c), s[1] += greenOf(c), s[2] += blueOf(c);
+                    }
+                boxBlurResult[y * 256 + x] = packRgb(s[0] / area, s[1] / area, s[2] / area);
+            }
+        memcpy(t, boxBlurResult, layerBytes);
+        return;
+    }
+    int64_t span = 2 * int64_t(n), area = span * span;
+    memset(boxBlurResult, 0, sizeof boxBlurResult);
+    for (int32_t ch = 0; ch < 3; ++ch) {
+        int32_t shift = 16 - 8 * ch;
+        for (int32_t y = 0; y < 256; ++y) {
+            const uint32_t* row = t + y * 256;
+            wrappedWindowSums<int32_t>(span, n, [row, shift](int32_t i) { return int32_t(row[i] >> shift & 255); },
+                                       boxRowSums + y * 256);
         }
+        for (int32_t x = 0; x < 256; ++x) {
+            int64_t column[256];
+            wrappedWindowSums<int64_t>(span, n, [x](int32_t j) { return int64_t(boxRowSums[j * 256 + x]); }, column);
+            for (int32_t y = 0; y < 256; ++y) boxBlurResult[y * 256 + x] |= uint32_t(column[y] / area) << shift;
+        }
+    }
     memcpy(t, boxBlurResult, layerBytes);
 }
 

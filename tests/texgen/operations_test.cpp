@@ -205,6 +205,23 @@ TEST_F(Operations, BoxBlurRadii) {
     EXPECT_EQ(blueOf(at(100, 7)), s / 36);
     boxBlur(target(), 1.49f);
     for (int t = 0; t < layerTexels; ++t) ASSERT_EQ(layer(0)[t], 0u);
+    // Windows wider than the layer wrap around it more than once: n = 200
+    // counts 400 columns, so some columns twice.
+    for (float radius : {5.5f, 128.5f, 130.7f, 200.5f}) {
+        std::copy(input.begin(), input.end(), layer(0));
+        boxBlur(target(), radius);
+        int n = int(floorl(real(radius) - 0.5L));
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{77, 201}, std::pair{255, 3}}) {
+            int64_t sum[3] = {};
+            for (int j = -n; j < n; ++j)
+                for (int i = -n; i < n; ++i) {
+                    uint32_t c = in(x + i, y + j);
+                    sum[0] += redOf(c), sum[1] += greenOf(c), sum[2] += blueOf(c);
+                }
+            int64_t area = 4 * int64_t(n) * n;
+            EXPECT_EQ(at(x, y), packRgb(int(sum[0] / area), int(sum[1] / area), int(sum[2] / area))) << radius;
+        }
+    }
 }
 
 TEST_F(Operations, GaussianBlurOfUniformLayer) {
