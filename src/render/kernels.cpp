@@ -273,14 +273,18 @@ void spanSse2(uint32_t* target, int32_t count, SpanCoords c, const uint32_t* tex
 template <int subtract>
 void spriteLineSse2(uint32_t* target, int32_t count, const uint32_t* textureRow, uint32_t u,
                     uint32_t du) {
+    // The four texels go straight into a register: storing them to memory
+    // and reading them back as one 16-byte word stalls, the store cannot be
+    // forwarded to the wider load.
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        uint32_t t[4];
-        for (int k = 0; k < 4; ++k) {
-            t[k] = textureRow[(u >> 16) & 255];
-            u += du;
-        }
-        __m128i pixel = load4(target + i), texel = load4(t);
+        uint32_t t0 = textureRow[(u >> 16) & 255];
+        uint32_t t1 = textureRow[((u + du) >> 16) & 255];
+        uint32_t t2 = textureRow[((u + 2 * du) >> 16) & 255];
+        uint32_t t3 = textureRow[((u + 3 * du) >> 16) & 255];
+        u += 4 * du;
+        __m128i pixel = load4(target + i);
+        __m128i texel = _mm_setr_epi32(int32_t(t0), int32_t(t1), int32_t(t2), int32_t(t3));
         store4(target + i, subtract ? _mm_subs_epu8(pixel, texel) : _mm_adds_epu8(pixel, texel));
     }
     spriteLinePlain<subtract>(target + i, count - i, textureRow, u, du);
