@@ -98,73 +98,87 @@ inline uint32_t alphaOf(const uint8_t* frameBytes, int32_t x, int32_t y) {
     return frameBytes[(y * screenWidth + x) * 4 + 3];
 }
 
-// The path of a code as positions rather than moves: the x moves of steps
-// 1..6 as six bits and the y moves as six more, and for each six-bit
-// pattern how many moves the first 1..6 steps make. Then every path pixel
-// is addressed at once from its pixel, with no chain of moves.
-struct PathSplit {
-    uint16_t moves[4096];      // code bits 2..13 -> x bits | y bits << 8
-    uint8_t reached[64][6];    // moves made by steps 1..k + 1 of a six-bit pattern
-    PathSplit() {
-        for (uint32_t bits = 0; bits < 4096; ++bits) {
-            uint32_t x = 0, y = 0;
-            for (int k = 0; k < 6; ++k) {
-                x |= ((bits >> (2 * k)) & 1) << k;
-                y |= ((bits >> (2 * k + 1)) & 1) << k;
-            }
-            moves[bits] = static_cast<uint16_t>(x | y << 8);
-        }
-        for (int pattern = 0; pattern < 64; ++pattern) {
-            int count = 0;
-            for (int k = 0; k < 6; ++k) reached[pattern][k] = static_cast<uint8_t>(count += (pattern >> k) & 1);
-        }
-    }
+// What the smear of a pixel whose path stays inside the frame reads, for
+// each path (code bits 2..13, the moves of steps 1..6) in one quadrant: the
+// byte offsets of the six path pixels from the pixel's alpha. Every pixel of a
+// quadrant row is smeared right after its neighbour one step towards the
+// origin, so a path whose first position is that neighbour would wait for
+// the alpha just stored; there the first offset is 0 (the pixel itself)
+// and sameAsLast = ~0 says to add the neighbour's new alpha, still in a
+// register, in place of a second read of the pixel.
+struct PathReads {
+    int16_t offset[6];
+    uint16_t sameAsLast;  // 0 or 0xFFFF
+    uint16_t unused;
 };
 
-const PathSplit pathSplit;
-
-// A quadrant's steps: the byte offsets of the path pixels for every six-bit
-// x pattern and y pattern.
-struct PathMoves {
+struct QuadrantPaths {
     int32_t stepX, stepY;
-    int32_t offsetX[64][6], offsetY[64][6];
-    PathMoves(int32_t sx, int32_t sy) : stepX(sx), stepY(sy) {
-        for (int pattern = 0; pattern < 64; ++pattern)
+    PathReads reads[4096];
+    QuadrantPaths(int32_t sx, int32_t sy) : stepX(sx), stepY(sy) {
+        for (uint32_t bits = 0; bits < 4096; ++bits) {
+            PathReads& r = reads[bits];
+            int32_t x = 0, y = 0;
             for (int k = 0; k < 6; ++k) {
-                offsetX[pattern][k] = 4 * sx * pathSplit.reached[pattern][k];
-                offsetY[pattern][k] = 4 * screenWidth * sy * pathSplit.reached[pattern][k];
+                x += (bits >> (2 * k)) & 1;
+                y += (bits >> (2 * k + 1)) & 1;
+                r.offset[k] = static_cast<int16_t>(4 * (sx * x + screenWidth * sy * y));
             }
+            bool neighbourFirst = (bits & 3) == 1;
+            r.sameAsLast = neighbourFirst ? 0xFFFF : 0;
+            if (neighbourFirst) r.offset[0] = 0;
+            r.unused = 0;
+        }
     }
 };
 
-// One pixel of the smear: twice its own alpha plus the six path pixels,
-// positions outside the frame counting 0.
-inline void smearPixel(uint8_t* frameBytes, int32_t x, int32_t y, uint32_t code, const PathMoves& moves) {
+// Twice its own alpha plus the path's six, positions outside the frame
+// counting 0: the walk for pixels whose path may leave the frame.
+inline void smearNearEdge(uint8_t* frameBytes, int32_t x, int32_t y, uint32_t code, const QuadrantPaths& q) {
     uint32_t sum = 0;
-    uint8_t* alpha = frameBytes + (y * screenWidth + x) * 4 + 3;
-    bool inside = x - pathReach >= 0 && x + pathReach < screenWidth && y - pathReach >= 0 &&
-                  y + pathReach < screenHeight;
-    if (inside) {
-        uint32_t split = pathSplit.moves[(code >> 2) & 4095];
-        const int32_t* dx = moves.offsetX[split & 63];
-        const int32_t* dy = moves.offsetY[split >> 8];
-        sum = 2u * alpha[0];
-        for (int k = 0; k < 6; ++k) sum += alpha[dx[k] + dy[k]];
-    } else {
-        int32_t qx = x, qy = y;
-        for (int k = 0; k < 8; ++k) {
-            if (qx >= 0 && qx < screenWidth && qy >= 0 && qy < screenHeight) sum += alphaOf(frameBytes, qx, qy);
-            if (k == 7) break;
-            qx += (code & 1) ? moves.stepX : 0;
-            qy += (code & 2) ? moves.stepY : 0;
-            code >>= 2;
-        }
+    int32_t qx = x, qy = y;
+    for (int k = 0; k < 8; ++k) {
+        if (qx >= 0 && qx < screenWidth && qy >= 0 && qy < screenHeight) sum += alphaOf(frameBytes, qx, qy);
+        if (k == 7) break;
+        qx += (code & 1) ? q.stepX : 0;
+        qy += (code & 2) ? q.stepY : 0;
+        code >>= 2;
     }
-    *alpha = rayFalloff[sum];
+    frameBytes[(y * screenWidth + x) * 4 + 3] = rayFalloff[sum];
 }
 
-// The four quadrants' steps, made once.
-const PathMoves upperLeftMoves(1, 1), lowerRightMoves(-1, -1), upperRightMoves(-1, 1), lowerLeftMoves(1, -1);
+// One quadrant row: `count` pixels from x0 walking away from the origin
+// (x0, x0 - stepX, ...), codes[i] the path of the i-th. A path moves only
+// towards the origin, up to 6 steps on each axis, so it can leave the frame
+// only on the far side of the origin: just the first pixels of a row, and
+// whole rows, when the origin is within 6 pixels of an edge.
+void smearRow(uint8_t* frameBytes, int32_t y, int32_t x0, int32_t count, const uint16_t* codes,
+              const QuadrantPaths& q) {
+    int32_t walk = -q.stepX;
+    // pixels from `first` on have their whole path inside the frame
+    int32_t first = count;
+    if (q.stepY > 0 ? y + pathReach < screenHeight : y - pathReach >= 0) {
+        first = q.stepX > 0 ? x0 - (screenWidth - 1 - pathReach) : pathReach - x0;
+        first = first < 0 ? 0 : first > count ? count : first;
+    }
+    int32_t i = 0;
+    for (; i < first; ++i) smearNearEdge(frameBytes, x0 + walk * i, y, codes[i], q);
+    if (i < count) {
+        uint8_t* alpha = frameBytes + (y * screenWidth + x0 + walk * i) * 4 + 3;
+        uint32_t newest = alpha[4 * q.stepX];
+        for (; i < count; ++i, alpha += 4 * walk) {
+            const PathReads& r = q.reads[(codes[i] >> 2) & 4095];
+            uint32_t own = alpha[0];
+            uint32_t sum = alpha[r.offset[0]] + alpha[r.offset[1]] + alpha[r.offset[2]] + alpha[r.offset[3]] +
+                           alpha[r.offset[4]] + alpha[r.offset[5]] + own + (own & ~uint32_t{r.sameAsLast});
+            newest = rayFalloff[sum + (newest & r.sameAsLast)];
+            alpha[0] = static_cast<uint8_t>(newest);
+        }
+    }
+}
+
+// The four quadrants' reads, made once.
+const QuadrantPaths upperLeftPaths(1, 1), lowerRightPaths(-1, -1), upperRightPaths(-1, 1), lowerLeftPaths(1, -1);
 
 }  // namespace
 
@@ -175,24 +189,16 @@ void applyLightRays() {
     int32_t oy = rayOriginY < 1 ? 1 : rayOriginY > 198 ? 198 : rayOriginY;
     uint8_t* frameBytes = reinterpret_cast<uint8_t*>(renderTarget);
     const uint16_t* table = rayPathTable;
-    const PathMoves& upperLeft = upperLeftMoves;
-    const PathMoves& lowerRight = lowerRightMoves;
-    const PathMoves& upperRight = upperRightMoves;
-    const PathMoves& lowerLeft = lowerLeftMoves;
     // upper left: x < X, y <= Y
     for (int32_t y = oy; y >= 0; --y)
-        for (int32_t x = ox - 1; x >= 0; --x)
-            smearPixel(frameBytes, x, y, table[(oy - y) * screenWidth + (ox - 1 - x)], upperLeft);
+        smearRow(frameBytes, y, ox - 1, ox, table + (oy - y) * screenWidth, upperLeftPaths);
     // lower right: x > X, y >= Y
     for (int32_t y = oy; y < screenHeight; ++y)
-        for (int32_t x = ox + 1; x < screenWidth; ++x)
-            smearPixel(frameBytes, x, y, table[(y - oy) * screenWidth + (x - ox - 1)], lowerRight);
+        smearRow(frameBytes, y, ox + 1, screenWidth - 1 - ox, table + (y - oy) * screenWidth, lowerRightPaths);
     // upper right: x >= X, y < Y
     for (int32_t y = oy - 1; y >= 0; --y)
-        for (int32_t x = ox; x < screenWidth; ++x)
-            smearPixel(frameBytes, x, y, table[(oy - 1 - y) * screenWidth + (x - ox)], upperRight);
+        smearRow(frameBytes, y, ox, screenWidth - ox, table + (oy - 1 - y) * screenWidth, upperRightPaths);
     // lower left: x <= X, y > Y
     for (int32_t y = oy + 1; y < screenHeight; ++y)
-        for (int32_t x = ox; x >= 0; --x)
-            smearPixel(frameBytes, x, y, table[(y - oy - 1) * screenWidth + (ox - x)], lowerLeft);
+        smearRow(frameBytes, y, ox, ox + 1, table + (y - oy - 1) * screenWidth, lowerLeftPaths);
 }

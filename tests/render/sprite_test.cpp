@@ -1,6 +1,9 @@
 // Sprites: rectangle, texel mapping, clipping and the two blend modes; light
-// rays: the worked smear, origin clamping and the untouched colour bytes.
+// rays: the worked smear, origin clamping, the untouched colour bytes, and
+// whole frames against the paths walked step by step.
 #include "render_fixture.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -145,6 +148,51 @@ TEST_F(RendererTest, LightRaysTouchOnlyAlphaAndClampTheOrigin) {
     for (int i = 0; i < 64000; ++i) renderTarget[i] = start[i] & 0x00FFFFFF;
     applyLightRays();
     for (int i = 0; i < 64000; ++i) ASSERT_EQ(renderTarget[i] >> 24, 0u);
+    rayOriginX = 160, rayOriginY = 100;
+}
+
+// The smear walked as the path codes say, pixel by pixel in the quadrants'
+// order: each path reads the pixel, the pixel again, then one position per
+// step, positions outside the frame counting 0.
+void referenceLightRays(uint32_t* frame, int originX, int originY) {
+    int ox = std::clamp(originX, 1, 318), oy = std::clamp(originY, 1, 198);
+    auto smear = [&](int x, int y, int entryX, int entryY, int stepX, int stepY) {
+        uint32_t code = rayPathTable[entryY * 320 + entryX], sum = 0;
+        int qx = x, qy = y;
+        for (int k = 0; k < 8; ++k) {
+            if (qx >= 0 && qx < 320 && qy >= 0 && qy < 200) sum += frame[qy * 320 + qx] >> 24;
+            qx += (code & 1) ? stepX : 0;
+            qy += (code & 2) ? stepY : 0;
+            code >>= 2;
+        }
+        frame[y * 320 + x] = (frame[y * 320 + x] & 0x00FFFFFF) | uint32_t(rayFalloff[sum]) << 24;
+    };
+    for (int y = oy; y >= 0; --y)
+        for (int x = ox - 1; x >= 0; --x) smear(x, y, ox - 1 - x, oy - y, 1, 1);
+    for (int y = oy; y < 200; ++y)
+        for (int x = ox + 1; x < 320; ++x) smear(x, y, x - ox - 1, y - oy, -1, -1);
+    for (int y = oy - 1; y >= 0; --y)
+        for (int x = ox; x < 320; ++x) smear(x, y, x - ox, oy - 1 - y, -1, 1);
+    for (int y = oy + 1; y < 200; ++y)
+        for (int x = ox; x >= 0; --x) smear(x, y, ox - x, y - oy - 1, 1, -1);
+}
+
+TEST_F(RendererTest, LightRaysMatchTheWalkedPaths) {
+    setRayFalloff(6.7f);
+    // origins in the middle, near every edge and corner, and clamped
+    const int origins[][2] = {{160, 100}, {140, 80}, {3, 4}, {316, 195}, {7, 190}, {312, 2}, {-5, 300}, {159, 6}};
+    int trial = 0;
+    for (const auto& o : origins) {
+        std::vector<uint32_t> start = render_test::randomWords(64000, 40 + trial++);
+        for (uint32_t& p : start)
+            if (p % 3 != 0) p &= 0x00FFFFFF;
+        std::vector<uint32_t> expected = start;
+        referenceLightRays(expected.data(), o[0], o[1]);
+        std::copy(start.begin(), start.end(), renderTarget);
+        rayOriginX = o[0], rayOriginY = o[1];
+        applyLightRays();
+        ASSERT_EQ(std::vector<uint32_t>(renderTarget, renderTarget + 64000), expected) << o[0] << "," << o[1];
+    }
     rayOriginX = 160, rayOriginY = 100;
 }
 
