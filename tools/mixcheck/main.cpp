@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/wav.h"
 #include "song_render.h"
 
 namespace {
@@ -34,13 +35,9 @@ bool writeWav(const std::string& path, const int16_t* frames, size_t frameCount,
               uint32_t frameRate = rate) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    const uint32_t frameBytes = 2 * channels, bytes = uint32_t(frameCount * frameBytes);
-    std::fwrite("RIFF", 1, 4, f), put32(36 + bytes), std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(16), put16(1), put16(uint16_t(channels)), put32(frameRate), put32(frameRate * frameBytes);
-    put16(uint16_t(frameBytes)), put16(16);
-    std::fwrite("data", 1, 4, f), put32(bytes);
+    const uint32_t frameBytes = 2 * channels;
+    std::vector<uint8_t> header = wavHeader(uint32_t(channels), frameRate, 16, uint32_t(frameCount * frameBytes));
+    std::fwrite(header.data(), 1, header.size(), f);
     std::fwrite(frames, frameBytes, frameCount, f);
     return std::fclose(f) == 0;
 }

@@ -6,6 +6,8 @@
 //
 // The noise is a fixed 32-bit generator, so the bytes are the same on every
 // build; the recipe arithmetic is plain double precision.
+#include "common/wav.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -162,12 +164,8 @@ std::vector<int8_t> deltaCode(const std::vector<int8_t>& values) {
 void writeWav(const std::string& path, const std::vector<int8_t>& values, double rate) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    uint32_t n = uint32_t(values.size());
-    std::fwrite("RIFF", 1, 4, f), put32(36 + n), std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(16), put16(1), put16(1), put32(uint32_t(rate)), put32(uint32_t(rate)), put16(1), put16(8);
-    std::fwrite("data", 1, 4, f), put32(n);
+    std::vector<uint8_t> header = wavHeader(1, uint32_t(rate), 8, uint32_t(values.size()));
+    std::fwrite(header.data(), 1, header.size(), f);
     for (int8_t v : values) std::fputc(uint8_t(v) ^ 0x80, f);  // WAV 8-bit is unsigned
     std::fclose(f);
 }

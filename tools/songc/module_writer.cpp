@@ -1,6 +1,8 @@
 // Laying out the module file and its stored form (see module_writer.h).
 #include "module_writer.h"
 
+#include "common/wav.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -12,16 +14,6 @@ constexpr uint16_t formatVersion = 0x0104;
 constexpr uint8_t packedFlag = 0x80;
 constexpr uint8_t allFields = 0x1F;  // note, instrument, volume, effect, parameter
 constexpr uint8_t sixteenBitFlag = 0x10;
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
 
 void putZeros(std::vector<uint8_t>& out, size_t n) { out.insert(out.end(), n, 0); }
 
@@ -64,31 +56,31 @@ void writeHeader(const Score& score, std::vector<uint8_t>& out) {
     putZeros(out, 20);  // module name, blank
     out.push_back(0x1A);
     putZeros(out, 20);  // tracker name, blank
-    put16(out, formatVersion);
-    put32(out, moduleHeaderSize);
-    put16(out, uint32_t(score.orders.size()));
-    put16(out, uint32_t(score.restart));
-    put16(out, uint32_t(score.channels));
-    put16(out, uint32_t(score.patterns.size()));
-    put16(out, uint32_t(score.instruments.size()));
-    put16(out, 1);  // linear frequency table
-    put16(out, uint32_t(score.tempo));
-    put16(out, uint32_t(score.bpm));
+    appendLe16(out, formatVersion);
+    appendLe32(out, moduleHeaderSize);
+    appendLe16(out, uint32_t(score.orders.size()));
+    appendLe16(out, uint32_t(score.restart));
+    appendLe16(out, uint32_t(score.channels));
+    appendLe16(out, uint32_t(score.patterns.size()));
+    appendLe16(out, uint32_t(score.instruments.size()));
+    appendLe16(out, 1);  // linear frequency table
+    appendLe16(out, uint32_t(score.tempo));
+    appendLe16(out, uint32_t(score.bpm));
     for (size_t i = 0; i < 256; i++) out.push_back(i < score.orders.size() ? score.orders[i] : 0);
 }
 
 void writeInstrumentHeaders(const ScoreInstrument& in, std::vector<uint8_t>& out) {
     const size_t start = out.size();
-    put32(out, instrumentHeaderSize);
+    appendLe32(out, instrumentHeaderSize);
     putZeros(out, 22);  // name
     out.push_back(0);   // type
-    put16(out, 1);      // one sample
-    put32(out, sampleHeaderSize);
+    appendLe16(out, 1);      // one sample
+    appendLe32(out, sampleHeaderSize);
     putZeros(out, 96);  // every note plays sample 0
     const ScoreEnvelope& e = in.envelope;
     for (int i = 0; i < scoreEnvelopePoints; i++) {
-        put16(out, i < e.pointCount ? e.x[i] : 0);
-        put16(out, i < e.pointCount ? e.y[i] : 0);
+        appendLe16(out, i < e.pointCount ? e.x[i] : 0);
+        appendLe16(out, i < e.pointCount ? e.y[i] : 0);
     }
     putZeros(out, 48);  // panning envelope
     out.push_back(uint8_t(e.pointCount));
@@ -103,12 +95,12 @@ void writeInstrumentHeaders(const ScoreInstrument& in, std::vector<uint8_t>& out
     out.push_back(type);
     out.push_back(0);   // panning envelope off
     putZeros(out, 4);   // vibrato
-    put16(out, in.fadeout);
+    appendLe16(out, in.fadeout);
     putZeros(out, start + instrumentHeaderSize - out.size());
 
-    put32(out, in.length);
-    put32(out, in.loopStart);
-    put32(out, in.loopLength);
+    appendLe32(out, in.length);
+    appendLe32(out, in.loopStart);
+    appendLe32(out, in.loopLength);
     out.push_back(in.volume);
     out.push_back(uint8_t(in.finetune));
     out.push_back(uint8_t(in.loop | (in.bits == 16 ? sixteenBitFlag : 0)));
@@ -170,10 +162,10 @@ bool layOutModule(const Score& score, ModuleLayout& layout, std::string& error) 
                 return false;
             }
         }
-        put32(out, patternHeaderSize);
+        appendLe32(out, patternHeaderSize);
         out.push_back(0);  // packing type
-        put16(out, uint32_t(pattern.rows));
-        put16(out, uint32_t(data.size()));
+        appendLe16(out, uint32_t(pattern.rows));
+        appendLe16(out, uint32_t(data.size()));
         out.insert(out.end(), data.begin(), data.end());
         layout.patternSizes.push_back(uint32_t(data.size()));
     }
@@ -194,8 +186,8 @@ bool storeModule(const ModuleLayout& layout, std::vector<uint8_t>& stored, std::
     const std::vector<uint8_t>& file = layout.file;
     const std::vector<uint32_t>& offsets = layout.sampleOffsets;
     stored.clear();
-    for (uint32_t o : offsets) put32(stored, o);
-    put32(stored, uint32_t(file.size()));
+    for (uint32_t o : offsets) appendLe32(stored, o);
+    appendLe32(stored, uint32_t(file.size()));
 
     struct Span {
         uint32_t begin, end;
@@ -219,11 +211,11 @@ bool storeModule(const ModuleLayout& layout, std::vector<uint8_t>& stored, std::
         }
     }
     for (const Span& s : spans) {
-        put32(stored, s.begin);
-        put32(stored, s.end - s.begin);
+        appendLe32(stored, s.begin);
+        appendLe32(stored, s.end - s.begin);
         stored.insert(stored.end(), file.begin() + s.begin, file.begin() + s.end);
     }
-    put32(stored, 0);
+    appendLe32(stored, 0);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // the list from 00; 16-bit mono, 44,100 Hz, the converted values exactly) and
 // prints each program's length in values. A fatal program error prints its
 // message and ends with status 1; bad usage or an unreadable file, status 2.
+#include "common/wav.h"
 #include "synth/synth.h"
 
 #include <cstdio>
@@ -21,43 +22,9 @@ namespace {
     std::exit(2);
 }
 
-bool readFile(const char* path, std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 bool writeWav(const std::string& path, const int16_t* values, uint32_t count) {
-    std::vector<uint8_t> out;
-    const uint32_t dataBytes = count * 2;
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    put32(out, 36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(out, 16);
-    put16(out, 1);  // PCM
-    put16(out, 1);  // mono
-    put32(out, synthSampleRate);
-    put32(out, synthSampleRate * 2);
-    put16(out, 2);
-    put16(out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    put32(out, dataBytes);
-    for (uint32_t i = 0; i < count; i++) put16(out, uint16_t(values[i]));
+    std::vector<uint8_t> out = wavHeader(1, synthSampleRate, 16, count * 2);
+    for (uint32_t i = 0; i < count; i++) appendLe16(out, uint16_t(values[i]));
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
@@ -87,7 +54,7 @@ int main(int argc, char** argv) {
     std::vector<int16_t> sample(synthDefaultLength);
     for (size_t n = 0; n < programs.size(); n++) {
         std::vector<uint8_t> bytes;
-        if (!readFile(programs[n], bytes)) {
+        if (!readFileBytes(programs[n], bytes)) {
             std::fprintf(stderr, "synthrender: cannot read %s\n", programs[n]);
             return 2;
         }

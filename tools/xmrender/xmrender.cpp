@@ -5,6 +5,7 @@
 // 16-bit stereo WAV file: until the order list wraps to the restart position,
 // or for S seconds. It mixes in the show's 20 ms blocks with the block
 // filler's own routine, so the sound is, value for value, what the show plays.
+#include "common/wav.h"
 #include "music/audio_output.h"
 #include "music/loader.h"
 #include "music/mixer.h"
@@ -26,43 +27,6 @@ constexpr double longestRenderSeconds = 3600.0;
 int usage(const char* message) {
     std::fprintf(stderr, "xmrender: %s\nusage: xmrender IN.xm OUT.wav [--rate HZ] [--seconds S]\n", message);
     return 2;
-}
-
-bool readFile(const char* path, std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-    return true;
-}
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-std::vector<uint8_t> wavHeader(uint32_t rate, uint32_t dataBytes) {
-    std::vector<uint8_t> h;
-    for (char c : {'R', 'I', 'F', 'F'}) h.push_back(uint8_t(c));
-    put32(h, 36 + dataBytes);
-    for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) h.push_back(uint8_t(c));
-    put32(h, 16);
-    put16(h, 1);  // PCM
-    put16(h, 2);
-    put32(h, rate);
-    put32(h, rate * 4);
-    put16(h, 4);
-    put16(h, 16);
-    for (char c : {'d', 'a', 't', 'a'}) h.push_back(uint8_t(c));
-    put32(h, dataBytes);
-    return h;
 }
 
 // The order list wraps when the next row starts an order at or before the
@@ -104,7 +68,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<uint8_t> file;
-    if (!readFile(argv[1], file)) {
+    if (!readFileBytes(argv[1], file)) {
         std::fprintf(stderr, "xmrender: cannot read %s\n", argv[1]);
         return 1;
     }
@@ -123,7 +87,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The header's sizes are written again once the length is known.
-    bool written = std::fwrite(wavHeader(rate, 0).data(), 1, 44, out) == 44;
+    bool written = std::fwrite(wavHeader(2, rate, 16, 0).data(), 1, 44, out) == 44;
 
     setMixRate(rate);
     clearVoices();
@@ -149,7 +113,7 @@ int main(int argc, char** argv) {
         dataBytes += 4 * keep;
     }
     written = written && std::fseek(out, 0, SEEK_SET) == 0 &&
-              std::fwrite(wavHeader(rate, uint32_t(dataBytes)).data(), 1, 44, out) == 44;
+              std::fwrite(wavHeader(2, rate, 16, uint32_t(dataBytes)).data(), 1, 44, out) == 44;
     written = std::fclose(out) == 0 && written;
     if (!written) {
         std::fprintf(stderr, "xmrender: writing %s failed\n", argv[2]);

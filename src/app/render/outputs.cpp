@@ -1,5 +1,6 @@
 #include "app/render/outputs.h"
 
+#include "common/wav.h"
 #include "platform/headless/headless.h"
 
 #include <png.h>
@@ -63,29 +64,6 @@ bool writePng(const std::string& path, const uint8_t* rgb, int width, int height
 
 namespace {
 
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void wavHeader(uint8_t h[44], uint32_t rate, uint32_t dataBytes) {
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + dataBytes);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1);
-    put16(h + 22, 2);
-    put32(h + 24, rate);
-    put32(h + 28, rate * 4);
-    put16(h + 32, 4);
-    put16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, dataBytes);
-}
-
 // Runs a program with these arguments, no shell in between; optionally
 // with a pipe to its standard input. Returns its pid, or -1.
 int spawn(const std::vector<std::string>& arguments, std::FILE** input) {
@@ -125,9 +103,8 @@ bool openWav(WavWriter& wav, const std::string& path, uint32_t rate) {
     if (!wav.file) return false;
     wav.rate = rate;
     wav.dataBytes = 0;
-    uint8_t header[44];
-    wavHeader(header, rate, 0);
-    return std::fwrite(header, 1, 44, wav.file) == 44;
+    std::vector<uint8_t> header = wavHeader(2, rate, 16, 0);
+    return std::fwrite(header.data(), 1, header.size(), wav.file) == header.size();
 }
 
 void appendWav(WavWriter& wav, const uint8_t* bytes, uint32_t count) {
@@ -137,9 +114,8 @@ void appendWav(WavWriter& wav, const uint8_t* bytes, uint32_t count) {
 
 bool closeWav(WavWriter& wav) {
     if (!wav.file) return true;
-    uint8_t header[44];
-    wavHeader(header, wav.rate, wav.dataBytes);
-    bool ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, 44, wav.file) == 44;
+    std::vector<uint8_t> header = wavHeader(2, wav.rate, 16, wav.dataBytes);
+    bool ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, header.size(), wav.file) == header.size();
     ok = std::fclose(wav.file) == 0 && ok;
     wav.file = nullptr;
     return ok;
