@@ -81,6 +81,14 @@ void boxBlur(TextureLayer* target, float radius) {
 }
 
 void gaussianBlur(TextureLayer* target, float sigma) {
+    // A black layer stays black: its transform is zero throughout, and a
+    // zero (of either sign) times 255 truncates to 0.
+    bool black = true;
+    for (int32_t i = 0; i < layerTexels && black; ++i) black = (target->texels[i] & 0xFFFFFF) == 0;
+    if (black) {
+        memset(target->texels, 0, layerBytes);
+        return;
+    }
     float* blueGreen = reinterpret_cast<float*>(textureWork.scratch[0]);
     float* red = reinterpret_cast<float*>(textureWork.scratch[1]);
     float* column = reinterpret_cast<float*>(textureWork.scratch[2]);
@@ -108,16 +116,26 @@ void convolve5x5(TextureLayer* target, const float kernel[25]) {
     struct Tap {
         int32_t dx, dy;
         float weight;
+        int32_t whole;  // the weight when it is a whole number (|w| < 2^15), else 0
     } taps[25];
     int32_t tapCount = 0;
     for (int32_t j = 0; j < 5; ++j)
-        for (int32_t i = 0; i < 5; ++i)
-            if (kernel[j * 5 + i] != 0) taps[tapCount++] = {i - 2, j - 2, kernel[j * 5 + i]};
+        for (int32_t i = 0; i < 5; ++i) {
+            float w = kernel[j * 5 + i];
+            if (w == 0) continue;
+            bool whole = w == float(int32_t(w)) && w > -32768 && w < 32768;
+            taps[tapCount++] = {i - 2, j - 2, w, whole ? int32_t(w) : 0};
+        }
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) {
             int32_t acc[3] = {};
             for (int32_t k = 0; k < tapCount; ++k) {
                 uint32_t c = texelAt(t, x + taps[k].dx, y + taps[k].dy);
+                if (int32_t w = taps[k].whole) {
+                    // A whole weight keeps the accumulator whole: nothing to truncate.
+                    acc[0] += redOf(c) * w, acc[1] += greenOf(c) * w, acc[2] += blueOf(c) * w;
+                    continue;
+                }
                 double w = taps[k].weight;
                 acc[0] = int32_t(acc[0] + redOf(c) * w);
                 acc[1] = int32_t(acc[1] + greenOf(c) * w);

@@ -8,6 +8,13 @@
 
 static int32_t toFixed(real v) { return truncInt(v * 65536.0L); }
 
+// trunc toward zero of a double, saturating like truncInt.
+static int32_t fixedOf(double v) {
+    if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return int32_t(v);
+}
+
 void sineWarp(TextureLayer* target, const float p[6], float amount) {
     // The direction takes one of 256 angles; their cosines and sines once.
     real dxOf[256], dyOf[256];
@@ -78,12 +85,14 @@ void plasmaWarp(TextureLayer* target, float angleScale, float amount) {
         dxTable[i] = float(-amount * sinl(real(i) / angleScale));
         dyTable[i] = float(amount * cosl(real(i) / angleScale));
     }
+    // A float plus a whole number below 256, times 65536, is exact in double
+    // precision as in extended: the same 16.16 positions without the x87.
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) {
             int32_t t = y * 256 + x;
-            int32_t X = toFixed(real(dxTable[plasmaB[t] & 255]) + x);
-            int32_t Y = toFixed(real(dyTable[plasmaC[t] & 255]) + y);
-            result[t] = sampleBilinear(X, Y, target->texels);
+            double X = (double(dxTable[plasmaB[t] & 255]) + x) * 65536.0;
+            double Y = (double(dyTable[plasmaC[t] & 255]) + y) * 65536.0;
+            result[t] = sampleBilinear(fixedOf(X), fixedOf(Y), target->texels);
         }
     memcpy(target->texels, result, layerBytes);
 }
