@@ -64,6 +64,16 @@ inline bool clearOfWholeNumbers(double v) {
     return v > 0 && v < 1e9 && fraction > estimateMargin && fraction < 1 - estimateMargin;
 }
 
+// trunc toward zero of every value within the margin of the estimate, when
+// they all agree and lie in the 32-bit range: *result is set and true
+// returned.
+inline bool settledTrunc(double estimate, int32_t* result, double margin = estimateMargin) {
+    if (!(estimate > -2e9 && estimate < 2e9)) return false;
+    int32_t a = int32_t(estimate - margin), b = int32_t(estimate + margin);
+    *result = a;
+    return a == b;
+}
+
 // truncClamp of any value within the margin of the estimate, when they all
 // agree: *result is set and true returned.
 inline bool settledTruncClamp(double estimate, int32_t* result, double margin = estimateMargin) {

@@ -18,10 +18,12 @@ static int32_t fixedOf(double v) {
 void sineWarp(TextureLayer* target, const float p[6], float amount) {
     // The direction takes one of 256 angles; their cosines and sines once.
     real dxOf[256], dyOf[256];
+    double dxOfD[256], dyOfD[256];
     for (int32_t a = 0; a < 256; ++a) {
         real angle = real(a) * 0.02463994238109804;  // 2 pi / 255
         dxOf[a] = real(amount) * cosl(angle);
         dyOf[a] = real(amount) * sinl(angle);
+        dxOfD[a] = double(dxOf[a]), dyOfD[a] = double(dyOf[a]);
     }
     real s2[256];
     for (int32_t x = 0; x < 256; ++x) s2[x] = sineFieldRowTerm(x, p[2]);
@@ -35,7 +37,12 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
             double e = (sineFieldSumEstimate(x, y, q, double(s1), double(s2[x])) + 2.0) * 64.0;
             int32_t a = clearOfWholeNumbers(e) ? int32_t(e) & 255
                                                : truncInt((sineFieldSum(x, y, p, s1, s2[x]) + 2.0L) * 64.0L) & 255;
-            result[y * 256 + x] = sampleBilinear(toFixed(x + dxOf[a]), toFixed(y + dyOf[a]), target->texels);
+            // The 16.16 position from doubles wherever its truncation is
+            // settled (the estimate is within 1e-10 of the extended value).
+            int32_t X, Y;
+            if (!settledTrunc((x + dxOfD[a]) * 65536.0, &X)) X = toFixed(x + dxOf[a]);
+            if (!settledTrunc((y + dyOfD[a]) * 65536.0, &Y)) Y = toFixed(y + dyOf[a]);
+            result[y * 256 + x] = sampleBilinear(X, Y, target->texels);
         }
     }
     memcpy(target->texels, result, layerBytes);
@@ -49,24 +56,33 @@ void swirl(TextureLayer* target, float twist) {
     constexpr int32_t inside = 128 * 128;
     real* cosOf = reinterpret_cast<real*>(textureWork.scratch[1]);
     real* sinOf = reinterpret_cast<real*>(textureWork.scratch[2]);
+    double* cosOfD = reinterpret_cast<double*>(cosOf + inside);  // the same as doubles
+    double* sinOfD = reinterpret_cast<double*>(sinOf + inside);
     static uint8_t known[inside];
     memset(known, 0, sizeof known);
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) {
             int32_t d2 = (x - 128) * (x - 128) + (y - 128) * (y - 128);
             real c = 1, s = 0;  // outside the circle the angle is 0
+            double cd = 1, sd = 0;
             if (d2 < inside) {
                 if (!known[d2]) {
                     real r = sqrtl(real(d2)) * 0.0078125L;
                     real theta = (1.0L - r) * twist;
                     cosOf[d2] = cosl(theta), sinOf[d2] = sinl(theta);
+                    cosOfD[d2] = double(cosOf[d2]), sinOfD[d2] = double(sinOf[d2]);
                     known[d2] = 1;
                 }
                 c = cosOf[d2], s = sinOf[d2];
+                cd = cosOfD[d2], sd = sinOfD[d2];
             }
+            // The 16.16 position from doubles wherever its truncation is
+            // settled (the estimate is within 1e-8 of the extended value).
+            double xd = x - 127.5, yd = y - 127.5;
             real xc = x - 127.5L, yc = y - 127.5L;
-            int32_t X = toFixed(xc * c + yc * s + 127.5L);
-            int32_t Y = toFixed(xc * s - yc * c + 127.5L);
+            int32_t X, Y;
+            if (!settledTrunc((xd * cd + yd * sd + 127.5) * 65536.0, &X)) X = toFixed(xc * c + yc * s + 127.5L);
+            if (!settledTrunc((xd * sd - yd * cd + 127.5) * 65536.0, &Y)) Y = toFixed(xc * s - yc * c + 127.5L);
             result[y * 256 + x] = sampleBilinear(X, Y, target->texels);
         }
     memcpy(target->texels, result, layerBytes);
