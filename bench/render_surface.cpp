@@ -45,21 +45,12 @@ void BM_SurfaceBlockFill(benchmark::State& state) {
     surfaceWaves = 1;
     drawPlaneSurface(textureSlots[0], 0);
     surfaceWaves = 0;
-    BlockCorners corners[25][40];
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 40; ++c) {
-            BlockCorners& b = corners[r][c];
-            b.leftU = surfaceGridU[r][c], b.rightU = surfaceGridU[r][c + 1];
-            b.leftV = surfaceGridV[r][c], b.rightV = surfaceGridV[r][c + 1];
-            b.leftStepU = int32_t(uint32_t(surfaceGridU[r + 1][c]) - uint32_t(b.leftU)) >> 3;
-            b.rightStepU = int32_t(uint32_t(surfaceGridU[r + 1][c + 1]) - uint32_t(b.rightU)) >> 3;
-            b.leftStepV = int32_t(uint32_t(surfaceGridV[r + 1][c]) - uint32_t(b.leftV)) >> 3;
-            b.rightStepV = int32_t(uint32_t(surfaceGridV[r + 1][c + 1]) - uint32_t(b.rightV)) >> 3;
-        }
-    auto fillLine = (state.range(1) ? &sse2Kernels : &plainKernels)->blockLine[state.range(0)];
+    auto fillRow = (state.range(1) ? &sse2Kernels : &plainKernels)->blockRow[state.range(0)];
     for (auto _ : state) {
-        for (int r = 0; r < 25; ++r)
-            for (int y = 0; y < 8; ++y) fillLine(renderTarget + (8 * r + y) * 320, corners[r], 40, y, textureSlots[0]);
+        for (int r = 0; r < 25; ++r) {
+            BlockGridRows grid = {surfaceGridU[r], surfaceGridV[r], surfaceGridU[r + 1], surfaceGridV[r + 1]};
+            fillRow(renderTarget + 8 * r * 320, grid, 40, textureSlots[0]);
+        }
         benchmark::ClobberMemory();
     }
 }

@@ -61,12 +61,17 @@ enum SpanRule {
     spanRuleCount,
 };
 
-// An 8 x 8 block of the surface ray-caster: the 16.16 texture coordinates
-// at its top-left and top-right corners and their steps per row (floor of
-// an eighth of the difference to the corners below).
-struct BlockCorners {
-    int32_t leftU, rightU, leftStepU, rightStepU;
-    int32_t leftV, rightV, leftStepV, rightStepV;
+// A row of 8 x 8 blocks of the surface ray-caster is given by two rows of
+// its grid: the 16.16 texture coordinates at the blocks' top corners and at
+// their bottom corners, count + 1 of each. Down a block's left and right
+// edges the coordinates step by the floor of an eighth of the difference
+// from top to bottom; along each pixel row of a block by an eighth of the
+// difference from its left end to its right end, in 8.8.
+struct BlockGridRows {
+    const int32_t* topU;
+    const int32_t* topV;
+    const int32_t* bottomU;
+    const int32_t* bottomV;
 };
 
 struct RenderKernels {
@@ -79,12 +84,11 @@ struct RenderKernels {
     // Sprite line: target[i] op= texture row[(u + i * du) >> 16 & 255]
     void (*spriteLine[2])(uint32_t* target, int32_t count, const uint32_t* textureRow,
                           uint32_t u, uint32_t du);
-    // Pixel row y (0..7) of `count` surface blocks side by side, 8 pixels
-    // each (blendMode 0 copy, 1 modulate). Filling the blocks line by line
-    // keeps the frame writes sequential; each pixel depends only on its
-    // block's corners and its place in the block.
-    void (*blockLine[2])(uint32_t* target, const BlockCorners* corners, int32_t count, int32_t y,
-                         const uint32_t* texture);
+    // A row of `count` surface blocks side by side, 8 lines of 8 pixels
+    // each from `target` (blendMode 0 copy, 1 modulate). The blocks are
+    // filled line by line, which keeps the frame writes sequential; each
+    // pixel depends only on its block's corners and its place in the block.
+    void (*blockRow[2])(uint32_t* target, BlockGridRows grid, int32_t count, const uint32_t* texture);
 };
 
 extern const RenderKernels plainKernels;

@@ -107,6 +107,26 @@ void spriteLinePlain(uint32_t* target, int32_t count, const uint32_t* textureRow
 // 16-bit 8.8 coordinate (bits 8..23) of a 16.16 value
 inline uint32_t stepped(int32_t value) { return (static_cast<uint32_t>(value) >> 8) & 0xFFFF; }
 
+// 32-bit wrapping difference shifted right arithmetically by 3.
+inline int32_t eighth(int32_t to, int32_t from) { return wrapSub(to, from) >> 3; }
+
+// Block b's corners and their steps per line.
+struct BlockCorners {
+    int32_t leftU, rightU, leftStepU, rightStepU;
+    int32_t leftV, rightV, leftStepV, rightStepV;
+};
+
+inline BlockCorners blockCorners(const BlockGridRows& g, int32_t b) {
+    BlockCorners c;
+    c.leftU = g.topU[b], c.rightU = g.topU[b + 1];
+    c.leftV = g.topV[b], c.rightV = g.topV[b + 1];
+    c.leftStepU = eighth(g.bottomU[b], c.leftU);
+    c.rightStepU = eighth(g.bottomU[b + 1], c.rightU);
+    c.leftStepV = eighth(g.bottomV[b], c.leftV);
+    c.rightStepV = eighth(g.bottomV[b + 1], c.rightV);
+    return c;
+}
+
 // The block's row y: its left end and its step per pixel, both stepped.
 inline void blockRowCoords(const BlockCorners& b, int y, SpanCoords& c) {
     uint32_t rows = static_cast<uint32_t>(y);
@@ -121,24 +141,30 @@ inline void blockRowCoords(const BlockCorners& b, int y, SpanCoords& c) {
     c.s = c.t = c.ds = c.dt = 0;
 }
 
+inline uint32_t modulateBytes(uint32_t texel, uint32_t pixel) {
+    uint32_t result = 0;
+    for (int k = 0; k < 4; ++k) result |= ((byteOf(texel, k) * byteOf(pixel, k)) >> 8) << (8 * k);
+    return result;
+}
+
+// Line y of block b, 8 pixels at row.
 template <int modulate>
-void blockLinePlain(uint32_t* target, const BlockCorners* corners, int32_t count, int32_t y,
-                    const uint32_t* texture) {
-    for (int32_t b = 0; b < count; ++b) {
-        SpanCoords c;
-        blockRowCoords(corners[b], y, c);
-        uint32_t* row = target + 8 * b;
-        for (int i = 0; i < 8; ++i) {
-            uint32_t texel = texelAt(texture, c.u, c.v);
-            if (modulate) {
-                uint32_t result = 0;
-                for (int k = 0; k < 4; ++k) result |= ((byteOf(texel, k) * byteOf(row[i], k)) >> 8) << (8 * k);
-                texel = result;
-            }
-            row[i] = texel;
-            stepCoords(c);
-        }
+inline void blockLinePlain(uint32_t* row, const BlockGridRows& grid, int32_t b, int32_t y,
+                           const uint32_t* texture) {
+    SpanCoords c;
+    blockRowCoords(blockCorners(grid, b), y, c);
+    for (int i = 0; i < 8; ++i) {
+        uint32_t texel = texelAt(texture, c.u, c.v);
+        row[i] = modulate ? modulateBytes(texel, row[i]) : texel;
+        stepCoords(c);
     }
+}
+
+template <int modulate>
+void blockRowPlain(uint32_t* target, BlockGridRows grid, int32_t count, const uint32_t* texture) {
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t b = 0; b < count; ++b)
+            blockLinePlain<modulate>(target + y * screenWidth + 8 * b, grid, b, y, texture);
 }
 
 // ---- SSE2 kernels ---------------------------------------------------------------
@@ -290,27 +316,71 @@ void spriteLineSse2(uint32_t* target, int32_t count, const uint32_t* textureRow,
     spriteLinePlain<subtract>(target + i, count - i, textureRow, u, du);
 }
 
+// Four blocks at a time, one block per 32-bit lane. The coordinates of each
+// grid column go down a line at a time by adding their step, the same as
+// top + y * step modulo 2^32. Along a line, pixel i of a block has
+// u0 + i * du modulo 2^16, and only bits 8..15 of it reach the texel index,
+// so the lanes may carry past bit 15. The 32 indices of a line's four
+// blocks are made with no multiply, then the texels fetched one by one.
 template <int modulate>
-void blockLineSse2(uint32_t* target, const BlockCorners* corners, int32_t count, int32_t y,
-                   const uint32_t* texture) {
+void blockRowSse2(uint32_t* target, BlockGridRows grid, int32_t count, const uint32_t* texture) {
+    constexpr int32_t maxColumns = screenWidth / 8 + 1;
+    alignas(16) int32_t columnU[maxColumns + 3], columnV[maxColumns + 3];
+    alignas(16) int32_t stepU[maxColumns + 3], stepV[maxColumns + 3];
+    int32_t groups = count / 4;
+    int32_t columns = count + 1;
+    for (int32_t c = 0; c < columns; ++c) {
+        columnU[c] = grid.topU[c], columnV[c] = grid.topV[c];
+        stepU[c] = eighth(grid.bottomU[c], grid.topU[c]);
+        stepV[c] = eighth(grid.bottomV[c], grid.topV[c]);
+    }
+    const __m128i low16 = _mm_set1_epi32(0xFFFF), highByte = _mm_set1_epi32(0xFF00), lowByte = _mm_set1_epi32(0xFF);
     const __m128i zero = _mm_setzero_si128();
-    alignas(16) uint16_t index[8];
-    for (int32_t b = 0; b < count; ++b) {
-        SpanCoords c;
-        blockRowCoords(corners[b], y, c);
-        IndexLanes lanes(c.u, c.v, c.du, c.dv);
-        lanes.next(index);
-        uint32_t* row = target + 8 * b;
-        if (!modulate) {
-            for (int i = 0; i < 8; ++i) row[i] = texture[index[i]];
-            continue;
+    alignas(16) uint32_t index[8][4];
+    for (int32_t y = 0; y < 8; ++y) {
+        uint32_t* line = target + y * screenWidth;
+        for (int32_t g = 0; g < groups; ++g) {
+            const __m128i* lu = reinterpret_cast<const __m128i*>(columnU + 4 * g);
+            const __m128i* lv = reinterpret_cast<const __m128i*>(columnV + 4 * g);
+            __m128i leftU = _mm_load_si128(lu), rightU = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnU + 4 * g + 1));
+            __m128i leftV = _mm_load_si128(lv), rightV = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnV + 4 * g + 1));
+            __m128i u = _mm_srli_epi32(leftU, 8), v = _mm_srli_epi32(leftV, 8);
+            __m128i du = _mm_and_si128(_mm_srai_epi32(_mm_sub_epi32(rightU, leftU), 11), low16);
+            __m128i dv = _mm_and_si128(_mm_srai_epi32(_mm_sub_epi32(rightV, leftV), 11), low16);
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i) {
+                __m128i texelIndex = _mm_or_si128(_mm_and_si128(v, highByte), _mm_and_si128(_mm_srli_epi32(u, 8), lowByte));
+                _mm_store_si128(reinterpret_cast<__m128i*>(index[i]), texelIndex);
+                u = _mm_add_epi32(u, du);
+                v = _mm_add_epi32(v, dv);
+            }
+            uint32_t* row = line + 32 * g;
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j, row += 8) {
+                if (!modulate) {
+#pragma GCC unroll 8
+                    for (int i = 0; i < 8; ++i) row[i] = texture[index[i][j]];
+                    continue;
+                }
+                // (texel * pixel) >> 8 per byte: the texel's bytes in the high
+                // halves of 16-bit lanes, the high half of the product
+#pragma GCC unroll 2
+                for (int half = 0; half < 8; half += 4) {
+                    __m128i texel = _mm_setr_epi32(int32_t(texture[index[half][j]]), int32_t(texture[index[half + 1][j]]),
+                                                   int32_t(texture[index[half + 2][j]]),
+                                                   int32_t(texture[index[half + 3][j]]));
+                    __m128i pixel = load4(row + half);
+                    __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, texel), _mm_unpacklo_epi8(pixel, zero));
+                    __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, texel), _mm_unpackhi_epi8(pixel, zero));
+                    store4(row + half, _mm_packus_epi16(lo, hi));
+                }
+            }
         }
-        // modulate: (texel * pixel) >> 8 per byte
-        for (int half = 0; half < 8; half += 4) {
-            __m128i texel = gather4(texture, index + half), pixel = load4(row + half);
-            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(texel, zero), _mm_unpacklo_epi8(pixel, zero));
-            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(texel, zero), _mm_unpackhi_epi8(pixel, zero));
-            store4(row + half, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+        for (int32_t b = 4 * groups; b < count; ++b)
+            blockLinePlain<modulate>(line + 8 * b, grid, b, y, texture);
+        for (int32_t c = 0; c < columns; ++c) {
+            columnU[c] = wrapAdd(columnU[c], stepU[c]);
+            columnV[c] = wrapAdd(columnV[c], stepV[c]);
         }
     }
 }
@@ -324,7 +394,7 @@ const RenderKernels plainKernels = {
     {spanPlain<spanCopy>, spanPlain<spanAdd>, spanPlain<spanEnvAverage>, spanPlain<spanEnvAdd>,
      spanPlain<spanEnvAddToFrame>},
     {spriteLinePlain<0>, spriteLinePlain<1>},
-    {blockLinePlain<0>, blockLinePlain<1>},
+    {blockRowPlain<0>, blockRowPlain<1>},
 };
 
 const RenderKernels sse2Kernels = {
@@ -334,7 +404,7 @@ const RenderKernels sse2Kernels = {
     {spanSse2<spanCopy>, spanSse2<spanAdd>, spanSse2<spanEnvAverage>, spanSse2<spanEnvAdd>,
      spanSse2<spanEnvAddToFrame>},
     {spriteLineSse2<0>, spriteLineSse2<1>},
-    {blockLineSse2<0>, blockLineSse2<1>},
+    {blockRowSse2<0>, blockRowSse2<1>},
 };
 
 const RenderKernels* renderKernels = &sse2Kernels;

@@ -103,25 +103,12 @@ void castCylinder() {
     });
 }
 
-// 32-bit wrapping difference shifted right arithmetically by 3.
-inline int32_t eighth(int32_t to, int32_t from) { return wrapSub(to, from) >> 3; }
-
 void fillBlocks() {
-    auto fillLine = renderKernels->blockLine[blendMode == 1 ? 1 : 0];
+    auto fillRow = renderKernels->blockRow[blendMode == 1 ? 1 : 0];
     const uint32_t* texture = currentTexture;
-    BlockCorners corners[gridColumns - 1];
     for (int br = 0; br < gridRows - 1; ++br) {
-        for (int bc = 0; bc < gridColumns - 1; ++bc) {
-            BlockCorners& b = corners[bc];
-            b.leftU = surfaceGridU[br][bc], b.rightU = surfaceGridU[br][bc + 1];
-            b.leftV = surfaceGridV[br][bc], b.rightV = surfaceGridV[br][bc + 1];
-            b.leftStepU = eighth(surfaceGridU[br + 1][bc], b.leftU);
-            b.rightStepU = eighth(surfaceGridU[br + 1][bc + 1], b.rightU);
-            b.leftStepV = eighth(surfaceGridV[br + 1][bc], b.leftV);
-            b.rightStepV = eighth(surfaceGridV[br + 1][bc + 1], b.rightV);
-        }
-        uint32_t* target = renderTarget + 8 * br * screenWidth;
-        for (int y = 0; y < 8; ++y) fillLine(target + y * screenWidth, corners, gridColumns - 1, y, texture);
+        BlockGridRows grid = {surfaceGridU[br], surfaceGridV[br], surfaceGridU[br + 1], surfaceGridV[br + 1]};
+        fillRow(renderTarget + 8 * br * screenWidth, grid, gridColumns - 1, texture);
     }
 }
 

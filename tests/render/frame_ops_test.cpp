@@ -279,7 +279,7 @@ TEST(Kernels, FullFrameOperationsMatchThePlainVersions) {
 
 TEST(Kernels, SpansSpriteLinesAndBlocksMatchThePlainVersions) {
     std::vector<uint32_t> texture = randomWords(65536, 3), env = randomWords(65536, 4);
-    std::vector<uint32_t> frame = randomWords(320, 5);
+    std::vector<uint32_t> frame = randomWords(320, 5), blockFrame = randomWords(8 * 320, 7);
     render_test::TestRandom r{6};
     for (int trial = 0; trial < 200; ++trial) {
         SpanCoords c;
@@ -299,15 +299,22 @@ TEST(Kernels, SpansSpriteLinesAndBlocksMatchThePlainVersions) {
             sse2Kernels.spriteLine[op](simd.data(), count, texture.data() + 256 * (trial & 255), u, du);
             ASSERT_EQ(plain, simd) << "sprite " << op;
         }
-        auto word = [&r](int shift) { return int32_t(r.next()) >> shift; };
-        BlockCorners corners[40];
-        for (BlockCorners& b : corners) b = {word(0), word(0), word(6), word(6), word(0), word(0), word(6), word(6)};
+        // grid rows: any top corners; bottom corners anywhere (wrapping
+        // steps) or within 2^25 of the top, as a real grid has them
+        int32_t top[2][41], bottom[2][41];
+        int shift = trial % 2 ? 0 : 6;
+        for (int k = 0; k < 2; ++k)
+            for (int c = 0; c < 41; ++c) {
+                top[k][c] = int32_t(r.next());
+                bottom[k][c] = int32_t(uint32_t(top[k][c]) + uint32_t(int32_t(r.next()) >> shift));
+            }
+        BlockGridRows grid = {top[0], top[1], bottom[0], bottom[1]};
+        int32_t blocks = trial % 3 ? 40 : r.range(1, 40);
         for (int op = 0; op < 2; ++op) {
-            int32_t y = trial & 7;
-            std::vector<uint32_t> plain = frame, simd = frame;
-            plainKernels.blockLine[op](plain.data(), corners, 40, y, texture.data());
-            sse2Kernels.blockLine[op](simd.data(), corners, 40, y, texture.data());
-            ASSERT_EQ(plain, simd) << "block line " << op;
+            std::vector<uint32_t> plain = blockFrame, simd = blockFrame;
+            plainKernels.blockRow[op](plain.data(), grid, blocks, texture.data());
+            sse2Kernels.blockRow[op](simd.data(), grid, blocks, texture.data());
+            ASSERT_EQ(plain, simd) << "block row " << op << " of " << blocks;
         }
     }
 }
