@@ -61,45 +61,68 @@ void fixedSurfaceMatrix(int32_t* s) {
     for (int i = 0; i < 12; ++i) s[i] = roundToInt32(static_cast<double>(surfaceMatrix[i]) * 65536.0);
 }
 
-// Casts the ray of every grid point from the eye and stores the texture
-// coordinates `hit` gives for it.
-template <typename Hit>
-void castGrid(Hit hit) {
+// Casts the rays of the grid a row at a time from the eye; `hitRow` stores
+// the texture coordinates of the row's hits. Each step of the hit is taken
+// for the whole row before the next, so that the long chains of divisions
+// and library calls of different rays overlap instead of waiting on each
+// other; every ray's arithmetic is the same as on its own.
+template <typename HitRow>
+void castGrid(HitRow hitRow) {
     int32_t s[12];
     fixedSurfaceMatrix(s);
     const Ray eye = {cameraRecord.eyeX, cameraRecord.eyeY, cameraRecord.eyeZ};
-    for (int r = 0; r < gridRows; ++r)
-        for (int c = 0; c < gridColumns; ++c) hit(eye, gridRay(s, c, r), surfaceGridU[r][c], surfaceGridV[r][c]);
+    Ray rays[gridColumns];
+    for (int r = 0; r < gridRows; ++r) {
+        for (int c = 0; c < gridColumns; ++c) rays[c] = gridRay(s, c, r);
+        hitRow(eye, rays, surfaceGridU[r], surfaceGridV[r]);
+    }
 }
 
 void castPlane() {
-    castGrid([](const Ray& e, const Ray& d, int32_t& u, int32_t& v) {
-        double t = -e.z / d.z;
-        double x = e.x + t * d.x;
-        double y = e.y + t * d.y;
-        if (surfaceWaves == 1) {  // h = 100 (w1 + w2 + 2), in 0..400
-            double swell = 2 * std::sin(pi * x / 2560);
-            double w1 = std::sin(pi * std::sin((x + y) / 2560) + swell);
-            double w2 = std::sin(pi * std::sin(x / 5120 + y / 2560) + swell + surfaceTime);
-            double h = 100 * (w1 + w2 + 2);
-            x += h;
-            y += h;
+    castGrid([](const Ray& e, const Ray* d, int32_t* u, int32_t* v) {
+        double x[gridColumns], y[gridColumns];
+        for (int c = 0; c < gridColumns; ++c) {
+            double t = -e.z / d[c].z;
+            x[c] = e.x + t * d[c].x;
+            y[c] = e.y + t * d[c].y;
         }
-        u = roundToInt32(x * 65536 / 10 + 8389888.0 + 4194304);
-        v = roundToInt32(y * 65536 / 10 + 8389888.0 + 15728640);
+        if (surfaceWaves == 1) {  // h = 100 (w1 + w2 + 2), in 0..400
+            double swell[gridColumns], inner1[gridColumns], inner2[gridColumns];
+            for (int c = 0; c < gridColumns; ++c) {
+                swell[c] = 2 * std::sin(pi * x[c] / 2560);
+                inner1[c] = std::sin((x[c] + y[c]) / 2560);
+                inner2[c] = std::sin(x[c] / 5120 + y[c] / 2560);
+            }
+            for (int c = 0; c < gridColumns; ++c) {
+                double w1 = std::sin(pi * inner1[c] + swell[c]);
+                double w2 = std::sin(pi * inner2[c] + swell[c] + surfaceTime);
+                double h = 100 * (w1 + w2 + 2);
+                x[c] += h;
+                y[c] += h;
+            }
+        }
+        for (int c = 0; c < gridColumns; ++c) {
+            u[c] = roundToInt32(x[c] * 65536 / 10 + 8389888.0 + 4194304);
+            v[c] = roundToInt32(y[c] * 65536 / 10 + 8389888.0 + 15728640);
+        }
     });
 }
 
 void castCylinder() {
-    castGrid([](const Ray& e, const Ray& d, int32_t& u, int32_t& v) {
-        double a = d.x * d.x + d.y * d.y;
-        double b = 2 * (d.x * e.x + d.y * e.y);
+    castGrid([](const Ray& e, const Ray* d, int32_t* u, int32_t* v) {
         double k = e.x * e.x + e.y * e.y - tunnelRadiusSquared;
-        // the far root: seen from inside, the wall ahead
-        double t = (-b + std::sqrt(b * b - 4 * a * k)) / (2 * a);
-        double hx = e.x + t * d.x, hy = e.y + t * d.y, hz = e.z + t * d.z;
-        u = roundToInt32(-(std::fabs(std::atan2(hx, hy)) * 5221000.0 + 8388608));
-        v = roundToInt32(hz * 1500.0 + 8388608);
+        double hx[gridColumns], hy[gridColumns];
+        for (int c = 0; c < gridColumns; ++c) {
+            double a = d[c].x * d[c].x + d[c].y * d[c].y;
+            double b = 2 * (d[c].x * e.x + d[c].y * e.y);
+            // the far root: seen from inside, the wall ahead
+            double t = (-b + std::sqrt(b * b - 4 * a * k)) / (2 * a);
+            hx[c] = e.x + t * d[c].x, hy[c] = e.y + t * d[c].y;
+            double hz = e.z + t * d[c].z;
+            v[c] = roundToInt32(hz * 1500.0 + 8388608);
+        }
+        for (int c = 0; c < gridColumns; ++c)
+            u[c] = roundToInt32(-(std::fabs(std::atan2(hx[c], hy[c])) * 5221000.0 + 8388608));
     });
 }
 
