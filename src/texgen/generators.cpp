@@ -350,32 +350,41 @@ long double sineFieldSum(int32_t x, int32_t y, const float p[6], long double s1,
     return t1 + t2;
 }
 
-double sineFieldSumEstimate(int32_t x, int32_t y, const double q[6], double s1, double s2) {
-    double t1 = sin(sinePi * (x / q[0] + y / q[1]) + s2 + 4.0);
-    double t2 = sin(sinePi * (x / q[3] + y / q[4]) + s1 + 4.0);
-    return t1 + t2;
+void prepareSineFieldEstimate(SineFieldEstimate* e, const float p[6], const long double s1[256],
+                              const long double s2[256]) {
+    const double q[6] = {p[0], p[1], p[2], p[3], p[4], p[5]};
+    for (int32_t i = 0; i < 256; ++i) {
+        double a = sinePi * (i / q[0]) + double(s2[i]);  // t1, column part
+        double b = sinePi * (i / q[1]) + 4.0;            // t1, row part
+        double c = sinePi * (i / q[3]);                  // t2, column part
+        double d = sinePi * (i / q[4]) + double(s1[i]) + 4.0;  // t2, row part
+        e->sinA[i] = sin(a), e->cosA[i] = cos(a);
+        e->sinB[i] = sin(b), e->cosB[i] = cos(b);
+        e->sinC[i] = sin(c), e->cosC[i] = cos(c);
+        e->sinD[i] = sin(d), e->cosD[i] = cos(d);
+    }
 }
 
 // Each channel is trunc(tint * v): the double estimate of v gives it unless
 // one of the three products lies within the margin of a whole number (about
 // one texel in a million), where the texel is computed exactly.
 void sineField(TextureLayer* target, const float p[6], uint32_t tint) {
-    real s2[256];
-    for (int32_t x = 0; x < 256; ++x) s2[x] = sineFieldRowTerm(x, p[2]);
-    const double q[6] = {p[0], p[1], p[2], p[3], p[4], p[5]};
+    real s1[256], s2[256];
+    for (int32_t i = 0; i < 256; ++i) s1[i] = sineFieldRowTerm(i, p[5]), s2[i] = sineFieldRowTerm(i, p[2]);
+    SineFieldEstimate estimate;
+    prepareSineFieldEstimate(&estimate, p, s1, s2);
     int32_t tr = redOf(tint), tg = greenOf(tint), tb = blueOf(tint);
     uint32_t* out = target->texels;
     for (int32_t y = 0; y < 256; ++y) {
-        real s1 = sineFieldRowTerm(y, p[5]);
         for (int32_t x = 0; x < 256; ++x) {
-            double e = (sineFieldSumEstimate(x, y, q, double(s1), double(s2[x])) + 2.0) / 4.0;
+            double e = (sineFieldEstimateAt(estimate, x, y) + 2.0) / 4.0;
             double er = tr * e, eg = tg * e, eb = tb * e;
             if ((tr == 0 || clearOfWholeNumbers(er)) && (tg == 0 || clearOfWholeNumbers(eg)) &&
                 (tb == 0 || clearOfWholeNumbers(eb))) {
                 out[y * 256 + x] = packRgb(int32_t(er), int32_t(eg), int32_t(eb));
                 continue;
             }
-            real v = (sineFieldSum(x, y, p, s1, s2[x]) + 2.0L) / 4.0L;
+            real v = (sineFieldSum(x, y, p, s1[y], s2[x]) + 2.0L) / 4.0L;
             out[y * 256 + x] = packRgb(truncInt(tr * v), truncInt(tg * v), truncInt(tb * v));
         }
     }

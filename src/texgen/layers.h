@@ -87,10 +87,20 @@ void compose(TextureLayer* target, const ComposeParams& params, const uint32_t* 
 // s1 = sineFieldRowTerm(y, p[5]) and s2 = sineFieldRowTerm(x, p[2]).
 long double sineFieldRowTerm(int32_t coordinate, float period);
 long double sineFieldSum(int32_t x, int32_t y, const float p[6], long double s1, long double s2);
-// The same sum in double precision with the double sine: within 1e-12 of
+// The same sum in double precision for a whole layer, within 1e-12 of
 // sineFieldSum for the periods the script uses (coordinates 0..255, periods
-// of at least 1), at a tenth of the cost. Callers need whole numbers from it
-// (a truncated channel, a truncated angle index) and trust the estimate only
-// where its truncation is settled (texmath.h); elsewhere they fall back to
-// sineFieldSum.
-double sineFieldSumEstimate(int32_t x, int32_t y, const double q[6], double s1, double s2);
+// of at least 1). Callers need whole numbers from it (a truncated channel, a
+// truncated angle index) and trust the estimate only where its truncation is
+// settled (texmath.h); elsewhere they fall back to sineFieldSum. Each
+// sine's argument splits into a column part and a row part, so t1 and t2
+// come by the angle-sum rule from sines and cosines tabled once per column
+// and once per row, without a sine per texel.
+struct SineFieldEstimate {
+    double sinA[256], cosA[256], sinC[256], cosC[256];  // by column x
+    double sinB[256], cosB[256], sinD[256], cosD[256];  // by row y
+};
+void prepareSineFieldEstimate(SineFieldEstimate* e, const float p[6], const long double s1[256],
+                              const long double s2[256]);
+inline double sineFieldEstimateAt(const SineFieldEstimate& e, int32_t x, int32_t y) {
+    return (e.sinA[x] * e.cosB[y] + e.cosA[x] * e.sinB[y]) + (e.sinC[x] * e.cosD[y] + e.cosC[x] * e.sinD[y]);
+}

@@ -25,18 +25,18 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
         dyOf[a] = real(amount) * sinl(angle);
         dxOfD[a] = double(dxOf[a]), dyOfD[a] = double(dyOf[a]);
     }
-    real s2[256];
-    for (int32_t x = 0; x < 256; ++x) s2[x] = sineFieldRowTerm(x, p[2]);
+    real s1[256], s2[256];
+    for (int32_t i = 0; i < 256; ++i) s1[i] = sineFieldRowTerm(i, p[5]), s2[i] = sineFieldRowTerm(i, p[2]);
     // The angle index is a truncation: the double estimate of the field
-    // gives it wherever it is clear of a whole number (sineFieldSumEstimate).
-    const double q[6] = {p[0], p[1], p[2], p[3], p[4], p[5]};
+    // gives it wherever it is clear of a whole number.
+    SineFieldEstimate estimate;
+    prepareSineFieldEstimate(&estimate, p, s1, s2);
     uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
     for (int32_t y = 0; y < 256; ++y) {
-        real s1 = sineFieldRowTerm(y, p[5]);
         for (int32_t x = 0; x < 256; ++x) {
-            double e = (sineFieldSumEstimate(x, y, q, double(s1), double(s2[x])) + 2.0) * 64.0;
+            double e = (sineFieldEstimateAt(estimate, x, y) + 2.0) * 64.0;
             int32_t a = clearOfWholeNumbers(e) ? int32_t(e) & 255
-                                               : truncInt((sineFieldSum(x, y, p, s1, s2[x]) + 2.0L) * 64.0L) & 255;
+                                               : truncInt((sineFieldSum(x, y, p, s1[y], s2[x]) + 2.0L) * 64.0L) & 255;
             // The 16.16 position from doubles wherever its truncation is
             // settled (the estimate is within 1e-10 of the extended value).
             int32_t X, Y;

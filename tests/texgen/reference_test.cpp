@@ -121,6 +121,30 @@ TEST_F(Reference, SineFieldEveryTexel) {
     }
 }
 
+// The layer-wide double estimate of the field against the extended sum, for
+// every period set of the script's sine fields and warps and the shortest
+// period it is meant for: within its stated 1e-12 everywhere.
+TEST_F(Reference, SineFieldEstimateStaysWithinItsBound) {
+    const float periods[][6] = {
+        {64, 128, 64, 32, 128, 64},  {64, 128, 128, 64, 64, 128}, {32, 8, 32, 32, 8, 16},
+        {64, 64, 64, 32, 64, 64},    {128, 128, 32, 64, 64, 128}, {16, 128, 16, 64, 16, 16},
+        {128, 128, 128, 128, 128, 128}, {128, 128, 64, 64, 32, 128}, {128, 32, 32, 32, 32, 32},
+        {64, 128, 128, 32, 64, 32},  {16, 16, 128, 64, 16, 32},   {128, 128, 64, 128, 64, 128},
+        {1, 1, 1, 1, 1, 1},          {3.7f, 1, 200, 1.5f, 255, 7},
+    };
+    for (const auto& p : periods) {
+        real s1[256], s2[256];
+        for (int i = 0; i < 256; ++i) s1[i] = sineFieldRowTerm(i, p[5]), s2[i] = sineFieldRowTerm(i, p[2]);
+        SineFieldEstimate estimate;
+        prepareSineFieldEstimate(&estimate, p, s1, s2);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                real exact = sineFieldSum(x, y, p, s1[y], s2[x]);
+                ASSERT_NEAR(double(exact), sineFieldEstimateAt(estimate, x, y), 1e-12) << x << "," << y;
+            }
+    }
+}
+
 // The subdivision, smoothing and tint of the plasma, step by step.
 std::vector<uint32_t> referencePlasma(int seed, uint32_t tint) {
     std::vector<int> P(65536, 0);
