@@ -26,11 +26,14 @@ void beginPhase(const char* name) {
     if (openCount < 4) openPhases[openCount++] = OpenPhase{name, wallClockMs()};
 }
 
+void (*phaseEndObserver)(const char* name);
+
 void endPhase() {
     if (openCount == 0) return;
     OpenPhase phase = openPhases[--openCount];
     if (runFigures.phaseCount < maxPhaseFigures)
         runFigures.phases[runFigures.phaseCount++] = PhaseFigure{phase.name, wallClockMs() - phase.start};
+    if (phaseEndObserver) phaseEndObserver(phase.name);
 }
 
 const char* currentPhase() { return openCount ? openPhases[openCount - 1].name : nullptr; }

@@ -33,6 +33,9 @@ void endPhase();
 double wallClockMs();
 // The innermost phase still open, or null.
 const char* currentPhase();
+// Called with a phase's name as it ends, when set (kelvarin-render's
+// --dump-textures acts at the end of "textures").
+extern void (*phaseEndObserver)(const char* name);
 
 // The scene driver's own state for observers: -1 before runScenes starts,
 // then the running scene's index.

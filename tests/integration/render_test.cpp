@@ -3,6 +3,7 @@
 // The mute clock is used where the music does not matter: it is the fastest.
 #include "../support/render_tool.h"
 
+#include <png.h>
 #include <sys/stat.h>
 
 namespace {
@@ -145,6 +146,42 @@ TEST(RenderTool, FramesAreWrittenAtTheDisplayResolution) {
         struct stat st;
         EXPECT_NE(stat((dir + "/000005.png").c_str(), &st), 0) << "--every 4 keeps only every fourth frame";
     }
+}
+
+// The bank right after the texture phase: every slot as a 256 x 256 PNG,
+// row 0 at the top (the first text texture's lines start in its top rows),
+// and the run ends there without a scene frame.
+TEST(RenderTool, DumpTexturesWritesEverySlotAndStops) {
+    std::string dir = scratchDir() + "/textures";
+    ToolRun run = render("--rate 0 --no-cache --dump-textures " + dir);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (const IndexFrame& l : run.frames) EXPECT_EQ(l.scene, -1);
+    std::vector<uint8_t> text;
+    for (int slot = 0; slot < 32; ++slot) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/%02d.png", slot);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + name).c_str())) << name;
+        EXPECT_EQ(image.width, 256u) << name;
+        EXPECT_EQ(image.height, 256u) << name;
+        image.format = PNG_FORMAT_GRAY;
+        std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr)) << name;
+        if (slot == 17) text = grey;
+    }
+    auto brightIn = [&](int firstRow, int rows) {
+        int bright = 0;
+        for (int i = firstRow * 256; i < (firstRow + rows) * 256; ++i) bright += text[i] > 128;
+        return bright;
+    };
+    EXPECT_GT(brightIn(0, 32), 200);
+    EXPECT_EQ(brightIn(224, 32), 0);
+
+    std::ofstream(scratchDir() + "/a-file") << "not a directory";
+    ToolRun refused = render("--rate 0 --dump-textures " + scratchDir() + "/a-file", false);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.errors.find("textures directory"), std::string::npos) << refused.errors;
 }
 
 TEST(RenderTool, AudioFileHoldsWhatWasPlayedAtTheMixRate) {

@@ -4,6 +4,7 @@
 // plays.
 #include "app/render/options.h"
 #include "app/render/outputs.h"
+#include "texdump/texture_dump.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "shell/settings.h"
@@ -102,6 +103,21 @@ void onMessage(const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
+// --dump-textures: once the texture phase is over, the whole bank goes out
+// as PNG and the run ends there, with the worker still inside start-up.
+void onPhaseEnd(const char* name) {
+    if (rec.options.dumpTexturesDirectory.empty() || std::strcmp(name, "textures") != 0) return;
+    bool ok = dumpTexturesPng(rec.options.dumpTexturesDirectory.c_str());
+    if (!rec.options.quiet) std::fputc('\n', stderr);
+    if (ok)
+        std::fprintf(stderr, "kelvarin-render: wrote the texture bank to %s\n", rec.options.dumpTexturesDirectory.c_str());
+    else
+        std::fprintf(stderr, "kelvarin-render: cannot write the textures into %s\n",
+                     rec.options.dumpTexturesDirectory.c_str());
+    std::fflush(nullptr);
+    std::_Exit(ok ? 0 : 2);
+}
+
 std::vector<int> dialogClicks(const RenderOptions& o) {
     std::vector<int> clicks;
     if (o.height == 240) clicks.push_back(1002);
@@ -162,10 +178,13 @@ int main(int argc, char** argv) {
     o.audioPath = absolute(o.audioPath);
     o.videoPath = absolute(o.videoPath);
     o.statsPath = absolute(o.statsPath);
+    o.dumpTexturesDirectory = absolute(o.dumpTexturesDirectory);
 
     if (!o.videoPath.empty() && !findOnPath("ffmpeg")) return fail("--video needs ffmpeg on PATH, and none was found");
     if (!o.framesDirectory.empty() && !makeDirectory(o.framesDirectory))
         return fail("cannot create the frames directory " + o.framesDirectory + ": " + std::strerror(errno));
+    if (!o.dumpTexturesDirectory.empty() && !makeDirectory(o.dumpTexturesDirectory))
+        return fail("cannot create the textures directory " + o.dumpTexturesDirectory + ": " + std::strerror(errno));
     if (!o.indexPath.empty()) {
         rec.index = std::fopen(o.indexPath.c_str(), "w");
         if (!rec.index) return fail("cannot write " + o.indexPath + ": " + std::strerror(errno));
@@ -194,6 +213,7 @@ int main(int argc, char** argv) {
     config.messageObserver = onMessage;
     installHeadlessBackend(config);
     if (o.untilMs > 0) showEndMs = uint32_t(o.untilMs);
+    phaseEndObserver = onPhaseEnd;
 
     int result = WinMain(nullptr, nullptr, "", 0);
     progress(true);

@@ -6,7 +6,8 @@
 const char* const renderUsage =
     "usage: kelvarin-render [--mode WxH[xBPP]] [--rate HZ] [--interlaced] [--no-cache] [--dir DIR]\n"
     "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav] [--video FILE.mp4]\n"
-    "                       [--until-ms MS] [--quit-at-ms MS] [--fail display|audio] [--stats FILE] [--quiet]\n";
+    "                       [--until-ms MS] [--quit-at-ms MS] [--fail display|audio] [--stats FILE] [--quiet]\n"
+    "                       [--dump-textures DIR]\n";
 
 namespace {
 
@@ -76,7 +77,7 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
         } else if (option == "--quiet") {
             o.quiet = true;
         } else if (option == "--dir" || option == "--index" || option == "--frames" || option == "--audio" ||
-                   option == "--video" || option == "--stats") {
+                   option == "--video" || option == "--stats" || option == "--dump-textures") {
             if (!needValue()) return false;
             if (!*value) return bad("a path");
             std::string& target = option == "--dir"      ? o.directory
@@ -84,7 +85,8 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
                                   : option == "--frames" ? o.framesDirectory
                                   : option == "--audio"  ? o.audioPath
                                   : option == "--video"  ? o.videoPath
-                                                         : o.statsPath;
+                                  : option == "--stats"  ? o.statsPath
+                                                         : o.dumpTexturesDirectory;
             target = value;
         } else if (option == "--every") {
             if (!needValue()) return false;

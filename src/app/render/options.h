@@ -11,6 +11,7 @@ struct RenderOptions {
     bool noCache = false;
     std::string directory;  // where cache files are read and written; empty: the current one
     std::string indexPath, framesDirectory, audioPath, videoPath, statsPath;
+    std::string dumpTexturesDirectory;  // --dump-textures: write the bank as PNG and stop
     int every = 1;
     int64_t untilMs = -1, quitAtMs = -1;
     bool failDisplay = false, failAudio = false;
