@@ -8,8 +8,7 @@
 #include "../../bench/render_setup.h"
 
 #include "platform/headless/headless.h"
-
-#include <png.h>
+#include "texdump/texture_dump.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,31 +22,7 @@ int written = 0;
 
 bool writeFramePng(const std::string& name, const uint32_t* frame, bool alphaOnly = false) {
     std::string path = outputDirectory + "/" + name + ".png";
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    uint8_t row[320 * 3];
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            uint32_t c = frame[y * 320 + x];
-            if (alphaOnly) c = (c >> 24) * 0x010101u;
-            row[3 * x] = uint8_t(c >> 16), row[3 * x + 1] = uint8_t(c >> 8), row[3 * x + 2] = uint8_t(c);
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
+    if (!writePixelsPng(path.c_str(), frame, 320, 200, alphaOnly)) return false;
     ++written;
     return true;
 }
