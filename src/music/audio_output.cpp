@@ -55,6 +55,8 @@ bool stopRequested() { return out.stopRequest.load() || threadStopRequested(); }
 
 bool audioOutputBusy() { return out.busy.load(); }
 
+bool audioOutputHolds(const Song* song) { return song && out.playingSong == song; }
+
 bool openAudioDevice(uint32_t mixRate) {
     if (!streamCallbacksInstalled()) return false;
     closeAudioDevice();

@@ -85,3 +85,6 @@ void serviceRing(uint32_t bytesPlayed);
 DWORD audioThreadMain(void* parameter);
 // True while the output thread is inside a block fill.
 bool audioOutputBusy();
+// True while song is the one the output thread plays: after a stopSong that
+// could not end the thread (its caller was itself being stopped).
+bool audioOutputHolds(const Song* song);

@@ -311,6 +311,9 @@ bool parseModule(Song* song, ModuleStream* stream) {
     if (song->songLength == 0 || song->songLength > maxOrders) return false;
     if (song->channelCount == 0 || song->channelCount > maxChannels) return false;
     if (filePatternCount > maxPatterns || song->instrumentCount > maxInstruments) return false;
+    // Only the linear frequency table is played: with the other one every
+    // note would keep period 0 and sound as a constant value.
+    if ((song->flags & 1) == 0) return false;
     // The song continues at the restart position after its last order; one
     // outside the order list would play orders no pattern count covers.
     if (song->restartPosition >= song->songLength) song->restartPosition = 0;
@@ -356,6 +359,9 @@ bool freeSong(Song* song) {
     if (!song) return false;
     while (audioOutputBusy()) Sleep(1);
     stopSong(song);
+    // An output thread that could not be ended may still mix from the song:
+    // it stays allocated and goes with the process.
+    if (audioOutputHolds(song)) return true;
     if (song->instruments) {
         for (uint32_t i = 0; i < song->instrumentCount; ++i) {
             for (Sample* sample : song->instruments[i].samples) {

@@ -61,14 +61,6 @@ enum class Opcode : uint8_t {
 constexpr uint8_t programEnd = 0xFF;
 constexpr int opcodeCount = 16;  // 0 and 16..254 are invalid
 
-// Trace names, indexed by opcode value (index 0 is the invalid opcode).
-inline constexpr const char* opcodeNames[opcodeCount] = {
-    "invalid",          "defineOscillator", "waveshape",      "sequenceNotes",     "feedbackEcho",
-    "setLengthByTempo", "renderCurves",     "filter",         "definePartials",    "echo",
-    "amplitudeCurve",   "setLengthMultiplier", "defineShapeTable", "sequenceEcho", "setSlideDivisor",
-    "setAttackRelease",
-};
-
 enum class Waveform : uint8_t {
     sine = 0,
     square = 1,

@@ -206,4 +206,28 @@ TEST_F(AudioOutputTest, ClosingFromAThreadBeingStoppedDoesNotWaitForever) {
     EXPECT_EQ(audioOutput.thread, nullptr);
 }
 
+bool heldAfterFree;
+
+// The same forced end while freeing the song: the output thread may still
+// be mixing from it, so it must not be freed under the thread.
+DWORD freeUntilStopped(void*) {
+    startSong(stoppingSong);
+    while (!threadStopRequested()) Sleep(10);
+    freeSong(stoppingSong);
+    heldAfterFree = audioOutputHolds(stoppingSong);
+    return 0;
+}
+
+TEST_F(AudioOutputTest, FreeingFromAThreadBeingStoppedLeavesThePlayingSongAlone) {
+    ASSERT_TRUE(openAudioDevice(11025));
+    stoppingSong = song;
+    HANDLE thread = CreateThread(nullptr, 0, freeUntilStopped, nullptr, 0, nullptr);
+    Sleep(200);
+    TerminateThread(thread, 0);
+    EXPECT_TRUE(heldAfterFree);
+    Sleep(20);
+    EXPECT_TRUE(audioOutput.threadExited.load());
+    // Once the thread has ended, the song is freed as usual (TearDown).
+}
+
 }  // namespace

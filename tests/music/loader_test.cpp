@@ -284,6 +284,7 @@ TEST(LoadSong, RefusesModulesThatCannotBePlayed) {
         {"pattern of 257 rows", [](XmModule& m) { m.patterns[0] = XmPattern{257, {}}; }},
         {"129 instruments", [](XmModule& m) { m.instruments.resize(129); }},
         {"17 samples", [](XmModule& m) { m.instruments[0].samples.resize(17, m.instruments[0].samples[0]); }},
+        {"the other frequency table", [](XmModule& m) { m.flags = 0; }},
     };
     for (const Case& c : cases) {
         XmModule m = oneInstrument(sampleOf({1, 2, 3}));
