@@ -130,6 +130,8 @@ struct FaceEntry {
     MeshFace* face;
 };
 
+// A frame holds at most this many visible faces: submitObject drops the
+// faces that would be appended past the buffer.
 constexpr int faceListCapacity = 4096;
 
 struct FaceList {

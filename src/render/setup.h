@@ -11,6 +11,6 @@ void allocTubeBuffers();
 void allocFaceList();
 void buildRayPathTable();
 
-// All seven in their start-up order, for programs that set up the renderer
-// without the scene driver (the tests, the benchmarks, the gallery).
+// All seven in their start-up order: the show's prepareContent, and the
+// programs that set up the renderer without it (tests, benchmarks, gallery).
 void runRendererSetUp();

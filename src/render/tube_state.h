@@ -1,4 +1,4 @@
-// The tube's records and state, shared by tubeState.cpp and its tests.
+// The tube's records and state, shared by tube.cpp and its tests.
 #pragma once
 
 #include <cstdint>

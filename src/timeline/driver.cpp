@@ -20,11 +20,6 @@ const uint32_t sceneEndOrders[9] = {4, 8, 12, 16, 18, 22, 24, 28, 34};
 
 namespace {
 
-void (*const rendererSetUp[])() = {
-    initRenderer, buildSineTable, buildLightMap, createScratchObject, allocTubeBuffers, allocFaceList,
-    buildRayPathTable,
-};
-
 uint32_t clockTicks() { return clockElapsedMs() >> 5; }
 
 bool showOver(uint8_t order) {
@@ -41,7 +36,7 @@ void prepareContent(uint8_t* block) {
     endPhase();
     if (threadStopRequested()) return;
     beginPhase("renderer");
-    for (void (*setUp)() : rendererSetUp) setUp();
+    runRendererSetUp();
     endPhase();
 }
 

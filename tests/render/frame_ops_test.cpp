@@ -211,6 +211,9 @@ TEST_F(RendererTest, LightMapIsAGreyHighlight) {
     EXPECT_EQ(lightMapTexture[0], 0x00101010u);
     EXPECT_EQ(lightMapTexture[255 * 256 + 255], 0x00101010u);
     EXPECT_EQ(lightMapTexture[128 * 256 + 128], 0x00FFFFFFu);
+    // Worked texels of the cubed product: 45.80 and 19.43 round to 46 and 19.
+    EXPECT_EQ(lightMapTexture[64 * 256 + 64], 46 * 0x010101u);
+    EXPECT_EQ(lightMapTexture[200 * 256 + 32], 19 * 0x010101u);
     for (int i = 0; i < 65536; ++i) {
         uint32_t g = lightMapTexture[i] & 255;
         ASSERT_EQ(lightMapTexture[i], g * 0x010101u);

@@ -151,6 +151,23 @@ TEST_F(MeshTest, BackFaceCullingBothWaysAndOff) {
     EXPECT_EQ(listed(), 1);
 }
 
+// A frame with more visible faces than the list holds keeps the first 4096
+// and writes nothing past the list.
+TEST_F(MeshTest, FaceListStopsAtItsCapacity) {
+    auto words = meshSource({{0, 0, 100}, {0, 10, 100}, {10, 0, 100}}, {{0, 1, 2}, {0, 0, 0}});
+    objectDefaults.faceFlags = 3;
+    MeshObject* object = createObject(words.data(), 0, sourceKindMesh);
+    identityView();
+    std::fill(faceList.second, faceList.second + faceListCapacity, FaceEntry{0xA5A5A5A5u, nullptr});
+    for (int i = 0; i < faceListCapacity + 10; ++i) submitObject(object);
+    EXPECT_EQ(listed(), faceListCapacity);
+    // The sort's other buffer lies right after the list in the arena.
+    EXPECT_EQ(faceList.first + faceListCapacity, faceList.second);
+    for (int i = 0; i < faceListCapacity; ++i) ASSERT_EQ(faceList.second[i].depthKey, 0xA5A5A5A5u) << i;
+    sortFaceList();
+    EXPECT_EQ(faceList.count, faceListCapacity);
+}
+
 TEST_F(MeshTest, SortIsStableAndAscending) {
     TestRandom r{7};
     std::vector<FaceEntry> entries(4096);

@@ -114,6 +114,8 @@ TEST_F(RendererTest, LightRaysWorkedExample) {
     // the path of entry (1, 0): x moves at steps 1, 3, 4, 5 and 7
     EXPECT_EQ(rayPathTable[0], 0);
     EXPECT_EQ(rayPathTable[1], (1 << 2) | (1 << 6) | (1 << 8) | (1 << 10) | (1 << 14));
+    // A diagonal entry, (3, 4): steps of 3k/5 and 4k/5 rounded.
+    EXPECT_EQ(rayPathTable[4 * 320 + 3], 0xBE6C);
     setRayFalloff(9.0f);
     rayOriginX = 160, rayOriginY = 100;
     setAlpha(159, 100, 255);
