@@ -51,14 +51,24 @@ void bindWorkingSet() {
 }
 
 // The first step of the script with this opcode, run on layer 0 filled with
-// a plasma so that filters have an image to work on.
+// the script's first cloud image (orange, blue and grey clouds: tens of
+// thousands of colours, as the filters meet in the script).
 void benchOpcode(benchmark::State& state, int opcode) {
     bindWorkingSet();
+    static uint32_t clouds[layerTexels];
+    static bool made = false;
+    if (!made) {
+        const TextureStep* first = textureScript;
+        while (first->slot >= 0 && first->opcode != opCloudNoise) ++first;
+        textureOperations[opCloudNoise].run(&textureLayers[0], first->args);
+        memcpy(clouds, textureLayers[0].texels, layerBytes);
+        made = true;
+    }
     const TextureStep* step = textureScript;
     while (step->slot >= 0 && step->opcode != opcode) ++step;
     for (auto _ : state) {
         state.PauseTiming();
-        plasma(&textureLayers[0], 123, 0xBB9944);
+        memcpy(textureLayers[0].texels, clouds, layerBytes);
         state.ResumeTiming();
         textureOperations[opcode].run(&textureLayers[step->opcode == opCompose ? 4 : 0], step->args);
         benchmark::DoNotOptimize(textureLayers[0].texels[0]);

@@ -111,6 +111,11 @@ void hsvToRgb(real h, real s, real v, float* r, float* g, float* b) {
         return;
     }
     if (!std::isfinite(h)) return;  // the wrap loops below would not end
+    // A large hue takes its remainder first: each step of the loops is exact
+    // (360 is a multiple of the hue's spacing below 2^66), so the remainder
+    // is the value they reach, without thousands of steps or, past 2^66,
+    // without end.
+    if (fabsl(h) >= 0x1p20L) h = fmodl(h, 360.0L);
     while (h >= 360) h = h - 360.0L;
     while (h < 0) h = h + 360.0L;
     h = h * real(0.01666666666666667);

@@ -97,18 +97,24 @@ void plasmaWarp(TextureLayer* target, float angleScale, float amount) {
     plasmaInto(plasmaB, 246, 0x0000FF);
     plasmaInto(plasmaC, 910, 0x0000FF);
     float dxTable[256], dyTable[256];
+    bool dxInDouble[256], dyInDouble[256];
+    // A float of 0 or of magnitude at least 2^-21 plus a whole number below
+    // 256 is exact in double precision as in extended: those entries give
+    // the same 16.16 positions without the x87.
+    auto exactInDouble = [](float d) { return d == 0 || std::fabs(d) >= 0x1p-21f; };
     for (int32_t i = 0; i < 256; ++i) {
         dxTable[i] = float(-amount * sinl(real(i) / angleScale));
         dyTable[i] = float(amount * cosl(real(i) / angleScale));
+        dxInDouble[i] = exactInDouble(dxTable[i]);
+        dyInDouble[i] = exactInDouble(dyTable[i]);
     }
-    // A float plus a whole number below 256, times 65536, is exact in double
-    // precision as in extended: the same 16.16 positions without the x87.
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) {
             int32_t t = y * 256 + x;
-            double X = (double(dxTable[plasmaB[t] & 255]) + x) * 65536.0;
-            double Y = (double(dyTable[plasmaC[t] & 255]) + y) * 65536.0;
-            result[t] = sampleBilinear(fixedOf(X), fixedOf(Y), target->texels);
+            uint32_t b = plasmaB[t] & 255, c = plasmaC[t] & 255;
+            int32_t X = dxInDouble[b] ? fixedOf((double(dxTable[b]) + x) * 65536.0) : toFixed(real(dxTable[b]) + x);
+            int32_t Y = dyInDouble[c] ? fixedOf((double(dyTable[c]) + y) * 65536.0) : toFixed(real(dyTable[c]) + y);
+            result[t] = sampleBilinear(X, Y, target->texels);
         }
     memcpy(target->texels, result, layerBytes);
 }

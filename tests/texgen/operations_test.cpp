@@ -328,6 +328,11 @@ TEST_F(Operations, HsvAdjust) {
     fillLayer(0, 0xFF0000);
     hsvAdjust(target(), 120, 1, 1);
     EXPECT_EQ(at(0, 0), 0x00FF00u);
+    // A texel whose red lands just below a step: extended-precision
+    // conversion gives 0, where single-precision arithmetic would give 1.
+    fillLayer(0, 0x01112A);
+    hsvAdjust(target(), 0, 1.4f, 1);
+    EXPECT_EQ(at(0, 0), 0x00062Au);
 }
 
 // ---- warps --------------------------------------------------------------

@@ -124,6 +124,21 @@ TEST(Hsv, BlackGreyAndRoundTrips) {
     EXPECT_EQ(g, 0.0f);
     EXPECT_EQ(b, 0.0f);
 
+    // A hue whole turns away converts as its remainder, however far; past
+    // 2^66, where subtracting 360 no longer moves it, the remainder still
+    // ends the wrap (2^80 = 256 modulo 360).
+    const struct {
+        real hue, remainder;
+    } turns[] = {{760, 40}, {360.0L * 0x1p40L + 40, 40}, {-360.0L * 0x1p40L + 40, 40}, {0x1p80L, 256}};
+    for (const auto& t : turns) {
+        float r0, g0, b0, r1 = 9, g1 = 9, b1 = 9;
+        hsvToRgb(t.remainder, 1, 1, &r0, &g0, &b0);
+        hsvToRgb(t.hue, 1, 1, &r1, &g1, &b1);
+        EXPECT_EQ(r1, r0) << double(t.hue);
+        EXPECT_EQ(g1, g0) << double(t.hue);
+        EXPECT_EQ(b1, b0) << double(t.hue);
+    }
+
     // Saturation 0 with a defined hue writes nothing.
     r = 0.25f, g = 0.5f, b = 0.75f;
     hsvToRgb(40, 0, 0.6L, &r, &g, &b);
