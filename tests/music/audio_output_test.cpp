@@ -17,6 +17,10 @@ std::vector<uint8_t> heardBytes;
 
 void hear(const uint8_t* bytes, uint32_t count) { heardBytes.insert(heardBytes.end(), bytes, bytes + count); }
 
+// The milliseconds of a packed record, by value: the test macros take
+// references, which a packed field cannot give.
+int32_t msOf(const BlockClockRecord& record) { return record.milliseconds; }
+
 struct AudioOutputTest : ::testing::Test {
     std::vector<uint8_t> bytes;
     Song* song = nullptr;
@@ -64,9 +68,9 @@ TEST_F(AudioOutputTest, StartSongPrefillsAllBlocksInOrder) {
     const BlockClockRecord first = audioOutput.clockRing[0];
     EXPECT_EQ(first.order, 0);
     EXPECT_EQ(first.row, 0);
-    EXPECT_EQ(first.milliseconds, 19);
+    EXPECT_EQ(msOf(first), 19);
     for (uint32_t b = 1; b < 100; ++b)
-        EXPECT_GT(audioOutput.clockRing[b].milliseconds, audioOutput.clockRing[b - 1].milliseconds) << b;
+        EXPECT_GT(msOf(audioOutput.clockRing[b]), msOf(audioOutput.clockRing[b - 1])) << b;
     // 100 blocks = 88,400 frames = 113 ticks of 781 and 147 frames: row 37.
     EXPECT_EQ(audioOutput.clockRing[99].row, 37);
     EXPECT_EQ(song->samplesUntilTick, 781 - 147);
@@ -88,9 +92,9 @@ TEST_F(AudioOutputTest, CatchingUpRefillsEachPlayedBlockAndPublishesTheHeardOne)
     serviceRing(5 * blockBytes);
     EXPECT_EQ(audioOutput.writeBlock, 5u);
     EXPECT_EQ(audioOutput.readBlock, 5u);
-    EXPECT_GT(audioOutput.clockRing[2].milliseconds, lastOfRing.milliseconds);
-    EXPECT_GT(audioOutput.clockRing[3].milliseconds, audioOutput.clockRing[2].milliseconds);
-    EXPECT_GT(audioOutput.clockRing[4].milliseconds, audioOutput.clockRing[3].milliseconds);
+    EXPECT_GT(msOf(audioOutput.clockRing[2]), msOf(lastOfRing));
+    EXPECT_GT(msOf(audioOutput.clockRing[3]), msOf(audioOutput.clockRing[2]));
+    EXPECT_GT(msOf(audioOutput.clockRing[4]), msOf(audioOutput.clockRing[3]));
     EXPECT_EQ(demoClock.elapsedMs.load(), uint32_t(fifth.milliseconds));
     EXPECT_EQ(demoClock.row.load(), fifth.row);
     EXPECT_EQ(demoClock.order.load(), fifth.order);

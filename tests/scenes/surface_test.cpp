@@ -6,6 +6,7 @@
 #include "scene_fixture.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <cstring>
@@ -93,7 +94,29 @@ struct ReferenceBuild {
         return 1;
     }
 
+    // The recursion goes one call deeper per cell of a connected surface,
+    // tens of thousands of calls for a large sheet: it runs on a thread of
+    // its own with a stack to match.
     void build(const std::vector<SurfaceSeed>& seeds) {
+        struct Job {
+            ReferenceBuild* self;
+            const std::vector<SurfaceSeed>* seeds;
+        } job{this, &seeds};
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, size_t(512) << 20);
+        pthread_t thread;
+        auto run = [](void* p) -> void* {
+            Job* j = static_cast<Job*>(p);
+            j->self->buildOnThisStack(*j->seeds);
+            return nullptr;
+        };
+        ASSERT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+    }
+
+    void buildOnThisStack(const std::vector<SurfaceSeed>& seeds) {
         vertices.clear();
         faces.clear();
         for (const SurfaceSeed& s : seeds) {

@@ -8,13 +8,14 @@
 
 namespace {
 
-// The hash written out with 64-bit products reduced modulo 2^32.
-int64_t referenceHash(int64_t n) {
-    const int64_t mod = int64_t(1) << 32;
-    n = ((n % mod) + mod) % mod;
-    n ^= (n << 13) % mod;
-    int64_t inner = (n * n % mod * 15731 + 789221) % mod;
-    return (n * inner % mod + 1376312589) % mod & 0x7FFFFFFF;
+// The hash written out with unsigned 64-bit products reduced modulo 2^32
+// (a product's low 32 bits do not depend on the bits above them).
+int64_t referenceHash(int64_t value) {
+    const uint64_t mask = 0xFFFFFFFFu;
+    uint64_t n = uint64_t(value) & mask;
+    n ^= (n << 13) & mask;
+    uint64_t inner = ((n * n & mask) * 15731 + 789221) & mask;
+    return int64_t(((n * inner & mask) + 1376312589) & mask & 0x7FFFFFFF);
 }
 
 TEST(Hash, KnownValuesAndWrapAround) {
