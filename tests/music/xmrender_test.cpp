@@ -74,8 +74,8 @@ TEST(Xmrender, RefusesBadOptionsAndUnplayableModules) {
     EXPECT_EQ(xmrender(in + " " + out), 1);
     EXPECT_EQ(xmrender(workDir + "/does_not_exist.xm " + out), 1);
     EXPECT_EQ(xmrender(in), 2);
-    EXPECT_EQ(xmrender(in + " " + out + " --rate 5"), 2);
-    EXPECT_EQ(xmrender(in + " " + out + " --loud"), 2);
+    for (const char* bad : {" --rate 5", " --rate 44100x", " --seconds 0", " --seconds 2s", " --loud"})
+        EXPECT_EQ(xmrender(in + " " + out + bad), 2) << bad;
 }
 
 }  // namespace

@@ -56,12 +56,15 @@ int main(int argc, char** argv) {
     double seconds = -1.0;
     for (int i = 3; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rate") && i + 1 < argc) {
-            long r = std::strtol(argv[++i], nullptr, 10);
-            if (r < 8000 || r > 192000) return usage("--rate must be 8000..192000");
+            char* end = nullptr;
+            long r = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || r < 8000 || r > 192000) return usage("--rate must be a whole number 8000..192000");
             rate = uint32_t(r);
         } else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
-            seconds = std::strtod(argv[++i], nullptr);
-            if (!(seconds > 0.0) || seconds > longestRenderSeconds) return usage("--seconds must be 0..3600");
+            char* end = nullptr;
+            seconds = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(seconds > 0.0) || seconds > longestRenderSeconds)
+                return usage("--seconds must be more than 0 and at most 3600");
         } else {
             return usage("unknown option");
         }
@@ -119,5 +122,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xmrender: writing %s failed\n", argv[2]);
         return 1;
     }
+    if (seconds <= 0 && !watch.wrapped)
+        std::fprintf(stderr, "xmrender: the song did not wrap to its restart; stopped after %.0f s\n",
+                     longestRenderSeconds);
     return 0;
 }
