@@ -15,13 +15,6 @@ float titleZoomB = 1.0f;
 
 namespace {
 
-// rand % n - rand % n, the minuend drawn first.
-int32_t randomSpread(int32_t n) {
-    int32_t a = sceneRand() % n;
-    int32_t b = sceneRand() % n;
-    return a - b;
-}
-
 // One caption sprite: a texel rectangle of a text texture and where it is
 // drawn (midpoint before the offsets; base size before the scale).
 struct CaptionSprite {

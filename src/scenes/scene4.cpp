@@ -32,13 +32,6 @@ constexpr int32_t dimBottomFirst = 170;  // lines 170..199
 
 bool inPulseWindow(uint8_t row) { return (row > 55 && row < 75) || (row > 110 && row < 130); }
 
-// rand % n - rand % n, the minuend drawn first.
-int32_t randomSpread(int32_t n) {
-    int32_t a = sceneRand() % n;
-    int32_t b = sceneRand() % n;
-    return a - b;
-}
-
 void dimLines(int32_t first, int32_t end) {
     for (int32_t i = first * 320; i < end * 320; ++i) renderTarget[i] = (renderTarget[i] >> 2) & 0x3F3F3F3Fu;
 }

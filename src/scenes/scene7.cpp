@@ -6,6 +6,7 @@
 // wobbling ball, the faceted ball and a spark cloud orbiting together while
 // the camera's path tilts and flattens. The last rows of order 27 cross-fade
 // into scene 8. Its steps and renders already run during scene 6's fade.
+#include "scenes/scene_list.h"
 #include "scenes/scene_state.h"
 #include "scenes/scenes.h"
 #include "scenes/scene_math.h"
@@ -26,9 +27,6 @@ PillarsState pillars = {
 };
 
 namespace {
-
-// A source with neither vertices nor faces, for an object made only of points.
-MeshObject emptyObjectSource = {};
 
 constexpr uint8_t skyOrder = 26;  // the room set gives way to the sky set
 constexpr int32_t pillarSparks = 20;

@@ -9,3 +9,9 @@ int32_t sceneRand() {
     sceneRandState = sceneRandState * 1103515245u + 12345u;
     return static_cast<int32_t>((sceneRandState >> 16) & 32767u);
 }
+
+int32_t randomSpread(int32_t n) {
+    int32_t a = sceneRand() % n;
+    int32_t b = sceneRand() % n;
+    return a - b;
+}

@@ -21,6 +21,9 @@
 // in a fixed order.
 int32_t sceneRand();
 extern uint32_t sceneRandState;  // the generator's state, for observers
+// sceneRand() % n - sceneRand() % n, the minuend drawn first: a jitter of
+// -(n - 1) .. n - 1.
+int32_t randomSpread(int32_t n);
 
 // ---- transitions ---------------------------------------------------------------------
 // During the last rows of a scene the next scene's picture is computed and
