@@ -21,6 +21,6 @@ bool parseModule(Song* song, ModuleStream* stream);
 
 // Stops playback (music/audio_output.h) once the output thread is outside a
 // block fill, then frees every sample, instrument, pattern and the Song.
-// False for null. A song whose output thread could not be ended (the caller
-// is itself being stopped) is left allocated.
+// False for null, and for a song left allocated because its output thread
+// could not be ended (the caller is itself being stopped).
 bool freeSong(Song* song);

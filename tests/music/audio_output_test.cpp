@@ -186,52 +186,42 @@ TEST_F(AudioOutputTest, TheDeviceHearsTheSongAndTheClockFollowsIt) {
 namespace {
 
 Song* stoppingSong;
+bool freedUnderTheOutput;
 
-// Starts the song, then, once asked to end, closes the device as the
-// worker's stopClock does: it must return although it cannot wait.
-DWORD playUntilStopped(void*) {
+// Starts the song, then, once asked to end, does what the worker does at a
+// forced end: closing the device (stopClock) must return although it cannot
+// wait for the output thread, and freeing the song must leave it to the
+// thread that may still be mixing from it.
+void closeAtStop() { closeAudioDevice(); }
+void freeAtStop() {
+    freedUnderTheOutput = freeSong(stoppingSong);
+}
+
+DWORD playUntilStopped(void* atStop) {
     startSong(stoppingSong);
     while (!threadStopRequested()) Sleep(10);
-    closeAudioDevice();
+    reinterpret_cast<void (*)()>(atStop)();
     return 0;
 }
 
-TEST_F(AudioOutputTest, ClosingFromAThreadBeingStoppedDoesNotWaitForever) {
-    ASSERT_TRUE(openAudioDevice(11025));
+TEST_F(AudioOutputTest, AForcedEndFromAThreadBeingStoppedNeitherWaitsNorFreesUnderTheOutput) {
     stoppingSong = song;
-    HANDLE thread = CreateThread(nullptr, 0, playUntilStopped, nullptr, 0, nullptr);
-    Sleep(200);
-    EXPECT_GT(demoClock.elapsedMs.load(), 100u);
-    TerminateThread(thread, 0);
-    EXPECT_EQ(audioOutput.device.load(), nullptr);
-    Sleep(20);  // the output thread sees the stop request at its next poll
-    EXPECT_TRUE(audioOutput.threadExited.load());
-    EXPECT_TRUE(stopSong(song));
-    EXPECT_EQ(audioOutput.thread, nullptr);
-}
-
-bool heldAfterFree;
-
-// The same forced end while freeing the song: the output thread may still
-// be mixing from it, so it must not be freed under the thread.
-DWORD freeUntilStopped(void*) {
-    startSong(stoppingSong);
-    while (!threadStopRequested()) Sleep(10);
-    freeSong(stoppingSong);
-    heldAfterFree = audioOutputHolds(stoppingSong);
-    return 0;
-}
-
-TEST_F(AudioOutputTest, FreeingFromAThreadBeingStoppedLeavesThePlayingSongAlone) {
-    ASSERT_TRUE(openAudioDevice(11025));
-    stoppingSong = song;
-    HANDLE thread = CreateThread(nullptr, 0, freeUntilStopped, nullptr, 0, nullptr);
-    Sleep(200);
-    TerminateThread(thread, 0);
-    EXPECT_TRUE(heldAfterFree);
-    Sleep(20);
-    EXPECT_TRUE(audioOutput.threadExited.load());
-    // Once the thread has ended, the song is freed as usual (TearDown).
+    for (void (*atStop)() : {closeAtStop, freeAtStop}) {
+        ASSERT_TRUE(openAudioDevice(11025));
+        HANDLE thread = CreateThread(nullptr, 0, playUntilStopped, reinterpret_cast<void*>(atStop), 0, nullptr);
+        Sleep(200);
+        EXPECT_GT(demoClock.elapsedMs.load(), 100u);
+        TerminateThread(thread, 0);
+        Sleep(20);  // the output thread sees the stop request at its next poll
+        EXPECT_TRUE(audioOutput.threadExited.load());
+        if (atStop == closeAtStop) {
+            EXPECT_EQ(audioOutput.device.load(), nullptr);
+            EXPECT_TRUE(stopSong(song));
+            EXPECT_EQ(audioOutput.thread, nullptr);
+        } else {
+            EXPECT_FALSE(freedUnderTheOutput);  // freed once the thread has ended (TearDown)
+        }
+    }
 }
 
 }  // namespace
