@@ -337,6 +337,7 @@ TEST(SurfaceFields, SpikyFieldIsABallWithAFinAndDoubledPoints) {
         {2, 3, 1, 1},   // plain
         {3, 0, 4, 1},   // y = 0, x >= 0: phi is 0/0, counts as plain
         {0, 0, 7, 1},   // on the axis: 0/0 as well
+        {-15, -15, 0, 1},  // r rounded to float32 puts the asin argument just above 1: NaN, plain
         {-8, 0, 3, 2},  // the half-disc fin (y = 0, x < 0)
         {-9, 0, -4, 2},
         {3, 4, 5, 2},   // an isolated doubled point
