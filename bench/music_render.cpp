@@ -7,6 +7,7 @@
 //
 //   bench_music_render --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "../tests/music/xm_writer.h"
+#include "common/wav.h"
 #include "music/audio_output.h"
 #include "music/loader.h"
 #include "music/mixer.h"
@@ -46,9 +47,7 @@ const std::vector<uint8_t>& songShapedModule() {
 
 Song* loadModule() {
     const auto& bytes = songShapedModule();
-    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
-    moduleImage.base = const_cast<uint8_t*>(bytes.data());
-    moduleImage.size = uint32_t(bytes.size());
+    useModuleBytes(bytes.data(), uint32_t(bytes.size()));
     return loadSong("bench.xm", nullptr);
 }
 
@@ -72,9 +71,7 @@ void BM_OurPlayerWholeSong(benchmark::State& state) {
     std::vector<int16_t> pcm(2 * blockFrames);
     double audioSeconds = 0;
     for (auto _ : state) {
-        setMixRate(rate);
-        clearVoices();
-        resetPlayState(song);
+        startOffline(song, rate);
         wrapped = false;
         uint64_t frames = 0;
         while (!wrapped) {
@@ -93,9 +90,7 @@ BENCHMARK(BM_OurPlayerWholeSong)->Unit(benchmark::kMillisecond);
 // One 20 ms block of the busy middle of the song.
 void BM_MixVoicesBlock(benchmark::State& state) {
     Song* song = loadModule();
-    setMixRate(rate);
-    clearVoices();
-    resetPlayState(song);
+    startOffline(song, rate);
     const uint32_t blockFrames = blockFramesAt(rate);
     std::vector<float> mix(2 * blockFrames);
     for (int b = 0; b < 500; ++b) mixSongFrames(song, mix.data(), blockFrames, 1.0f / rate);
@@ -126,12 +121,8 @@ double childCpuSeconds() {
 std::string moduleFile() {
     static const std::string path = [] {
         std::string p = std::string(P_tmpdir) + "/kelvarin_bench_song.xm";
-        FILE* f = std::fopen(p.c_str(), "wb");
         const auto& bytes = songShapedModule();
-        if (f) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
+        writeFileBytes(p.c_str(), bytes.data(), bytes.size());
         return p;
     }();
     return path;

@@ -35,12 +35,11 @@ BenchBank& benchBank() {
     return b;
 }
 
-// Takes the working set once (the end marker alone: no texture is made).
+// Binds the working set to buffers of the benchmark's own, once.
 void bindWorkingSet() {
     static bool bound = false;
     if (bound) return;
     bound = true;
-    benchBank().resetArena();
     static uint8_t set[3 * scratchBytes + 6 * layerBytes];
     for (int i = 0; i < scratchCount; ++i) textureWork.scratch[i] = set + i * scratchBytes;
     for (int i = 0; i < layerCount; ++i) {

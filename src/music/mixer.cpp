@@ -171,9 +171,9 @@ int64_t framesToBoundary(const Voice& v, Position position, uint64_t step24) {
     return int64_t(((distance >> 8) + step24 - 1) / step24);
 }
 
-// The turn at the boundary: wrap, mirror or stop. Returns false when the
-// voice has stopped.
-bool turnAtBoundary(Voice& v, Position& position) {
+// The turn at the boundary: wrap, mirror or stop (the voice's sample is
+// then null).
+void turnAtBoundary(Voice& v, Position& position) {
     const Sample& s = *v.sample;
     const Position start = toPosition(s.loopStart);
     const Position end = toPosition(s.loopStart + s.loopLength);
@@ -181,7 +181,7 @@ bool turnAtBoundary(Voice& v, Position& position) {
         const Position length = toPosition(s.loopLength);
         position -= length;
         while (!before(position, end)) position -= length;
-        return true;
+        return;
     }
     if (s.loopMode == loopPingPong) {
         // new = 2 x end - old - 2^-32, and the same at the start
@@ -200,11 +200,10 @@ bool turnAtBoundary(Voice& v, Position& position) {
                 v.direction = directionBackward;
             }
         }
-        return true;
+        return;
     }
     position = 0;
     v.sample = nullptr;
-    return false;
 }
 
 using ConstantRoutine = void (*)(float*, int32_t, const int16_t*, Position&, int64_t, float, float);

@@ -85,3 +85,13 @@ void memoryFileSeek(void* handle, int32_t offset, int32_t origin) {
 }
 
 int32_t memoryFileTell(void* handle) { return static_cast<MemoryFile*>(handle)->position; }
+
+bool installMemoryFile() {
+    return installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
+}
+
+void useModuleBytes(const uint8_t* bytes, uint32_t size) {
+    installMemoryFile();
+    moduleImage.base = const_cast<uint8_t*>(bytes);
+    moduleImage.size = size;
+}

@@ -57,3 +57,9 @@ int32_t memoryFileRead(void* destination, int32_t count, void* file);
 // the position is kept within 0..size.
 void memoryFileSeek(void* file, int32_t offset, int32_t origin);
 int32_t memoryFileTell(void* file);
+
+// Installs those five as the stream callbacks; false as installStreamCallbacks.
+bool installMemoryFile();
+// A module held in memory as the image the memory file reads (the bytes are
+// only read), with the memory file installed: loadSong then reads it.
+void useModuleBytes(const uint8_t* bytes, uint32_t size);

@@ -145,7 +145,7 @@ MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, S
     musicStartup.content = &content;
     *song = nullptr;
     if (settings.mixRate == 0) return MusicLoadResult::muted;
-    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
+    installMemoryFile();
     if (!assembleModuleImage(content.storedImage, content.storedImageSize)) return MusicLoadResult::audioFailure;
     if (!openAudioDevice(uint32_t(settings.mixRate))) return MusicLoadResult::audioFailure;
     musicStartup.generationBuffer = workBlock;

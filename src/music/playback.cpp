@@ -8,6 +8,8 @@
 // comes near the limits.
 #include "music/playback.h"
 
+#include "music/mixer.h"
+
 #include <cmath>
 
 Channel channels[channelTableSize];
@@ -420,4 +422,10 @@ void resetPlayState(Song* song) {
         channels[c] = Channel{};
         channels[c].voice = &voices[c];
     }
+}
+
+void startOffline(Song* song, uint32_t mixRate) {
+    setMixRate(mixRate);
+    clearVoices();
+    resetPlayState(song);
 }

@@ -56,3 +56,6 @@ void setBpm(Song* song, int32_t bpm);
 // Playback from the start: the play state reset, setBpm with defaultBpm, the
 // first channelCount channels cleared and channel i given voice i.
 void resetPlayState(Song* song);
+// Playback from the start at a mix rate without a sound device, for offline
+// renders: the mixer's rate set, every voice cleared, the play state reset.
+void startOffline(Song* song, uint32_t mixRate = 44100);

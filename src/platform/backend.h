@@ -109,6 +109,10 @@ void postInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
 void sendDialogCommand(WindowRecord* dialog, int controlIndex);
 // The template index of the control with this id, or -1.
 int dialogControlIndex(const WindowRecord* dialog, int id);
+bool isRadio(const DialogControl& control);
+// The radio group around a control: indices first .. last - 1, from the last
+// WS_GROUP control at or before it up to the next WS_GROUP control.
+void dialogRadioGroup(const WindowRecord* dialog, int controlIndex, int* first, int* last);
 
 // True when the user-interface thread has something to do inside GetMessageA:
 // a sent or posted message, the quit request, or a pending paint. Evaluated

@@ -72,13 +72,25 @@ void deliverSentMessages(const PlatformBackend& backend) {
     }
 }
 
-bool isRadio(const DialogControl& control) { return control.kind == ControlKind::AutoRadioButton; }
+// A shown popup window with a paint still to deliver.
+bool popupNeedsPaint() {
+    return user.popup && user.popup->visible && !user.popup->destroyed && user.popup->paintPending;
+}
 
 }  // namespace
 
+bool isRadio(const DialogControl& control) { return control.kind == ControlKind::AutoRadioButton; }
+
+void dialogRadioGroup(const WindowRecord* dialog, int controlIndex, int* first, int* last) {
+    const DialogControl* controls = dialog->dialog->controls;
+    *first = controlIndex;
+    while (*first > 0 && !(controls[*first].style & WS_GROUP)) --*first;
+    *last = controlIndex + 1;
+    while (*last < dialog->dialog->controlCount && !(controls[*last].style & WS_GROUP)) ++*last;
+}
+
 bool userInterfaceHasWork(void*) {
-    return !user.sent.empty() || !user.posted.empty() || user.quitPosted ||
-           (user.popup && user.popup->visible && !user.popup->destroyed && user.popup->paintPending);
+    return !user.sent.empty() || !user.posted.empty() || user.quitPosted || popupNeedsPaint();
 }
 
 void postInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -184,12 +196,9 @@ void sendDialogCommand(WindowRecord* dialog, int controlIndex) {
     const DialogControl& control = controls[controlIndex];
     if (isRadio(control)) {
         // An auto radio button checks itself and clears the other radio
-        // buttons of its group: the controls from the last WS_GROUP control
-        // at or before it up to the next WS_GROUP control.
-        int first = controlIndex;
-        while (first > 0 && !(controls[first].style & WS_GROUP)) --first;
-        int last = controlIndex + 1;
-        while (last < dialog->dialog->controlCount && !(controls[last].style & WS_GROUP)) ++last;
+        // buttons of its group.
+        int first, last;
+        dialogRadioGroup(dialog, controlIndex, &first, &last);
         for (int i = first; i < last; ++i)
             if (isRadio(controls[i])) dialog->checked[i] = false;
         dialog->checked[controlIndex] = true;
@@ -217,7 +226,7 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
             backend.layerUnlock();
             return FALSE;
         }
-        if (user.popup && user.popup->visible && !user.popup->destroyed && user.popup->paintPending) {
+        if (popupNeedsPaint()) {
             *msg = MSG{user.popup, WM_PAINT, 0, 0};
             backend.layerUnlock();
             return TRUE;

@@ -3,7 +3,6 @@
 #include "platform/backend.h"
 
 struct WaveDevice {
-    uint32_t rate;
     bool playing;
 };
 
@@ -15,7 +14,7 @@ MMRESULT waveOutOpen(HWAVEOUT* device, UINT, const WAVEFORMATEX* format, uintptr
         return MMSYSERR_ERROR;
     if (!activeBackend().openAudio(format->nSamplesPerSec)) return MMSYSERR_ERROR;
     ++platformCounters.audioOpened;
-    *device = new WaveDevice{format->nSamplesPerSec, false};
+    *device = new WaveDevice{false};
     return MMSYSERR_NOERROR;
 }
 

@@ -86,7 +86,7 @@ struct MSG {
 
 // ---- window, dialog and message loop (user32, gdi32) --------------------------
 // A class registration and one popup window are all the show makes. The
-// dialog template is found by name: "Dlgbox" is the only one (shell/dialog.h).
+// dialog template is found by name: "Dlgbox" is the only one (shell/dialog_resource.cpp).
 WORD RegisterClassA(const WNDCLASSA* windowClass);
 BOOL UnregisterClassA(const char* className, HINSTANCE instance);
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,

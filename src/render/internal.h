@@ -28,10 +28,14 @@ inline int32_t wrapMul(int32_t a, int32_t b) {
 inline int32_t mulShift16(int32_t a, int32_t b) {
     return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
 }
-// Real to int32 the way the processor converts: round to nearest even, or
-// toward zero; a result that does not fit (or NaN) gives 0x80000000.
+// Real to int32 the way the processor converts, rounding to nearest even; a
+// result that does not fit (or NaN) gives 0x80000000.
 inline int32_t roundToInt32(double value) { return _mm_cvtsd_si32(_mm_set_sd(value)); }
-inline int32_t truncToInt32(double value) { return _mm_cvttsd_si32(_mm_set_sd(value)); }
+
+// A float 3 x 4 matrix as 16.16 entries, each rounded to nearest.
+inline void toFixedMatrix(int32_t* out, const float* m) {
+    for (int i = 0; i < 12; ++i) out[i] = roundToInt32(static_cast<double>(m[i]) * 65536.0);
+}
 
 // Per-byte helpers of the plain reference kernels.
 inline uint32_t byteOf(uint32_t word, int index) { return (word >> (8 * index)) & 255; }

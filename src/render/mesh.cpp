@@ -19,6 +19,14 @@ uint32_t integerSqrt(uint64_t value) {
     return static_cast<uint32_t>(root);
 }
 
+void takeObjectMaterial(MeshObject* object) {
+    object->texture = objectDefaults.texture;
+    object->envTexture = objectDefaults.envTexture;
+    object->faceFlags = objectDefaults.faceFlags;
+    object->deformer = objectDefaults.deformer;
+    object->shadeMode = objectDefaults.shadeMode;
+}
+
 void applyMaterial(MeshFace* face) {
     face->texture = objectDefaults.texture;
     face->envTexture = objectDefaults.envTexture;
@@ -57,11 +65,7 @@ MeshObject* createObject(const void* source, int32_t pointCount, int32_t sourceK
     object->pointCount = pointCount;
     object->vertices = static_cast<MeshVertex*>(renderAlloc(object->vertexCount * sizeof(MeshVertex)));
     object->faces = static_cast<MeshFace*>(renderAlloc(object->faceCount * sizeof(MeshFace)));
-    object->texture = objectDefaults.texture;
-    object->envTexture = objectDefaults.envTexture;
-    object->faceFlags = objectDefaults.faceFlags;
-    object->deformer = objectDefaults.deformer;
-    object->shadeMode = objectDefaults.shadeMode;
+    takeObjectMaterial(object);
 
     const int32_t* sourceWords = sourceKind == sourceKindObject ? nullptr : meshSourceVertices(mesh);
     for (int32_t i = 0; i < nv; ++i) {
@@ -176,11 +180,7 @@ void loadObjectDefaults(MeshObject* object) {
 }
 
 void applyObjectDefaults(MeshObject* object) {
-    object->texture = objectDefaults.texture;
-    object->envTexture = objectDefaults.envTexture;
-    object->faceFlags = objectDefaults.faceFlags;
-    object->deformer = objectDefaults.deformer;
-    object->shadeMode = objectDefaults.shadeMode;
+    takeObjectMaterial(object);
     int32_t sourceFaces = object->faceCount - object->pointCount - 1;  // the terminator is skipped
     for (int32_t f = 0; f < sourceFaces; ++f) applyMaterial(&object->faces[f]);
 }

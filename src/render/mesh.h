@@ -14,7 +14,6 @@
 #include <cstdint>
 
 using Fixed16 = int32_t;
-constexpr int fixedShift = 16;
 constexpr Fixed16 fixedOne = 65536;
 
 // Converts a real number written in the source into Fixed16 (exact for the

@@ -58,10 +58,6 @@ void composeAffine(float* out, const float* a, const float* b) {
     }
 }
 
-void toFixedMatrix(int32_t* out, const float* m) {
-    for (int i = 0; i < 12; ++i) out[i] = roundToInt32(static_cast<double>(m[i]) * 65536.0);
-}
-
 // 64-bit sum of three 32 x 32-bit products, shifted right by 16, plus the
 // translation entry.
 inline int32_t transformRow(const int32_t* row, int32_t x, int32_t y, int32_t z) {
@@ -81,14 +77,11 @@ void updateCamera() {
     float yaw = -static_cast<float>(std::atan2(static_cast<double>(dx), static_cast<double>(dz)));
     float s = dy / length;
     float cosine = std::sqrt(1.0f - s * s);
-    float pitch;
-    if (cosine == 0.0f || std::isnan(cosine)) {
-        // a vertical view: +-pi/2 (a sine that rounding pushed past 1 counts
-        // as a cosine of 0)
-        pitch = std::isnan(cosine) ? pi / (2.0f * s) : pi / (2.0f * (s + cosine));
-    } else {
-        pitch = static_cast<float>(std::atan2(static_cast<double>(s), static_cast<double>(cosine)));
-    }
+    // A vertical view gives +-pi/2: pi / (2 (s + c)) with c = 0 is pi / (2s),
+    // and a sine that rounding pushed past 1 (cosine NaN) counts as c = 0.
+    float pitch = (cosine == 0.0f || std::isnan(cosine))
+                      ? pi / (2.0f * s)
+                      : static_cast<float>(std::atan2(static_cast<double>(s), static_cast<double>(cosine)));
     float roll = -c.roll * pi / 180.0f;
 
     lookRotation(viewRotation, yaw, pitch, roll);

@@ -57,10 +57,6 @@ Ray gridRay(const int32_t* s, int c, int r) {
     return {rotated[0] / 65536.0, rotated[1] / 65536.0, rotated[2] / 65536.0};
 }
 
-void fixedSurfaceMatrix(int32_t* s) {
-    for (int i = 0; i < 12; ++i) s[i] = roundToInt32(static_cast<double>(surfaceMatrix[i]) * 65536.0);
-}
-
 // Casts the rays of the grid a row at a time from the eye; `hitRow` stores
 // the texture coordinates of the row's hits. Each step of the hit is taken
 // for the whole row before the next, so that the long chains of divisions
@@ -69,7 +65,7 @@ void fixedSurfaceMatrix(int32_t* s) {
 template <typename HitRow>
 void castGrid(HitRow hitRow) {
     int32_t s[12];
-    fixedSurfaceMatrix(s);
+    toFixedMatrix(s, surfaceMatrix);
     const Ray eye = {cameraRecord.eyeX, cameraRecord.eyeY, cameraRecord.eyeZ};
     Ray rays[gridColumns];
     for (int r = 0; r < gridRows; ++r) {

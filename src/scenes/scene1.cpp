@@ -5,6 +5,7 @@
 // of order 7 cross-fade into the water planes with the first captions. Its
 // steps and renders already run during the end of scene 0.
 #include "scenes/scene_list.h"
+#include "scenes/scene_state.h"
 #include "scenes/scenes.h"
 #include "scenes/scene_math.h"
 #include "scenes/shared.h"
@@ -36,16 +37,12 @@ CameraRecord scene1Camera = {0.0f, 0.0f, 1200.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
 constexpr int32_t patchFirstColumn = 236;  // texture 22: columns 236..255 from 21
 
-void turn(float& angle, double delta) { angle = static_cast<float>(angle + delta); }
-
 }  // namespace
 
 void precalcScene1() {
     setObjectDefaults(2, 0, textureSlots[16], lightMapTexture, 1, wobbleDeformerA, 0, 1, toFixed(1.5), toFixed(1.5),
                       toFixed(1.5), textureSlots[9]);
-    surfaceGrid.fieldCallback = spikyBallField;
-    buildImplicitSurface();
-    spikyBall = createObject(scratchObject, 0, sourceKindObject);
+    spikyBall = buildSurfaceObject(spikyBallField);
 
     buildTube(0);
 
@@ -76,8 +73,8 @@ void stepScene1() {
         ballPhase = 3.14;
         tubeReverseRequest = 1;
         if (spinKick == 0) {
-            turn(spikyBall->angleX, 4.0);
-            turn(spikyBall->angleZ, 10.0);
+            spikyBall->angleX += 4.0;
+            spikyBall->angleZ += 10.0;
             spinKick = 1;
         }
     }
@@ -86,10 +83,10 @@ void stepScene1() {
     advanceObjectPhase(spikyBall, 20);
     scene1Camera.roll = static_cast<float>(ballPhase);
 
-    turn(spikyBall->angleX, 0.03);
-    turn(spikyBall->angleY, 0.03);
-    turn(sparkCloud->angleX, -0.023);
-    turn(sparkCloud->angleY, -0.03);
+    spikyBall->angleX += 0.03;
+    spikyBall->angleY += 0.03;
+    sparkCloud->angleX -= 0.023;
+    sparkCloud->angleY -= 0.03;
 
     spikyBall->positionX = truncToFixed(std::sin(t / 50.0 * 3.0 + ballPhase) * 50.0 + approach);
     spikyBall->positionY = truncToFixed(std::sin(t / 50.0 * 5.0 + ballPhase) * 50.0 + approach);

@@ -81,9 +81,7 @@ void stepScene2() {
 }
 
 void renderScene2() {
-    surfaceGrid.fieldCallback = blobPoolField;
-    buildImplicitSurface();
-    computeObjectNormals(scratchObject, 0);
+    rebuildScratchSurface(blobPoolField);
     setCamera(&blobPool.camera);
     updateCamera();
 

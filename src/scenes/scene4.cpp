@@ -62,13 +62,10 @@ void stepScene4() {
     double t = static_cast<double>(tick);
     double c = static_cast<double>(sceneCounter);
 
-    surfaceTimeStep = 0.03f;
-    surfaceWaves = 1;
+    // The water without the captions' jitter: scene 4 draws no caption
+    // random numbers.
+    driftWaterCameras();
     advanceSurfaceTime();
-    waterCameraA.roll += 1.5;
-    waterCameraB.roll -= 1.8;
-    waterCameraA.eyeX += 2.0 * std::sin(c / 70.0);
-    waterCameraB.eyeY -= 2.0 * std::cos(c / 70.0);
 
     MeshObject* ball = glowBall.ball;
     ball->angleX += 0.03;
@@ -81,11 +78,10 @@ void stepScene4() {
     // The title shakes only in the pulse windows and keeps its last offsets
     // elsewhere.
     if (clockOrder() >= 16 && inPulseWindow(clockRow())) {
+        // Both titles shake on the same ticks ((t + 16) % 4 is t % 4).
         if (tick % 4 == 1) {
             glowBall.titleJitterX1 = randomSpread(10);
             glowBall.titleJitterY1 = randomSpread(10);
-        }
-        if ((tick + 16) % 4 == 1) {
             glowBall.titleJitterX2 = randomSpread(10);
             glowBall.titleJitterY2 = randomSpread(10);
         }

@@ -100,9 +100,7 @@ void renderScene5() {
     darkenTopBottom();
 
     resetFaceList();
-    surfaceGrid.fieldCallback = cubeTrioField;
-    buildImplicitSurface();
-    computeObjectNormals(scratchObject, 0);
+    rebuildScratchSurface(cubeTrioField);
     setCamera(&cubeTrio.cubeCamera);
     updateCamera();
     submitObject(scratchObject);

@@ -171,13 +171,6 @@ void renderScene7() {
     drawPlaneSurface(textureSlots[10], 0);  // the backdrop
 
     uint8_t order = clockOrder();
-    if (order >= skyOrder) {
-        resetFaceList();
-        submitObject(p.skySphere);
-        submitObject(p.floorSlab);
-        sortFaceList();
-        drawFaceList();
-    }
     if (order < skyOrder) {
         resetFaceList();
         submitObject(p.room);
@@ -192,6 +185,11 @@ void renderScene7() {
         submitObject(p.pillarV);
         submitObject(p.facetBall);
     } else {
+        resetFaceList();
+        submitObject(p.skySphere);
+        submitObject(p.floorSlab);
+        sortFaceList();
+        drawFaceList();
         resetFaceList();
         darkenTopBottom();
         submitObject(p.facetBall);

@@ -63,6 +63,8 @@ void stepScene8() {
     ++tickCount;
 }
 
+namespace {
+
 void drawTitleCaptions() {
     const CaptionOffsets& o = captionOffsets;
     if (titleZoomA > 0.1) {
@@ -76,6 +78,8 @@ void drawTitleCaptions() {
         drawSprite(textureSlots[18], renderTarget, o.captionX2 + 180, o.captionY2 + 145, 0, 104, 192, 136, 192,
                    truncToInt32(30.0 * titleZoomB), fixedOne + o.captionScale2, 0);
 }
+
+}  // namespace
 
 void renderScene8() {
     clearRenderTarget();

@@ -23,6 +23,9 @@ void dressScratchSurface(int32_t addToTarget);
 // Builds the field's surface into scratchObject and returns a copy made with
 // the current ObjectDefaults (no points).
 MeshObject* buildSurfaceObject(FieldRoutine field);
+// Builds the field's surface into scratchObject itself, with its normals:
+// the per-frame surface of scenes 2 and 5.
+void rebuildScratchSurface(FieldRoutine field);
 
 // ---- scene 2, blob pool (scene2.cpp) -------------------------------------------
 // The blob strengths themselves (blobStrengthA, blobStrengthB) belong to the
@@ -101,5 +104,3 @@ struct FinaleState {
     int32_t bloomX[3], bloomY[3];  // flare centres of the last render
 };
 extern FinaleState finale;
-
-void drawTitleCaptions();

@@ -33,3 +33,9 @@ MeshObject* buildSurfaceObject(FieldRoutine field) {
     buildImplicitSurface();
     return createObject(scratchObject, 0, sourceKindObject);
 }
+
+void rebuildScratchSurface(FieldRoutine field) {
+    surfaceGrid.fieldCallback = field;
+    buildImplicitSurface();
+    computeObjectNormals(scratchObject, 0);
+}

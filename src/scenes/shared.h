@@ -92,6 +92,9 @@ extern int32_t sceneCounter;       // 0; reset and advanced by later scenes
 
 // Texture 0 as a plane, then modulated by itself seen from the second camera.
 void drawWaterPlanes();
+// The planes' waves on and both cameras drifting by sceneCounter.
+void driftWaterCameras();
+// driftWaterCameras, then the captions' jitter.
 void stepWaterPlanes();
 // The interlude that follows scenes 1 and 2: the water planes' step with the
 // scratch object turning, and the water with the first or second captions.

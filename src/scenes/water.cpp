@@ -20,7 +20,7 @@ void drawWaterPlanes() {
     drawPlaneSurface(textureSlots[0], 1);
 }
 
-void stepWaterPlanes() {
+void driftWaterCameras() {
     double c = static_cast<double>(sceneCounter);
     surfaceTimeStep = 0.03f;
     surfaceWaves = 1;
@@ -28,6 +28,10 @@ void stepWaterPlanes() {
     waterCameraB.roll = static_cast<float>(waterCameraB.roll - 1.8);
     waterCameraA.eyeX = static_cast<float>(waterCameraA.eyeX + 2.0 * std::sin(c / 70.0));
     waterCameraB.eyeY = static_cast<float>(waterCameraB.eyeY - 2.0 * std::cos(c / 70.0));
+}
+
+void stepWaterPlanes() {
+    driftWaterCameras();
     jitterCaptions();
 }
 

@@ -38,5 +38,4 @@ DWORD workerMain(void* parameter);
 // be set up: releases the display, shows "audio...", closes the window. The
 // worker carries out no further step after it.
 void reportAudioFailure();
-// True once reportAudioFailure has run: the worker's sequence stops.
-extern bool audioFailed;
+

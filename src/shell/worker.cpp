@@ -13,9 +13,10 @@
 
 #include <cstdlib>
 
-bool audioFailed;
-
 namespace {
+
+// True once reportAudioFailure has run: the worker's sequence stops.
+bool audioFailed;
 
 bool stopped() { return threadStopRequested() || audioFailed; }
 

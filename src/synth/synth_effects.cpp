@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr float twoPi = 6.2831854820251465f;
-
 double sign(double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; }
 
 // The sample a tap reads: delay values back, wrapping around the rendered
@@ -17,7 +15,6 @@ int32_t tapSource(int32_t i, uint16_t delay, int32_t length) {
     int32_t j = i - delay;
     if (length <= 0) return i;
     while (j < 0) j += length;
-    while (j > length) j -= length;
     return j;
 }
 
@@ -50,7 +47,7 @@ void filterPassFast(int32_t type) {
         if (type == 0 || type == 4) {
             y = x;
         } else {
-            double w = twoPi * f / 44100;
+            double w = twoPi * f / synthSampleRate;
             double cw = std::cos(w);
             double alpha = std::sin(w) / (2 * q);
             Biquad c;

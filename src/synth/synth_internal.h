@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// 2 pi as the float the oscillators and the filter use.
+constexpr float twoPi = 6.2831854820251465f;
+
 // The program being run. Every read is bounded by size.
 struct ProgramReader {
     const uint8_t* bytes;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr float twoPi = 6.2831854820251465f;
-
 // sign(u) * |u|^p with h(0) = 0. An exponent of exactly 1 is the identity
 // (the library's pow returns its argument unchanged), so it skips pow.
 inline double shaped(double u, double p) {

@@ -145,7 +145,7 @@ static void opSetLengthByTempo(ProgramReader& reader) {
     uint8_t speed = readByte(reader);
     uint8_t rows = readByte(reader);
     // The frames of that many tracker rows at that tempo: 125/6/4 gives 21,168.
-    double length = std::nearbyint(44100.0 * 5 / (2.0 * bpm) * speed * rows * synth.lengthMultiplier);
+    double length = std::nearbyint(double(synthSampleRate) * 5 / (2.0 * bpm) * speed * rows * synth.lengthMultiplier);
     if (!(length <= synthMaxLength)) synthFatal("%s: length above %d", reader.name, synthMaxLength);
     synth.length = int32_t(length);
 }
@@ -217,7 +217,7 @@ static constexpr float middleC = 261.6254577636719f;
 void initSynth(uint8_t* workBuffers) {
     float* base = reinterpret_cast<float*>(workBuffers);
     for (int i = 0; i < 5; i++) synth.buffers[i] = base + i * synthBufferStride;
-    synth.inverseRate = float(1.0 / 44100);
+    synth.inverseRate = float(1.0 / synthSampleRate);
     synth.noiseScale = float(1.0 / 32767);
     // Each octave's semitone ratios are a running single-precision product.
     for (int octave = 0; octave <= 10; octave++) {

@@ -110,7 +110,7 @@ void gaussianBlur(TextureLayer* target, float sigma) {
 // sum and avoids the x87 conversions: a channel (8 bits) times a float weight
 // (24 bits) is exact, and adding it to the accumulator (|acc| < 2^12 for the
 // emboss kernel) spans at most 12 + 24 bits of the 53 available.
-void convolve5x5(TextureLayer* target, const float kernel[25]) {
+static void convolve5x5(TextureLayer* target, const float kernel[25]) {
     uint32_t* t = target->texels;
     uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
     struct Tap {
@@ -123,7 +123,7 @@ void convolve5x5(TextureLayer* target, const float kernel[25]) {
         for (int32_t i = 0; i < 5; ++i) {
             float w = kernel[j * 5 + i];
             if (w == 0) continue;
-            bool whole = w == float(int32_t(w)) && w > -32768 && w < 32768;
+            bool whole = w > -32768 && w < 32768 && w == float(int32_t(w));
             taps[tapCount++] = {i - 2, j - 2, w, whole ? int32_t(w) : 0};
         }
     for (int32_t y = 0; y < 256; ++y)

@@ -297,8 +297,6 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
 }
 
 // ---- plasma -------------------------------------------------------------
-static int32_t plasmaClamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
 void plasmaInto(uint32_t* texels, int32_t seed, uint32_t tint) {
     // The multipliers' products are taken in double precision.
     uint32_t w1 = uint32_t(hashInt(int32_t(double(seed) * 230.5)));
@@ -313,10 +311,10 @@ void plasmaInto(uint32_t* texels, int32_t seed, uint32_t tint) {
                 int32_t a = int32_t(at(x0, y0)), b = int32_t(at(x0 + s, y0));
                 int32_t c = int32_t(at(x0, y0 + s)), d = int32_t(at(x0 + s, y0 + s));
                 uint32_t k = uint32_t(256 * x0 + y0);
-                at(x0 + h, y0) = uint32_t(plasmaClamp(((a + b) >> 1) + hashInt(int32_t(w1 * k)) % range - off));
+                at(x0 + h, y0) = uint32_t(clampChannel(((a + b) >> 1) + hashInt(int32_t(w1 * k)) % range - off));
                 at(x0 + h, y0 + h) =
-                    uint32_t(plasmaClamp(((a + b + c + d) >> 2) + hashInt(int32_t(w2 * k)) % range - off));
-                at(x0, y0 + h) = uint32_t(plasmaClamp(((a + c) >> 1) + hashInt(int32_t(w3 * k)) % range - off));
+                    uint32_t(clampChannel(((a + b + c + d) >> 2) + hashInt(int32_t(w2 * k)) % range - off));
+                at(x0, y0 + h) = uint32_t(clampChannel(((a + c) >> 1) + hashInt(int32_t(w3 * k)) % range - off));
             }
         }
     }

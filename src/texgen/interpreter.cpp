@@ -1,6 +1,7 @@
 // The texture interpreter: the working set, the opcode table, the script loop
 // and the progress display.
 #include "content/texture_script.h"
+#include "display/present.h"
 #include "platform/win.h"
 #include "render/frame.h"
 #include "texgen/bank.h"
@@ -106,16 +107,15 @@ const TextureOperation textureOperations[textureOpcodeCount] = {
 // ---- progress display ---------------------------------------------------
 constexpr uint32_t progressDivisor = 300;
 constexpr int32_t progressTop = 190, progressRows = 5;
-constexpr int32_t progressFrameWidth = 320;
 
 void showProgress() {
     progressCount += 1;
     renderTarget = textureWork.progressFrame;
     uint32_t width = progressCount * 3200u / progressDivisor;
-    if (width > uint32_t(progressFrameWidth)) width = progressFrameWidth;
+    if (width > uint32_t(frameWidth)) width = frameWidth;
     for (int32_t y = progressTop; y < progressTop + progressRows; ++y) {
-        uint32_t* row = renderTarget + y * progressFrameWidth;
-        for (int32_t x = 0; x < progressFrameWidth; ++x) row[x] = uint32_t(x) < width ? 0xAAAAAAu : 0x112233u;
+        uint32_t* row = renderTarget + y * frameWidth;
+        for (int32_t x = 0; x < frameWidth; ++x) row[x] = uint32_t(x) < width ? 0xAAAAAAu : 0x112233u;
     }
     presentRenderTarget();
 }
@@ -134,9 +134,10 @@ static void clearWorkingLayers() {
 
 void runTextureScript(const TextureStep* script) {
     uint8_t* arenaMark = workArena.next;
-    for (int32_t i = 0; i < scratchCount; ++i) textureWork.scratch[i] = static_cast<uint8_t*>(takeZeroed(scratchBytes));
+    // The layers and scratch buffers are cleared before every texture.
+    for (int32_t i = 0; i < scratchCount; ++i) textureWork.scratch[i] = static_cast<uint8_t*>(arenaAlloc(scratchBytes));
     for (int32_t i = 0; i < layerCount; ++i) {
-        textureWork.layers[i] = static_cast<uint32_t*>(takeZeroed(layerBytes));
+        textureWork.layers[i] = static_cast<uint32_t*>(arenaAlloc(layerBytes));
         textureLayers[i] = {0, textureWork.layers[i], layerSize};
     }
     textureWork.progressFrame = static_cast<uint32_t*>(takeZeroed(layerBytes));

@@ -64,9 +64,6 @@ void drawText(TextureLayer* target, int32_t block);
 void boxBlur(TextureLayer* target, float radius);
 void gaussianBlur(TextureLayer* target, float sigma);
 void emboss(TextureLayer* target);
-// 5x5 convolution, taps row by row, the integer accumulator truncated after
-// every tap; zero weights are skipped.
-void convolve5x5(TextureLayer* target, const float kernel[25]);
 void tile2x2(TextureLayer* target);
 void sineWarp(TextureLayer* target, const float p[6], float amount);
 void swirl(TextureLayer* target, float twist);

@@ -67,9 +67,9 @@ inline bool clearOfWholeNumbers(double v) {
 // trunc toward zero of every value within the margin of the estimate, when
 // they all agree and lie in the 32-bit range: *result is set and true
 // returned.
-inline bool settledTrunc(double estimate, int32_t* result, double margin = estimateMargin) {
+inline bool settledTrunc(double estimate, int32_t* result) {
     if (!(estimate > -2e9 && estimate < 2e9)) return false;
-    int32_t a = int32_t(estimate - margin), b = int32_t(estimate + margin);
+    int32_t a = int32_t(estimate - estimateMargin), b = int32_t(estimate + estimateMargin);
     *result = a;
     return a == b;
 }

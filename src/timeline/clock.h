@@ -3,6 +3,8 @@
 // worker; each field is one aligned 32-bit word read and written whole.
 #pragma once
 
+#include "platform/win.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -17,8 +19,6 @@ extern DemoClock demoClock;
 inline uint32_t clockElapsedMs() { return demoClock.elapsedMs.load(std::memory_order_relaxed); }
 inline uint8_t clockRow() { return uint8_t(demoClock.row.load(std::memory_order_relaxed)); }
 inline uint8_t clockOrder() { return uint8_t(demoClock.order.load(std::memory_order_relaxed)); }
-
-#include "platform/win.h"
 
 // The mute clock's 1 ms timer callback (public for the tests).
 void muteTimerTick(UINT timerId, UINT message, uintptr_t user, uintptr_t reserved1, uintptr_t reserved2);

@@ -56,7 +56,7 @@ void runScenes() {
     for (;;) {
         drivenScene = sceneIndex;
         sceneTable[sceneIndex].enter();
-        tickCount = clockElapsedMs() >> 5;
+        tickCount = clockTicks();
         for (;;) {
             if (threadStopRequested()) return;
             runTicks(sceneTable[sceneIndex].step);
@@ -76,8 +76,7 @@ void runScenes() {
 
             uint8_t order = clockOrder();
             if (showOver(order)) return;
-            if (order < sceneEndOrders[sceneIndex]) continue;
-            break;
+            if (order >= sceneEndOrders[sceneIndex]) break;
         }
         ++sceneIndex;
         if (sceneIndex >= 9) return;

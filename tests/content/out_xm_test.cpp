@@ -44,7 +44,7 @@ void noSamples(uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) {}
 TEST(SongModule, ScoreRoundTripsThroughTheLoader) {
     const Score& score = songScore();
     ASSERT_TRUE(assembleModuleImage(embeddedModuleImage, embeddedModuleImageSize));
-    ASSERT_TRUE(installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell));
+    ASSERT_TRUE(installMemoryFile());
     Song* song = loadSong("song", noSamples);
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->channelCount, score.channels);

@@ -354,7 +354,7 @@ TEST(LoadSong, TheEmbeddedModule) {
     ASSERT_EQ(moduleImage.size, 4040519u);
     EXPECT_EQ(sampleOffsetTable.offset[0], 134653u);
     EXPECT_EQ(sampleOffsetTable.offset[30], 4038519u);
-    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
+    installMemoryFile();
     Song* song = loadSong("embedded", nullptr);
     ASSERT_TRUE(song);
     EXPECT_EQ(song->songLength, 32);

@@ -13,23 +13,13 @@
 #include <cstdint>
 #include <vector>
 
-inline void useImage(const std::vector<uint8_t>& bytes) {
-    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
-    moduleImage.base = const_cast<uint8_t*>(bytes.data());
-    moduleImage.size = uint32_t(bytes.size());
-}
+inline void useImage(const std::vector<uint8_t>& bytes) { useModuleBytes(bytes.data(), uint32_t(bytes.size())); }
 
 inline Song* loadBytes(const std::vector<uint8_t>& bytes, SampleLoadCallback callback = nullptr) {
     useImage(bytes);
     return loadSong("test.xm", callback);
 }
 
-// Playback from the start at a mix rate, without a sound device.
-inline void startOffline(Song* song, uint32_t mixRate = 44100) {
-    setMixRate(mixRate);
-    clearVoices();
-    resetPlayState(song);
-}
 
 // The song rendered offline as the block filler mixes it, in the show's
 // blocks of 20 ms.

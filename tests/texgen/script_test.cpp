@@ -124,7 +124,7 @@ TEST_F(GeneratedBank, WhiteAndScaledTextures) {
 }
 
 // The CRC-32 of every generated texture, against the reviewed table in
-// texture_crc32.txt ("slot crc" per line). `texdump --crc DIR` prints the
+// texture_crc32.txt ("slot crc" per line). `texdump --crc` prints the
 // table of the current build; on a mismatch the actual table is written
 // next to the test binary.
 TEST_F(GeneratedBank, TextureChecksums) {

@@ -1,5 +1,5 @@
-// Little-endian byte writers, whole-file reading and the 44-byte header of
-// a PCM WAV file, shared by the tools and kelvarin-render.
+// Little-endian byte writers, whole-file reading and writing, and the
+// 44-byte header of a PCM WAV file, shared by the tools and kelvarin-render.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,15 @@ inline bool readFileBytes(const char* path, std::vector<uint8_t>& bytes) {
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
+}
+
+// Writes size bytes as the whole file; false if it cannot be written
+// completely.
+inline bool writeFileBytes(const char* path, const void* data, size_t size) {
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
 }
 
 // The header of a PCM WAV file whose data chunk holds dataBytes bytes.

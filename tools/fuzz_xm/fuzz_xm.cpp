@@ -29,15 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (64u << 20)) return 0;
     // The image is copied so that a read past its end is a detected overflow.
     std::vector<uint8_t> image(data, data + size);
-    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
-    moduleImage.base = image.data();
-    moduleImage.size = uint32_t(size);
+    useModuleBytes(image.data(), uint32_t(size));
     // Inputs of odd length take their samples from the callback.
     Song* song = loadSong("fuzz.xm", size % 2 ? supplySample : nullptr);
     if (!song) return 0;
-    setMixRate(44100);
-    clearVoices();
-    resetPlayState(song);
+    startOffline(song, 44100);
     for (int t = 0; t < playedTicks; ++t) {
         song->tickRoutine(song);
         int32_t frames = song->samplesPerTick < framesPerRunLimit ? song->samplesPerTick : framesPerRunLimit;

@@ -2,6 +2,7 @@
 // modules using packed and plain cells, 8- and 16-bit samples, both loop
 // kinds, envelopes with sustain and loop, and the implemented effects.
 #include "../../tests/music/xm_writer.h"
+#include "common/wav.h"
 
 #include <cstdio>
 #include <string>
@@ -11,10 +12,7 @@ namespace {
 bool save(const std::string& dir, const char* name, const XmModule& m) {
     const auto bytes = writeXm(m);
     const std::string path = dir + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return writeFileBytes(path.c_str(), bytes.data(), bytes.size());
 }
 
 XmModule shrunk(XmModule m, size_t values) {

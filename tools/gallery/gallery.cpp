@@ -8,10 +8,10 @@
 #include "../../bench/render_setup.h"
 
 #include "platform/headless/headless.h"
+#include "scenes/shared.h"
 #include "texdump/texture_dump.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -67,17 +67,11 @@ std::vector<uint32_t> glowTexture() {
     return t;
 }
 
+// The scenes' material set-up at unit scale, keeping the point texture.
 void setMaterial(int32_t shadeMode, int32_t addToTarget, const uint32_t* texture, const uint32_t* env,
                  int32_t faceFlags, Deformer deformer, int32_t uvMapping, int32_t envAdditive) {
-    objectDefaults.shadeMode = shadeMode;
-    objectDefaults.addToTarget = addToTarget;
-    objectDefaults.texture = texture;
-    objectDefaults.envTexture = env;
-    objectDefaults.faceFlags = faceFlags;
-    objectDefaults.deformer = deformer;
-    objectDefaults.uvMapping = uvMapping;
-    objectDefaults.envAdditive = envAdditive;
-    objectDefaults.scaleX = objectDefaults.scaleY = objectDefaults.scaleZ = fixedOne;
+    setObjectDefaults(shadeMode, addToTarget, texture, env, faceFlags, deformer, uvMapping, envAdditive, fixedOne,
+                      fixedOne, fixedOne, objectDefaults.pointTexture);
 }
 
 void drawObjects(std::initializer_list<MeshObject*> objects) {

@@ -33,13 +33,10 @@ constexpr int silenceThreshold = 32;
 
 bool writeWav(const std::string& path, const int16_t* frames, size_t frameCount, int channels = 2,
               uint32_t frameRate = rate) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const uint32_t frameBytes = 2 * channels;
-    std::vector<uint8_t> header = wavHeader(uint32_t(channels), frameRate, 16, uint32_t(frameCount * frameBytes));
-    std::fwrite(header.data(), 1, header.size(), f);
-    std::fwrite(frames, frameBytes, frameCount, f);
-    return std::fclose(f) == 0;
+    const uint32_t valueCount = uint32_t(frameCount * channels);
+    std::vector<uint8_t> out = wavHeader(uint32_t(channels), frameRate, 16, valueCount * 2);
+    for (uint32_t i = 0; i < valueCount; i++) appendLe16(out, uint16_t(frames[i]));
+    return writeFileBytes(path.c_str(), out.data(), out.size());
 }
 
 // A spectrogram of path.wav as path.png, when sox is installed.

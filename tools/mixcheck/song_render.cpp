@@ -38,7 +38,7 @@ bool renderSong(uint32_t endOrder, RenderedSong& out, uint32_t channelMask) {
     static std::vector<uint8_t> synthWork(synthWorkBytes + 16);
     initSynth(synthWork.data());
     if (!assembleModuleImage(embeddedModuleImage, embeddedModuleImageSize)) return false;
-    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
+    installMemoryFile();
     Song* song = loadSong("song", supplySample);
     if (!song) return false;
     for (int i = 0; i < song->instrumentCount; i++) {
@@ -50,9 +50,7 @@ bool renderSong(uint32_t endOrder, RenderedSong& out, uint32_t channelMask) {
         for (int32_t i = 0; i < song->patterns[p].rowCount * song->channelCount; i++)
             if (!(channelMask >> (i % song->channelCount) & 1)) song->patterns[p].cells[i] = PatternCell{};
 
-    setMixRate(mixRate);
-    clearVoices();
-    resetPlayState(song);
+    startOffline(song, mixRate);
     std::vector<float> mix;
     int32_t left = 0;
     int32_t lastOrder = -1;

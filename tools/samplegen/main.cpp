@@ -210,8 +210,7 @@ int main(int argc, char** argv) {
     for (const Recipe& r : recipes) src += "    " + std::to_string(r.length) + ",  // " + r.name + "\n";
     src += "};\n";
 
-    std::FILE* out = std::fopen(argv[2], "wb");
-    if (!out || std::fwrite(src.data(), 1, src.size(), out) != src.size() || std::fclose(out) != 0)
+    if (!writeFileBytes(argv[2], src.data(), src.size()))
         return std::fprintf(stderr, "samplegen: cannot write %s\n", argv[2]), 1;
     return 0;
 }

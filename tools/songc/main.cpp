@@ -6,15 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/wav.h"
 #include "module_writer.h"
 #include "score.h"
-
-static bool writeFile(const char* path, const void* data, size_t size) {
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
@@ -39,11 +33,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string source = moduleImageSource(stored);
-    if (!writeFile(argv[2], source.data(), source.size())) {
+    if (!writeFileBytes(argv[2], source.data(), source.size())) {
         std::fprintf(stderr, "songc: cannot write %s\n", argv[2]);
         return 1;
     }
-    if (argc == 4 && !writeFile(argv[3], layout.file.data(), layout.file.size())) {
+    if (argc == 4 && !writeFileBytes(argv[3], layout.file.data(), layout.file.size())) {
         std::fprintf(stderr, "songc: cannot write %s\n", argv[3]);
         return 1;
     }

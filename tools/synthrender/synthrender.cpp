@@ -25,10 +25,7 @@ namespace {
 bool writeWav(const std::string& path, const int16_t* values, uint32_t count) {
     std::vector<uint8_t> out = wavHeader(1, synthSampleRate, 16, count * 2);
     for (uint32_t i = 0; i < count; i++) appendLe16(out, uint16_t(values[i]));
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    return writeFileBytes(path.c_str(), out.data(), out.size());
 }
 
 }  // namespace

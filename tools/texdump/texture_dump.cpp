@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-bool writePixelsPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha) {
+bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows) {
     FILE* file = fopen(path, "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -20,23 +20,27 @@ bool writePixelsPng(const char* path, const uint32_t* pixels, int width, int hei
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (compressionLevel >= 0) png_set_compression_level(png, compressionLevel);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<uint8_t> row(width * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint32_t c = pixels[y * width + x];
-            if (alpha)
-                row[x] = uint8_t(c >> 24);
-            else
-                row[3 * x] = uint8_t(c >> 16), row[3 * x + 1] = uint8_t(c >> 8), row[3 * x + 2] = uint8_t(c);
-        }
-        png_write_row(png, row.data());
-    }
+    const size_t rowBytes = size_t(width) * (grey ? 1 : 3);
+    for (int y = 0; y < height; ++y) png_write_row(png, rows + size_t(y) * rowBytes);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return fclose(file) == 0;
+}
+
+bool writePixelsPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha) {
+    std::vector<uint8_t> rows(size_t(width) * height * (alpha ? 1 : 3));
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        uint32_t c = pixels[i];
+        if (alpha)
+            rows[i] = uint8_t(c >> 24);
+        else
+            rows[3 * i] = uint8_t(c >> 16), rows[3 * i + 1] = uint8_t(c >> 8), rows[3 * i + 2] = uint8_t(c);
+    }
+    return writePngRows(path, width, height, alpha, -1, rows.data());
 }
 
 bool writeTexturePng(const char* path, const uint32_t* texels, bool alpha) {

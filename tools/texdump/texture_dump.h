@@ -8,6 +8,10 @@
 // Returns false when a file could not be written.
 bool dumpTexturesPng(const char* directory);
 
+// 8-bit rows, top first, packed: RGB (3 bytes a pixel) or grey (1 byte).
+// compressionLevel 0..9, or -1 for libpng's default.
+bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows);
+
 // Any image of 0xAARRGGBB words, top row first, as an 8-bit RGB PNG (alpha
 // dropped), or with alpha set its alpha byte as grey. kelvarin_texdump is a
 // library so that other programs (the render tool, the gallery) can use it.

@@ -75,9 +75,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xmrender: cannot read %s\n", argv[1]);
         return 1;
     }
-    installStreamCallbacks(memoryFileOpen, memoryFileClose, memoryFileRead, memoryFileSeek, memoryFileTell);
-    moduleImage.base = file.data();
-    moduleImage.size = uint32_t(file.size());
+    useModuleBytes(file.data(), uint32_t(file.size()));
     Song* song = loadSong(argv[1], nullptr);
     if (!song) {
         std::fprintf(stderr, "xmrender: %s is not a module the player can play\n", argv[1]);
@@ -92,9 +90,7 @@ int main(int argc, char** argv) {
     // The header's sizes are written again once the length is known.
     bool written = std::fwrite(wavHeader(2, rate, 16, 0).data(), 1, 44, out) == 44;
 
-    setMixRate(rate);
-    clearVoices();
-    resetPlayState(song);
+    startOffline(song, rate);
     song->tickRoutine = watchedTick;
     const uint32_t blockFrames = blockFramesAt(rate);
     const float inverseRate = 1.0f / float(rate);

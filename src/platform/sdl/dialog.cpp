@@ -53,7 +53,6 @@ Rect controlRect(const DialogControl& c) {
 }
 
 bool focusable(const DialogControl& c) { return c.kind != ControlKind::GroupBox; }
-bool isRadio(const DialogControl& c) { return c.kind == ControlKind::AutoRadioButton; }
 
 // Text is placed by its capitals: they sit in the middle of the control.
 int textTop(const Rect& r) { return r.y + (r.height - fontCapHeight * textScale) / 2; }
@@ -172,22 +171,13 @@ int controlAt(const DialogView& view, int x, int y) {
     return -1;
 }
 
-// The radio group around a control: from the last WS_GROUP control at or
-// before it to the next WS_GROUP control, as sendDialogCommand counts it.
-void radioGroup(const DialogView& view, int index, int* first, int* last) {
-    *first = index;
-    while (*first > 0 && !(control(view, *first).style & WS_GROUP)) --*first;
-    *last = index + 1;
-    while (*last < controlCount(view) && !(control(view, *last).style & WS_GROUP)) ++*last;
-}
-
 bool isTabStop(const DialogView& view, int index) {
     const DialogControl& c = control(view, index);
     if (!focusable(c)) return false;
     if (!isRadio(c)) return (c.style & WS_TABSTOP) != 0;
     // A radio group is one stop, at its checked button (its first if none).
     int first, last;
-    radioGroup(view, index, &first, &last);
+    dialogRadioGroup(view.dialog, index, &first, &last);
     int stop = -1;
     for (int i = first; i < last; ++i) {
         if (!isRadio(control(view, i))) continue;
@@ -218,7 +208,7 @@ void click(DialogView& view, int index) {
 void moveByArrow(DialogView& view, int step) {
     if (view.focus >= 0 && isRadio(control(view, view.focus))) {
         int first, last;
-        radioGroup(view, view.focus, &first, &last);
+        dialogRadioGroup(view.dialog, view.focus, &first, &last);
         int span = last - first;
         for (int k = 1; k < span; ++k) {
             int i = first + ((view.focus - first + step * k) % span + span) % span;

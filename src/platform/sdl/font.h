@@ -7,7 +7,6 @@
 constexpr int fontGlyphColumns = 5;
 constexpr int fontGlyphRows = 9;
 constexpr int fontCellWidth = 6;
-constexpr int fontCellHeight = 10;
 constexpr int fontCapHeight = 7;
 constexpr char fontFirstChar = ' ';
 constexpr char fontLastChar = '~';

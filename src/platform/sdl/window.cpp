@@ -132,7 +132,7 @@ void destroyWindow(WindowRecord*) { closeSdlShowWindow(); }
 // A thread that is being ended gets no box to block in: the one that ends
 // it (the user-interface thread at shutdown) would wait for a click.
 void messageBox(const char* text, const char* caption) {
-    if (currentThreadRecord()->stopRequested.load()) return;
+    if (threadStopRequested()) return;
     if (SDL_ShowSimpleMessageBox(0, caption, text, nullptr) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
