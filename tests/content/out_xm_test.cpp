@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -78,8 +79,11 @@ TEST(SongModule, OutXmIsTheSongToAnIndependentReader) {
     const std::string dir = mkdtemp(name);
     const std::string command =
         std::string(KLV_RENDER_TOOL) + " --quiet --rate 44100 --until-ms 100 --dir " + dir + " 2>" + dir + "/err.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir + "/err.txt");
+    const int status = std::system(command.c_str());
+    const std::string errors = readFile(dir + "/err.txt");
     const std::string file = readFile(dir + "/out.xm");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(status, 0) << errors;
     ASSERT_EQ(file.size(), 4040519u);
 
     const std::vector<uint8_t> bytes(file.begin(), file.end());

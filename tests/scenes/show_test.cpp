@@ -9,7 +9,6 @@
 // review the difference with git diff.
 #include "../support/render_tool.h"
 
-#include <filesystem>
 
 namespace {
 
@@ -25,7 +24,6 @@ const std::vector<IndexFrame>& showIndex() {
     std::string dir = makeScratchDir("scenes");
     ToolRun run = runRenderTool(dir, "--no-cache --rate 0 --until-ms 50500");
     if (run.status == 0) frames = run.frames;
-    std::filesystem::remove_all(dir);
     return frames;
 }
 

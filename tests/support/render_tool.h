@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,12 +36,29 @@ inline std::string readFile(const std::string& path) {
     return s.str();
 }
 
-// A fresh directory under /tmp, e.g. makeScratchDir("show").
+// The scratch directories a test program made; they are removed with
+// everything in them when the program ends.
+struct ScratchDirs {
+    std::vector<std::string> paths;
+    ~ScratchDirs() {
+        std::error_code ignored;
+        for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// A fresh directory under /tmp, e.g. makeScratchDir("show"), removed when
+// the test program ends.
 inline std::string makeScratchDir(const std::string& stem) {
+    static ScratchDirs made;
     std::string pattern = "/tmp/kelvarin-" + stem + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    return mkdtemp(name.data()) ? std::string(name.data()) : std::string("/tmp");
+    if (!mkdtemp(name.data())) {
+        ADD_FAILURE() << "cannot make a directory like " << pattern;
+        return "/tmp";
+    }
+    made.paths.emplace_back(name.data());
+    return made.paths.back();
 }
 
 // The index's rows after its header line, which must be the tool's.
