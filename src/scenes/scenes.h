@@ -4,7 +4,7 @@
 // scene8.cpp); scene_table.cpp lists them in show order.
 #pragma once
 
-void initGeometryBuffers();
+bool initGeometryBuffers();
 
 void precalcScene0();
 void precalcScene1();

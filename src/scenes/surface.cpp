@@ -174,11 +174,13 @@ WalkFrame frameFor(int32_t gx, int32_t gy, int32_t gz, uint16_t edges) {
 
 }  // namespace
 
-void initGeometryBuffers() {
+bool initGeometryBuffers() {
     surfaceGrid.edgeVertexCache = static_cast<MeshVertex**>(std::calloc(surfaceGridPoints * 3, sizeof(MeshVertex*)));
     surfaceGrid.visitedCells = static_cast<uint32_t*>(std::calloc(surfaceGridSize * surfaceGridSize, sizeof(uint32_t)));
     surfaceGrid.fieldSamples = static_cast<float*>(std::malloc(surfaceGridPoints * sizeof(float)));
+    if (!surfaceGrid.edgeVertexCache || !surfaceGrid.visitedCells || !surfaceGrid.fieldSamples) return false;
     std::memset(surfaceGrid.fieldSamples, 0xFF, surfaceGridPoints * sizeof(float));
+    return true;
 }
 
 int32_t marchCell(int32_t gx, int32_t gy, int32_t gz) {

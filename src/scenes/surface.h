@@ -62,8 +62,8 @@ struct SurfaceGrid {
 extern SurfaceGrid surfaceGrid;
 
 // Allocates the three grid buffers (samples 0xFF bytes, marks and cache
-// zero). Called once before anything else.
-void initGeometryBuffers();
+// zero). Called once before anything else; false when memory ran out.
+bool initGeometryBuffers();
 
 // Builds the surface of fieldCallback from the seeds into scratchObject and
 // resets the bookkeeping; afterwards scratchObject's vertexCount and

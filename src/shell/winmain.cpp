@@ -4,6 +4,7 @@
 #include "scenes/scenes.h"
 #include "shell/settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 Settings settings = {320, 200, 32, -1, 44100, 0, 0};
@@ -25,8 +26,10 @@ void shutDown() {
 int32_t WinMain(HINSTANCE instance, HINSTANCE, const char*, int) {
     // Zero-filled: the arena's users may rely on fresh memory being zero.
     shellState.workBlock = static_cast<uint8_t*>(std::calloc(workBlockSize, 1));
-    if (!shellState.workBlock) std::exit(1);
-    initGeometryBuffers();
+    if (!shellState.workBlock || !initGeometryBuffers()) {
+        std::fputs("error: not enough memory\n", stderr);
+        std::exit(1);
+    }
     InitializeCriticalSection(&displayLock);
 
     WNDCLASSA windowClass{};

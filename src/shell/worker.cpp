@@ -11,6 +11,7 @@
 #include "timeline/driver.h"
 #include "timeline/stats.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -32,6 +33,12 @@ void reportAudioFailure() {
 DWORD workerMain(void*) {
     beginPhase("startup");
     auto* bank = static_cast<uint8_t*>(std::calloc(textureBankBytes, 1));
+    if (!bank) {
+        // Nothing of the show can run without the bank; the other threads
+        // are left as they are.
+        std::fputs("error: not enough memory\n", stderr);
+        std::_Exit(1);
+    }
 
     beginPhase("display");
     displayState.bytesPerPixel = settings.bitsPerPixel / 8;
