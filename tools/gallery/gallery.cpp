@@ -13,23 +13,26 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 std::string outputDirectory;
 int written = 0;
+int failed = 0;
 
-bool writeFramePng(const std::string& name, const uint32_t* frame, bool alphaOnly = false) {
+void writeFramePng(const std::string& name, const uint32_t* frame, bool alphaOnly = false) {
     std::string path = outputDirectory + "/" + name + ".png";
-    if (!writePixelsPng(path.c_str(), frame, 320, 200, alphaOnly)) return false;
-    ++written;
-    return true;
+    if (writePixelsPng(path.c_str(), frame, 320, 200, alphaOnly)) {
+        ++written;
+    } else {
+        fprintf(stderr, "kelvarin-gallery: cannot write %s\n", path.c_str());
+        ++failed;
+    }
 }
 
-void save(const std::string& name) {
-    if (!writeFramePng(name, renderTarget)) fprintf(stderr, "kelvarin-gallery: cannot write %s\n", name.c_str());
-}
+void save(const std::string& name) { writeFramePng(name, renderTarget); }
 
 void look(float ex, float ey, float ez, float tx, float ty, float tz, float roll) {
     CameraRecord camera = {ex, ey, ez, tx, ty, tz, roll};
@@ -235,6 +238,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     outputDirectory = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(outputDirectory, error);
+    if (error) {
+        fprintf(stderr, "kelvarin-gallery: cannot make %s: %s\n", outputDirectory.c_str(), error.message().c_str());
+        return 1;
+    }
     installHeadlessBackend(HeadlessConfig{});
     setUpRendererForBench(procedural ? fillProceduralTextures : generateTextures);
     std::vector<uint32_t> glow = glowTexture();
@@ -246,5 +255,5 @@ int main(int argc, char** argv) {
     crossFadePictures();
     decayPictures();
     printf("%d pictures in %s\n", written, outputDirectory.c_str());
-    return written == 0;
+    return failed != 0;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -37,13 +38,19 @@ int main(int argc, char** argv) {
             printf("%d %08lx\n", i, crc32(0, reinterpret_cast<const Bytef*>(textureSlots[i]), textureSlotBytes));
         return 0;
     }
-    if (!dumpTexturesPng(argv[1])) {
+    std::error_code error;
+    std::filesystem::create_directories(argv[1], error);
+    if (error || !dumpTexturesPng(argv[1])) {
         fprintf(stderr, "texdump: cannot write into %s\n", argv[1]);
         return 1;
     }
     // Two overview sheets of the script's textures, 0-13 and 14-27.
     std::string directory = argv[1];
-    writeTextureSheetPng((directory + "/sheet_a.png").c_str(), 0, 14, 5);
-    writeTextureSheetPng((directory + "/sheet_b.png").c_str(), 14, 14, 5);
+    bool sheets = writeTextureSheetPng((directory + "/sheet_a.png").c_str(), 0, 14, 5);
+    sheets = writeTextureSheetPng((directory + "/sheet_b.png").c_str(), 14, 14, 5) && sheets;
+    if (!sheets) {
+        fprintf(stderr, "texdump: cannot write the overview sheets into %s\n", argv[1]);
+        return 1;
+    }
     return 0;
 }
