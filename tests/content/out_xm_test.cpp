@@ -1,14 +1,9 @@
 // The song as the program reads it: the score's cells come back out of the
 // embedded image through the module loader, and the "out.xm" the show writes
 // is the same module to an independent reader (libopenmpt, when installed).
-#include <gtest/gtest.h>
+#include "../support/render_tool.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <string>
 
 #include "music/loader.h"
 #include "music/module_image.h"
@@ -21,13 +16,6 @@
 #endif
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const Score& songScore() {
     static Score score;
@@ -75,15 +63,11 @@ TEST(SongModule, OutXmIsTheSongToAnIndependentReader) {
 #ifndef KLV_HAVE_OPENMPT
     GTEST_SKIP() << "libopenmpt (libopenmpt-dev) is not installed";
 #else
-    char name[] = "/tmp/kelvarin-content-XXXXXX";
-    const std::string dir = mkdtemp(name);
+    const std::string dir = makeScratchDir("content");
     const std::string command =
         std::string(KLV_RENDER_TOOL) + " --quiet --rate 44100 --until-ms 100 --dir " + dir + " 2>" + dir + "/err.txt";
-    const int status = std::system(command.c_str());
-    const std::string errors = readFile(dir + "/err.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir + "/err.txt");
     const std::string file = readFile(dir + "/out.xm");
-    std::filesystem::remove_all(dir);
-    ASSERT_EQ(status, 0) << errors;
     ASSERT_EQ(file.size(), 4040519u);
 
     const std::vector<uint8_t> bytes(file.begin(), file.end());

@@ -9,7 +9,6 @@
 // review the difference with git diff.
 #include "../support/render_tool.h"
 
-
 namespace {
 
 const std::string crcTablePath = std::string(KLV_SOURCE_DIR) + "/tests/scenes/frame_crcs.tsv";
