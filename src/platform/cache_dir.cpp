@@ -1,0 +1,50 @@
+#include "platform/cache_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+std::string cacheDirectoryPath(const std::string& chosen, std::string& problem) {
+    if (!chosen.empty()) return chosen;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    // A relative XDG_CACHE_HOME is to be ignored: it would depend on where
+    // the program happens to be started.
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/kelvarin";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.cache/kelvarin";
+    problem = "neither XDG_CACHE_HOME nor HOME names an absolute directory";
+    return std::string();
+}
+
+bool prepareCacheDirectory(const std::string& path, std::string& problem) {
+    if (path.empty()) {
+        problem = "no cache directory";
+        return false;
+    }
+    // Each missing component is made in turn, as `mkdir -p -m 0700` would.
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
+        if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            problem = "cannot create " + prefix + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        problem = "cannot use " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        problem = path + " is not a directory";
+        return false;
+    }
+    if (access(path.c_str(), W_OK | X_OK) != 0) {
+        problem = "cannot write into " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

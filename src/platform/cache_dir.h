@@ -1,0 +1,21 @@
+// Where the show keeps its cache files (out.xm, the NN.tga textures and
+// their checksum list): a per-user directory, as Linux programs do, so that
+// a show started from a launcher never writes into the directory it was
+// started from. Both programs call this before the show and run the show
+// with that directory as the current one.
+#pragma once
+
+#include <string>
+
+// The directory to use: `chosen` when it is not empty (as given, relative to
+// the current directory), otherwise $XDG_CACHE_HOME/kelvarin when
+// XDG_CACHE_HOME is an absolute path, otherwise $HOME/.cache/kelvarin.
+// Returns an empty string, with the reason in `problem`, when there is no
+// home to put it in.
+std::string cacheDirectoryPath(const std::string& chosen, std::string& problem);
+
+// Makes `path` usable for the cache: creates it and any missing parents with
+// mode 0700 (the files are the user's own), then checks that it is a
+// directory this user can write. On failure returns false with a reason
+// fit for one line on stderr in `problem`.
+bool prepareCacheDirectory(const std::string& path, std::string& problem);
