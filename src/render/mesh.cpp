@@ -63,8 +63,8 @@ MeshObject* createObject(const void* source, int32_t pointCount, int32_t sourceK
     object->vertexCount = nv + pointCount + 1;
     object->faceCount = nf + pointCount;
     object->pointCount = pointCount;
-    object->vertices = static_cast<MeshVertex*>(renderAlloc(object->vertexCount * sizeof(MeshVertex)));
-    object->faces = static_cast<MeshFace*>(renderAlloc(object->faceCount * sizeof(MeshFace)));
+    object->vertices = static_cast<MeshVertex*>(renderAlloc(static_cast<uint32_t>(object->vertexCount * sizeof(MeshVertex))));
+    object->faces = static_cast<MeshFace*>(renderAlloc(static_cast<uint32_t>(object->faceCount * sizeof(MeshFace))));
     takeObjectMaterial(object);
 
     const int32_t* sourceWords = sourceKind == sourceKindObject ? nullptr : meshSourceVertices(mesh);

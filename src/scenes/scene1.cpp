@@ -73,8 +73,8 @@ void stepScene1() {
         ballPhase = 3.14;
         tubeReverseRequest = 1;
         if (spinKick == 0) {
-            spikyBall->angleX += 4.0;
-            spikyBall->angleZ += 10.0;
+            spikyBall->angleX = static_cast<float>(spikyBall->angleX + 4.0);
+            spikyBall->angleZ = static_cast<float>(spikyBall->angleZ + 10.0);
             spinKick = 1;
         }
     }
@@ -83,10 +83,10 @@ void stepScene1() {
     advanceObjectPhase(spikyBall, 20);
     scene1Camera.roll = static_cast<float>(ballPhase);
 
-    spikyBall->angleX += 0.03;
-    spikyBall->angleY += 0.03;
-    sparkCloud->angleX -= 0.023;
-    sparkCloud->angleY -= 0.03;
+    spikyBall->angleX = static_cast<float>(spikyBall->angleX + 0.03);
+    spikyBall->angleY = static_cast<float>(spikyBall->angleY + 0.03);
+    sparkCloud->angleX = static_cast<float>(sparkCloud->angleX - 0.023);
+    sparkCloud->angleY = static_cast<float>(sparkCloud->angleY - 0.03);
 
     spikyBall->positionX = truncToFixed(std::sin(t / 50.0 * 3.0 + ballPhase) * 50.0 + approach);
     spikyBall->positionY = truncToFixed(std::sin(t / 50.0 * 5.0 + ballPhase) * 50.0 + approach);

@@ -64,8 +64,8 @@ void stepScene2() {
     setSeed(5, -10.0 * std::cos(t / 30.0), 10.0 * std::sin(t / 15.0), 0.0);
     setSeed(3, 0.0, -13.0, 0.0);  // the puddle's centre: a walk always starts there
 
-    scratchObject->angleY += blobPool.spinDir * 0.04;
-    blobPool.roomObject->angleY -= blobPool.spinDir * 0.03;
+    scratchObject->angleY = static_cast<float>(scratchObject->angleY + blobPool.spinDir * 0.04);
+    blobPool.roomObject->angleY = static_cast<float>(blobPool.roomObject->angleY - blobPool.spinDir * 0.03);
 
     double spin = blobPool.cameraSpin;
     double a = t / 60.0 + spin;
@@ -75,7 +75,7 @@ void stepScene2() {
     camera.eyeZ = static_cast<float>(250.0 * std::sin(a) + 300.0);
     camera.roll = static_cast<float>(std::sin(t / 30.0 + spin) * (10.0 * spin + 40.0));
 
-    if (order >= 11 && clockRow() > 80) scratchObject->angleY += 0.06;
+    if (order >= 11 && clockRow() > 80) scratchObject->angleY = static_cast<float>(scratchObject->angleY + 0.06);
     if (order == 10) transitionFade = 0;
     stepTransition(transitionRules[2]);
 }

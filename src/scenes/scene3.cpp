@@ -78,13 +78,13 @@ void stepScene3() {
     columns.columnC->angleX = static_cast<float>(std::cos(t / 60.0 + f + 2.0) * s * 0.5);
 
     advanceObjectPhase(sparkCloud, 15);
-    sparkCloud->angleX -= 0.023;
-    sparkCloud->angleY -= 0.03;
+    sparkCloud->angleX = static_cast<float>(sparkCloud->angleX - 0.023);
+    sparkCloud->angleY = static_cast<float>(sparkCloud->angleY - 0.03);
     jitterCaptions();
 
-    columns.columnC->angleY += 0.01;
-    columns.columnB->angleY -= 0.008;
-    columns.columnA->angleY -= 0.01;
+    columns.columnC->angleY = static_cast<float>(columns.columnC->angleY + 0.01);
+    columns.columnB->angleY = static_cast<float>(columns.columnB->angleY - 0.008);
+    columns.columnA->angleY = static_cast<float>(columns.columnA->angleY - 0.01);
     dropSparks();  // the sparks fall two steps per tick
     dropSparks();
     advanceObjectPhase(columns.columnA, 10);
@@ -93,13 +93,13 @@ void stepScene3() {
 
     uint8_t order = clockOrder();
     if (order == 13 && clockRow() > 100) {
-        columns.swingOffset -= 0.2;
+        columns.swingOffset = static_cast<float>(columns.swingOffset - 0.2);
         dropSparks();
     }
     if (order == 14) {
         transitionFade = 0;
         // In single precision the swing passes about -7.3e-8, never 0.
-        columns.swing -= 0.1;
+        columns.swing = static_cast<float>(columns.swing - 0.1);
         if (columns.swing < -1.0f) columns.swing = -1.0f;
         cloudVisible = 1;
     }

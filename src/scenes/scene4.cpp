@@ -68,9 +68,9 @@ void stepScene4() {
     advanceSurfaceTime();
 
     MeshObject* ball = glowBall.ball;
-    ball->angleX += 0.03;
-    ball->angleY -= 0.02;
-    ball->angleZ += 0.01;
+    ball->angleX = static_cast<float>(ball->angleX + 0.03);
+    ball->angleY = static_cast<float>(ball->angleY - 0.02);
+    ball->angleZ = static_cast<float>(ball->angleZ + 0.01);
     ball->positionX = truncToFixed(30.0 * std::cos(t / 30.0) - 400.0);
     ball->positionY = truncToFixed(30.0 * std::sin(t / 20.0) + 100.0);
     ball->positionZ = truncToFixed(30.0 * std::cos(t / 20.0) + 2.0 * c);

@@ -56,8 +56,8 @@ void stepScene5() {
         cameraTime = tick;
         scratchObject->positionX = toFixed(200.0);
     }
-    scratchObject->angleX += 0.06;
-    scratchObject->angleY += 0.02;
+    scratchObject->angleX = static_cast<float>(scratchObject->angleX + 0.06);
+    scratchObject->angleY = static_cast<float>(scratchObject->angleY + 0.02);
 
     double a = static_cast<double>(cameraTime) / 50.0;
     CameraRecord& camera = cubeTrio.camera;
@@ -86,10 +86,10 @@ void stepScene5() {
     }
     stepTransition(transitionRules[5]);
 
-    cubeTrio.lineAngle1 += 0.1;
-    cubeTrio.lineAngle2 -= 0.1;
-    cubeTrio.lineAngle3 -= 0.1;
-    cubeTrio.lineAngle4 -= 0.06;
+    cubeTrio.lineAngle1 = static_cast<float>(cubeTrio.lineAngle1 + 0.1);
+    cubeTrio.lineAngle2 = static_cast<float>(cubeTrio.lineAngle2 - 0.1);
+    cubeTrio.lineAngle3 = static_cast<float>(cubeTrio.lineAngle3 - 0.1);
+    cubeTrio.lineAngle4 = static_cast<float>(cubeTrio.lineAngle4 - 0.06);
 }
 
 void renderScene5() {

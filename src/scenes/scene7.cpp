@@ -115,7 +115,7 @@ void stepScene7() {
         transitionFade = 0;
         p.dollyPhase = row > 100 ? row - 100 : row + 20;
         p.dolly = static_cast<float>(500.0 * std::sin(p.dollyPhase * 3.14 / 40.0));
-        if (p.lift < 1.0f) p.lift += 0.01;
+        if (p.lift < 1.0f) p.lift = static_cast<float>(p.lift + 0.01);
     }
     CameraRecord& camera = p.camera;
     if (order < skyOrder) {
@@ -126,10 +126,10 @@ void stepScene7() {
     } else {
         p.sway = static_cast<float>(100.0 * std::sin(n / 90.0));
         camera.eyeX = static_cast<float>((700.0 - p.dolly + p.sway) * std::sin(n / 20.0 + 0.3));
-        if (p.squash > 0.01) p.squash -= 0.01;
+        if (p.squash > 0.01) p.squash = static_cast<float>(p.squash - 0.01);
         camera.eyeY = static_cast<float>((700.0 - p.dolly) * std::cos(n / 20.0 + 0.3) * p.squash);
         camera.eyeZ = static_cast<float>((700.0 - p.dolly + p.sway) * std::sin(n / 20.0 + 1.57 * p.tilt + 0.3));
-        if (p.tilt < 1.0f) p.tilt += 0.01;
+        if (p.tilt < 1.0f) p.tilt = static_cast<float>(p.tilt + 0.01);
         camera.roll = static_cast<float>(30.0 * p.tilt * std::sin(n / 30.0));
         if (p.dolly > -200.0f) p.dolly -= 1.0f;
     }
@@ -137,27 +137,27 @@ void stepScene7() {
     camera.targetY = static_cast<float>(30.0 * std::sin(n / 30.0));
     camera.targetZ = static_cast<float>(-10.0 * std::cos(n / 15.0));
 
-    p.glowBall->angleX += 0.018;
-    p.glowBall->angleY += 0.04;
+    p.glowBall->angleX = static_cast<float>(p.glowBall->angleX + 0.018);
+    p.glowBall->angleY = static_cast<float>(p.glowBall->angleY + 0.04);
     p.glowBall->positionX = truncToFixed(50.0 * std::sin(t / 15.0));
     p.glowBall->positionY = 0;
     p.glowBall->positionZ = truncToFixed(-50.0 * std::cos(t / 15.0));
     p.facetBall->positionX = truncToFixed(50.0 * std::sin(t / 15.0));
     p.facetBall->positionY = truncToFixed(50.0 * std::cos(t / 15.0));
     p.facetBall->positionZ = truncToFixed(-50.0 * std::cos(t / 15.0));
-    p.facetBall->angleX -= 0.04;
-    p.facetBall->angleY += 0.03;
+    p.facetBall->angleX = static_cast<float>(p.facetBall->angleX - 0.04);
+    p.facetBall->angleY = static_cast<float>(p.facetBall->angleY + 0.03);
 
     stepTransition(transitionRules[7]);
 
     // The cloud rides the glowing ball's path with its axes rotated.
     p.sparkCloud->angleX = 0.0f;
-    p.sparkCloud->angleY -= 0.033;
+    p.sparkCloud->angleY = static_cast<float>(p.sparkCloud->angleY - 0.033);
     p.sparkCloud->angleZ = 0.0f;
     p.sparkCloud->positionX = p.glowBall->positionY;
     p.sparkCloud->positionY = p.glowBall->positionZ;
     p.sparkCloud->positionZ = p.glowBall->positionX;
-    p.floorSlab->angleY += 0.03;
+    p.floorSlab->angleY = static_cast<float>(p.floorSlab->angleY + 0.03);
     updateFallingParticles(p.pillarU);
     updateFallingParticles(p.pillarV);
     updateFallingParticles(p.pillarU);

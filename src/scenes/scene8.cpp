@@ -52,8 +52,8 @@ void stepScene8() {
         if (row > 68) finale.finalFlash = 0xFFFFFFFFu;
         // First the second caption shrinks, then, once it is small, the first.
         if (row > 99) {
-            if (titleZoomB >= 0.1) titleZoomB -= 0.1;
-            if (titleZoomB < 0.3 && titleZoomA >= 0.1) titleZoomA -= 0.1;
+            if (titleZoomB >= 0.1) titleZoomB = static_cast<float>(titleZoomB - 0.1);
+            if (titleZoomB < 0.3 && titleZoomA >= 0.1) titleZoomA = static_cast<float>(titleZoomA - 0.1);
         }
     }
     uint32_t* flash = textureSlots[20];
