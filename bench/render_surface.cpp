@@ -48,7 +48,7 @@ void BM_SurfaceBlockFill(benchmark::State& state) {
     auto fillRow = (state.range(1) ? &sse2Kernels : &plainKernels)->blockRow[state.range(0)];
     for (auto _ : state) {
         for (int r = 0; r < 25; ++r) {
-            BlockGridRows grid = {surfaceGridU[r], surfaceGridV[r], surfaceGridU[r + 1], surfaceGridV[r + 1]};
+            BlockGridRows grid = {rayGridU[r], rayGridV[r], rayGridU[r + 1], rayGridV[r + 1]};
             fillRow(renderTarget + 8 * r * 320, grid, 40, textureSlots[0]);
         }
         benchmark::ClobberMemory();

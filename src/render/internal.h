@@ -109,7 +109,7 @@ void* renderAlloc(uint32_t size);  // zero-filled arena memory
 
 // The surface ray-caster's grid of texture coordinates (16.16 texels) for
 // screen positions (8c, 8r), left by the last surface drawn.
-constexpr int surfaceGridColumns = 41;
-constexpr int surfaceGridRows = 26;
-extern int32_t surfaceGridU[surfaceGridRows][surfaceGridColumns];
-extern int32_t surfaceGridV[surfaceGridRows][surfaceGridColumns];
+constexpr int rayGridColumns = 41;
+constexpr int rayGridRows = 26;
+extern int32_t rayGridU[rayGridRows][rayGridColumns];
+extern int32_t rayGridV[rayGridRows][rayGridColumns];

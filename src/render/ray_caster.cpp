@@ -12,13 +12,13 @@ float surfaceTime = 0.0f;
 float surfaceTimeStep = 0.06f;
 int32_t surfaceWaves = 0;
 
-int32_t surfaceGridU[surfaceGridRows][surfaceGridColumns];
-int32_t surfaceGridV[surfaceGridRows][surfaceGridColumns];
+int32_t rayGridU[rayGridRows][rayGridColumns];
+int32_t rayGridV[rayGridRows][rayGridColumns];
 
 namespace {
 
-constexpr int gridColumns = surfaceGridColumns;
-constexpr int gridRows = surfaceGridRows;
+constexpr int gridColumns = rayGridColumns;
+constexpr int gridRows = rayGridRows;
 constexpr double pi = 3.14159265358979323846;
 constexpr double tunnelRadiusSquared = 400000.0;
 
@@ -70,7 +70,7 @@ void castGrid(HitRow hitRow) {
     Ray rays[gridColumns];
     for (int r = 0; r < gridRows; ++r) {
         for (int c = 0; c < gridColumns; ++c) rays[c] = gridRay(s, c, r);
-        hitRow(eye, rays, surfaceGridU[r], surfaceGridV[r]);
+        hitRow(eye, rays, rayGridU[r], rayGridV[r]);
     }
 }
 
@@ -126,7 +126,7 @@ void fillBlocks() {
     auto fillRow = renderKernels->blockRow[blendMode == 1 ? 1 : 0];
     const uint32_t* texture = currentTexture;
     for (int br = 0; br < gridRows - 1; ++br) {
-        BlockGridRows grid = {surfaceGridU[br], surfaceGridV[br], surfaceGridU[br + 1], surfaceGridV[br + 1]};
+        BlockGridRows grid = {rayGridU[br], rayGridV[br], rayGridU[br + 1], rayGridV[br + 1]};
         fillRow(renderTarget + 8 * br * screenWidth, grid, gridColumns - 1, texture);
     }
 }

@@ -37,8 +37,8 @@ TEST_F(SurfaceTest, PlaneRayThroughTheScreenCentre) {
     lookFrom(0, 0, -100, 0, 0, 0);
     drawPlaneSurface(coordinateTexture(), 0);
     // grid point (20, 12), screen (160, 96): hits the plane at about (0, -2.5, 0)
-    EXPECT_NEAR(texels(surfaceGridU[12][20]), 0 / 10.0 + uOffset, 1e-3);
-    EXPECT_NEAR(texels(surfaceGridV[12][20]), -2.5 / 10.0 + vOffset, 1e-3);
+    EXPECT_NEAR(texels(rayGridU[12][20]), 0 / 10.0 + uOffset, 1e-3);
+    EXPECT_NEAR(texels(rayGridV[12][20]), -2.5 / 10.0 + vOffset, 1e-3);
     EXPECT_EQ(pixelAt(160, 96), 0x01000000u | (111 << 8) | 192);
     EXPECT_EQ(currentTexture, coordinateTexture());
 
@@ -50,8 +50,8 @@ TEST_F(SurfaceTest, PlaneRayThroughTheScreenCentre) {
     double w1 = std::sin(M_PI * std::sin((x + y) / 2560) + 2 * std::sin(M_PI * x / 2560));
     double w2 = std::sin(M_PI * std::sin(x / 5120 + y / 2560) + 2 * std::sin(M_PI * x / 2560) + 0.7f);
     double h = 100 * (w1 + w2 + 2);
-    EXPECT_NEAR(texels(surfaceGridU[12][20]), (x + h) / 10.0 + uOffset, 1e-3);
-    EXPECT_NEAR(texels(surfaceGridV[12][20]), (y + h) / 10.0 + vOffset, 1e-3);
+    EXPECT_NEAR(texels(rayGridU[12][20]), (x + h) / 10.0 + uOffset, 1e-3);
+    EXPECT_NEAR(texels(rayGridV[12][20]), (y + h) / 10.0 + vOffset, 1e-3);
     advanceSurfaceTime();
     EXPECT_FLOAT_EQ(surfaceTime, 0.7f + 0.06f);
 }
@@ -62,15 +62,15 @@ TEST_F(SurfaceTest, BlocksInterpolateTheGridInEighths) {
     for (int r = 0; r < 25; ++r) {
         for (int c = 0; c < 40; ++c) {
             // the corner pixel of each block takes the grid texel exactly
-            uint32_t u = (uint32_t(surfaceGridU[r][c]) >> 16) & 255, v = (uint32_t(surfaceGridV[r][c]) >> 16) & 255;
+            uint32_t u = (uint32_t(rayGridU[r][c]) >> 16) & 255, v = (uint32_t(rayGridV[r][c]) >> 16) & 255;
             ASSERT_EQ(pixelAt(8 * c, 8 * r), 0x01000000u | (v << 8) | u) << c << "," << r;
         }
     }
     // one block by hand: rows step by floor(eighths), columns in 8.8
     const int c = 13, r = 7;
     auto eighth = [](uint32_t to, uint32_t from) { return uint32_t(int32_t(to - from) >> 3); };
-    uint32_t left = surfaceGridU[r][c], right = surfaceGridU[r][c + 1];
-    uint32_t leftStep = eighth(surfaceGridU[r + 1][c], left), rightStep = eighth(surfaceGridU[r + 1][c + 1], right);
+    uint32_t left = rayGridU[r][c], right = rayGridU[r][c + 1];
+    uint32_t leftStep = eighth(rayGridU[r + 1][c], left), rightStep = eighth(rayGridU[r + 1][c + 1], right);
     for (int y = 0; y < 3; ++y) left += leftStep, right += rightStep;
     uint32_t u16 = (left >> 8) & 0xFFFF, du16 = (eighth(right, left) >> 8) & 0xFFFF;
     for (int x = 0; x < 5; ++x) u16 = (u16 + du16) & 0xFFFF;
@@ -98,19 +98,19 @@ TEST_F(SurfaceTest, TunnelFromInside) {
         drawCylinderSurface(coordinateTexture(), 0);
         for (int r = 0; r < 26; ++r)
             for (int c = 0; c < 41; ++c) {
-                ASSERT_NE(surfaceGridU[r][c], INT32_MIN);
-                ASSERT_NE(surfaceGridV[r][c], INT32_MIN);
+                ASSERT_NE(rayGridU[r][c], INT32_MIN);
+                ASSERT_NE(rayGridV[r][c], INT32_MIN);
             }
     }
     lookFrom(0, 0, 0, 0, 0, 1);
     drawCylinderSurface(coordinateTexture(), 0);
     for (int r = 0; r < 26; ++r)
-        for (int c = 0; c <= 20; ++c) ASSERT_EQ(surfaceGridU[r][c], surfaceGridU[r][40 - c]);
+        for (int c = 0; c <= 20; ++c) ASSERT_EQ(rayGridU[r][c], rayGridU[r][40 - c]);
     // along the axis 1500 / 65536 texels per world unit
-    int32_t v0 = surfaceGridV[5][7];
+    int32_t v0 = rayGridV[5][7];
     lookFrom(0, 0, 1000, 0, 0, 1001);
     drawCylinderSurface(coordinateTexture(), 0);
-    EXPECT_NEAR(surfaceGridV[5][7] - v0, 1000 * 1500, 1);
+    EXPECT_NEAR(rayGridV[5][7] - v0, 1000 * 1500, 1);
 }
 
 }  // namespace
