@@ -6,7 +6,11 @@
 #  - usr/share/doc/kelvarin/copyright: the copyright notice, and that no
 #    licence has been chosen yet;
 #  - usr/share/doc/kelvarin/changelog.gz, one entry for this version.
-# The CPACK_KLV_* values come from packaging/CMakeLists.txt.
+# The CPACK_KLV_* values come from packaging/CMakeLists.txt. Other CPack
+# generators (an archive made with -G TGZ) get the files as installed.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
 set(usr "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 if(NOT IS_DIRECTORY "${usr}/share/doc/kelvarin")
   message(FATAL_ERROR "deb-policy: no staged documentation in ${usr}/share/doc/kelvarin")
