@@ -1,4 +1,7 @@
-// Writes texture bank slots as PNG images, for looking at textures.
+// Pictures as PNG files: the texture bank's slots (kelvarin-render
+// --dump-textures, texdump), any 0xAARRGGBB image (the gallery) and packed
+// 8-bit rows (kelvarin-render's frames). The library kelvarin_pictures, which
+// the render tool and the tools link.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +16,7 @@ bool dumpTexturesPng(const char* directory);
 bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows);
 
 // Any image of 0xAARRGGBB words, top row first, as an 8-bit RGB PNG (alpha
-// dropped), or with alpha set its alpha byte as grey. kelvarin_texdump is a
-// library so that other programs (the render tool, the gallery) can use it.
+// dropped), or with alpha set its alpha byte as grey.
 bool writePixelsPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha);
 
 // One 256x256 texel image as an 8-bit RGB PNG, or its alpha as grey.

@@ -1,4 +1,4 @@
-#include "texture_dump.h"
+#include "app/pictures/texture_dump.h"
 
 #include "texgen/bank.h"
 
