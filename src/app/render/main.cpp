@@ -34,6 +34,7 @@ struct Recorder {
     uint64_t frames = 0;
     uint64_t framesWritten = 0;
     WavWriter wav;
+    std::string wavName;  // the WAV file as messages name it: --audio's, or "the sound for VIDEO"
     VideoEncoder video;
     std::string videoOnlyPath, videoWavPath;
     uint64_t videoFramesOut = 0;
@@ -119,14 +120,12 @@ void onFrame(const HeadlessFrame& frame) {
     progress(false);
 }
 
-std::string wavPathShown;  // the WAV file as named on the command line
-
 void onAudio(const uint8_t* bytes, uint32_t count) {
     if (!rec.wav.file) return;
     double exportStart = wallClockMs();
     uint32_t before = rec.wav.dataBytes;
     appendWav(rec.wav, bytes, count);
-    if (rec.wav.dataBytes - before != count) outputFailedDuringShow(wavPathShown, errno);
+    if (rec.wav.dataBytes - before != count) outputFailedDuringShow(rec.wavName, errno);
     exportMilliseconds += wallClockMs() - exportStart;
 }
 
@@ -308,19 +307,30 @@ int main(int argc, char** argv) {
     if (!o.videoPath.empty() && !checkVideoTarget(o.videoPath, problem)) return fail(problem);
     uint32_t wavRate = o.mixRate ? uint32_t(o.mixRate) : 44100;
     std::string wavPath = o.audioPath;
-    wavPathShown = o.audioPath;
+    rec.wavName = o.audioPath;
     if (!o.videoPath.empty()) {
         rec.videoOnlyPath = o.videoPath + ".video.tmp";
         if (wavPath.empty()) {
             wavPath = rec.videoWavPath = o.videoPath + ".audio.tmp";
-            wavPathShown = "the sound for " + o.videoPath;
+            rec.wavName = "the sound for " + o.videoPath;
         }
         int w = o.width, h = o.height;
-        if (!startVideo(rec.video, rec.videoOnlyPath, w, h)) return fail("cannot start ffmpeg");
+        if (!startVideo(rec.video, rec.videoOnlyPath, w, h)) {
+            if (rec.videoTargetMade) std::remove(o.videoPath.c_str());
+            return fail("cannot start ffmpeg");
+        }
     }
     if (!wavPath.empty() &&
-        (!openWav(rec.wav, wavPath, wavRate) || std::fflush(rec.wav.file) != 0 || std::ferror(rec.wav.file)))
-        return fail("cannot write " + wavPathShown + ": " + std::strerror(errno));
+        (!openWav(rec.wav, wavPath, wavRate) || std::fflush(rec.wav.file) != 0 || std::ferror(rec.wav.file))) {
+        problem = "cannot write " + rec.wavName + ": " + std::strerror(errno);
+        if (rec.video.input) {
+            finishVideo(rec.video);
+            std::remove(rec.videoOnlyPath.c_str());
+        }
+        if (!rec.videoWavPath.empty()) std::remove(rec.videoWavPath.c_str());
+        if (rec.videoTargetMade) std::remove(o.videoPath.c_str());
+        return fail(problem);
+    }
     // Without --no-cache the show runs inside the cache directory; when
     // that cannot be used it runs as if --no-cache had been given.
     bool cacheUnusable = !o.noCache && !useCacheDirectory(o);
@@ -356,7 +366,7 @@ int main(int argc, char** argv) {
         if (rec.index != stdout) ok = std::fclose(rec.index) == 0 && ok;
         if (!ok) failed(o.indexPath);
     }
-    if (!closeWav(rec.wav)) failed(wavPathShown);
+    if (!closeWav(rec.wav)) failed(rec.wavName);
     if (!o.videoPath.empty()) {
         bool encoded = finishVideo(rec.video);
         bool ok = written && encoded && muxVideo(rec.videoOnlyPath, wavPath, o.videoPath);
