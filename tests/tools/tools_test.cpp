@@ -186,3 +186,25 @@ TEST(Mixcheck, PathsReachSoxAndFfmpegAsTheyAre) {
     }
     EXPECT_EQ(o.err, "");
 }
+
+// A file that cannot be written (here a directory stands in its place) is
+// named, and the status says so.
+TEST(ToolOutputs, WriteErrorsNameTheFile) {
+    const struct {
+        const char* tool;
+        const char* arguments;
+        const char* blocked;  // made as a directory inside cwd
+        int status;
+    } cases[] = {
+        {KLV_TEXDUMP, "out", "out/05.png", 1},
+        {KLV_SYNTHRENDER, "--builtin --out out", "out/03.wav", 2},
+        {KLV_MIXCHECK, "out", "out/song.wav", 1},
+    };
+    for (const auto& c : cases) {
+        std::string root = freshRoot();
+        fs::create_directories(root + "/cwd/" + c.blocked);
+        Outcome o = run(root, c.tool, c.arguments);
+        EXPECT_EQ(o.status, c.status) << c.arguments << ": " << o.err;
+        EXPECT_NE(o.err.find(std::string("cannot write ") + c.blocked), std::string::npos) << c.arguments << ": " << o.err;
+    }
+}

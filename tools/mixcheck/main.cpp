@@ -11,7 +11,8 @@
 //   - the longest silence (every sample within +-32, -60 dBFS) before order
 //     30, wanted at most 1.5 s;
 //   - per order: peak and RMS level.
-// The exit status is 0 when the three figures are within their bounds.
+// The exit status is 0 when the three figures are within their bounds and
+// every file was written (each one that was not is named).
 #include <png.h>
 
 #include <algorithm>
@@ -33,6 +34,18 @@ constexpr uint32_t rate = 44100;
 constexpr uint32_t showEndOrder = 31;
 constexpr uint32_t silentOrder = 30;
 constexpr int silenceThreshold = 32;
+
+// Files that could not be written; each is named as it fails, and the
+// status is then 1.
+int unwritten = 0;
+
+bool written(const std::string& path, bool ok) {
+    if (!ok) {
+        std::fprintf(stderr, "mixcheck: cannot write %s\n", path.c_str());
+        ++unwritten;
+    }
+    return ok;
+}
 
 bool writeWav(const std::string& path, const int16_t* frames, size_t frameCount, int channels = 2,
               uint32_t frameRate = rate) {
@@ -135,10 +148,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<int16_t>& pcm = song.frames;
     const size_t frameCount = pcm.size() / 2;
-    if (!writeWav(dir + "/song.wav", pcm.data(), frameCount)) {
-        std::fprintf(stderr, "mixcheck: cannot write %s/song.wav\n", dir.c_str());
-        return 1;
-    }
+    if (!written(dir + "/song.wav", writeWav(dir + "/song.wav", pcm.data(), frameCount))) return 1;
     spectrogram(dir + "/song", "song");
 
     size_t fullScale = 0;
@@ -174,14 +184,14 @@ int main(int argc, char** argv) {
                     dbfs(std::sqrt(energy / std::max<size_t>(1, 2 * (b - a)))));
         char name[32];
         std::snprintf(name, sizeof name, "/order%02zu", o);
-        writeWav(dir + name + ".wav", pcm.data() + 2 * a, b - a);
+        written(dir + name + ".wav", writeWav(dir + name + ".wav", pcm.data() + 2 * a, b - a));
         spectrogram(dir + name, "order " + std::to_string(o));
     }
     for (size_t i = 0; i < song.samples.size(); i++) {
         char name[32];
         std::snprintf(name, sizeof name, "/instrument%02zu", i + 1);
-        writeWav(dir + name + ".wav", song.samples[i].data(), song.samples[i].size(), 1,
-                 uint32_t(std::lround(song.sampleRates[i])));
+        written(dir + name + ".wav", writeWav(dir + name + ".wav", song.samples[i].data(), song.samples[i].size(), 1,
+                                              uint32_t(std::lround(song.sampleRates[i]))));
         spectrogram(dir + name, "instrument " + std::to_string(i + 1));
     }
 
@@ -196,11 +206,11 @@ int main(int argc, char** argv) {
         levels.push_back(dbfs(std::sqrt(energy / (2.0 * window))));
         if (tsv) std::fprintf(tsv, "%.1f\t%.1f\n", double(at) / rate, levels.back());
     }
-    if (tsv) std::fclose(tsv);
-    writePlot(dir + "/levels.png", levels, song.orderStarts, step);
+    written(dir + "/levels.tsv", tsv && std::fclose(tsv) == 0);
+    written(dir + "/levels.png", writePlot(dir + "/levels.png", levels, song.orderStarts, step));
 
     const bool ok = fullScaleRatio < 1e-4 && loudness >= -16 && loudness <= -9 &&
                     double(longestSilence) / rate <= 1.5;
     std::printf("%s\n", ok ? "mix within bounds" : "mix OUT OF BOUNDS");
-    return ok ? 0 : 1;
+    return ok && unwritten == 0 ? 0 : 1;
 }

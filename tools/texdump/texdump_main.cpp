@@ -44,8 +44,13 @@ int main(int argc, char** argv) {
     const std::string& directory = line.operands[0];
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    if (error || !dumpTexturesPng(directory.c_str())) {
-        fprintf(stderr, "texdump: cannot write into %s\n", directory.c_str());
+    if (error) {
+        fprintf(stderr, "texdump: cannot create %s: %s\n", directory.c_str(), error.message().c_str());
+        return 1;
+    }
+    std::string failed;
+    if (!dumpTexturesPng(directory.c_str(), &failed)) {
+        fprintf(stderr, "texdump: cannot write %s\n", failed.c_str());
         return 1;
     }
     // Two overview sheets of the script's textures, 0-13 and 14-27.

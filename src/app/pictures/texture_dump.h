@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Writes slots 0..31 to DIR/NN.png (row 0 at the top, alpha dropped) and,
 // for slots with any non-zero alpha, DIR/NN_alpha.png (alpha as grey).
-// Returns false when a file could not be written.
-bool dumpTexturesPng(const char* directory);
+// Returns false when a file could not be written, with the first such
+// file's path in failedPath when given.
+bool dumpTexturesPng(const char* directory, std::string* failedPath = nullptr);
 
 // 8-bit rows, top first, packed: RGB (3 bytes a pixel) or grey (1 byte).
 // compressionLevel 0..9, or -1 for libpng's default.

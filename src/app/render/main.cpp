@@ -139,13 +139,13 @@ void onMessage(const char* text, const char* caption) {
 // as PNG and the run ends there, with the worker still inside start-up.
 void onPhaseEnd(const char* name) {
     if (rec.options.dumpTexturesDirectory.empty() || std::strcmp(name, "textures") != 0) return;
-    bool ok = dumpTexturesPng(rec.options.dumpTexturesDirectory.c_str());
+    std::string failed;
+    bool ok = dumpTexturesPng(rec.options.dumpTexturesDirectory.c_str(), &failed);
     if (!rec.options.quiet) std::fputc('\n', stderr);
     if (ok)
         std::fprintf(stderr, "kelvarin-render: wrote the texture bank to %s\n", rec.options.dumpTexturesDirectory.c_str());
     else
-        std::fprintf(stderr, "kelvarin-render: cannot write the textures into %s\n",
-                     rec.options.dumpTexturesDirectory.c_str());
+        std::fprintf(stderr, "kelvarin-render: cannot write the texture %s\n", failed.c_str());
     std::fflush(nullptr);
     std::_Exit(ok ? 0 : 2);
 }

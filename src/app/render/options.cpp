@@ -7,7 +7,7 @@ const char* const renderUsage =
     "usage: kelvarin-render [--mode WxH[xBPP]] [--rate HZ] [--interlaced] [--no-cache] [--dir DIR]\n"
     "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav] [--video FILE.mp4]\n"
     "                       [--until-ms MS] [--quit-at-ms MS] [--fail display|audio] [--stats FILE] [--quiet]\n"
-    "                       [--dump-textures DIR]\n";
+    "                       [--dump-textures DIR] [--help] [--version]\n";
 
 const char* const renderHelp =
     "Runs the whole show on a virtual clock without a display, as fast as the machine allows,\n"
