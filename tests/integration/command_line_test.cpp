@@ -158,6 +158,7 @@ TEST(RenderCommandLine, OutputsThatCannotBeWrittenAreRefusedBeforeTheShow) {
         {"--dump-textures afile", "afile", "Success", false},
         {"--video /nonexistent/x.mp4", "/nonexistent/x.mp4", ".tmp", true},
         {"--video adir", "adir", ".tmp", true},
+        {"--index - --stats -", "standard output", "", false},
     };
     for (const auto& c : cases) {
         if (c.needsFfmpeg && !haveFfmpeg) continue;

@@ -291,6 +291,8 @@ int main(int argc, char** argv) {
     // Every output is made and checked before the show starts: a path that
     // cannot be written costs one line, not a whole show.
     std::string problem;
+    if (o.indexPath == "-" && o.statsPath == "-")
+        return fail("--index - and --stats - cannot both go to the standard output");
     if (!o.videoPath.empty() && !findOnPath("ffmpeg")) return fail("--video needs ffmpeg on PATH, and none was found");
     if (!o.framesDirectory.empty() && !makeDirectories(o.framesDirectory, problem))
         return fail("the frames directory: " + problem);
