@@ -66,9 +66,9 @@ void runScenes() {
                 endPhase();  // "startup": everything before the first scene frame
                 firstFrame = false;
             }
-            double start = wallClockMs();
+            double start = wallClockMs(), exportAtStart = exportMilliseconds;
             sceneTable[sceneIndex].render();
-            double took = wallClockMs() - start;
+            double took = wallClockMs() - start - (exportMilliseconds - exportAtStart);
             SceneFigure& figure = runFigures.scenes[sceneIndex];
             ++figure.frames;
             figure.totalMilliseconds += took;

@@ -5,12 +5,14 @@
 RunFigures runFigures;
 int32_t drivenScene = -1;
 uint32_t showEndMs;
+double exportMilliseconds;
 
 namespace {
 
 struct OpenPhase {
     const char* name;
     double start;
+    double exportAtStart;  // exportMilliseconds when the phase began
 };
 OpenPhase openPhases[4];
 int openCount;
@@ -23,7 +25,7 @@ double wallClockMs() {
 }
 
 void beginPhase(const char* name) {
-    if (openCount < 4) openPhases[openCount++] = OpenPhase{name, wallClockMs()};
+    if (openCount < 4) openPhases[openCount++] = OpenPhase{name, wallClockMs(), exportMilliseconds};
 }
 
 void (*phaseEndObserver)(const char* name);
@@ -32,7 +34,8 @@ void endPhase() {
     if (openCount == 0) return;
     OpenPhase phase = openPhases[--openCount];
     if (runFigures.phaseCount < maxPhaseFigures)
-        runFigures.phases[runFigures.phaseCount++] = PhaseFigure{phase.name, wallClockMs() - phase.start};
+        runFigures.phases[runFigures.phaseCount++] =
+            PhaseFigure{phase.name, wallClockMs() - phase.start - (exportMilliseconds - phase.exportAtStart)};
     if (phaseEndObserver) phaseEndObserver(phase.name);
 }
 

@@ -27,6 +27,15 @@ struct RunFigures {
 
 extern RunFigures runFigures;
 
+// Wall-clock time a program spends writing its own outputs from inside the
+// show's calls: kelvarin-render's frame and sound observers run inside the
+// flip and the clock's advance and add what they take here. The figures
+// leave it out: a phase or a scene frame counts only the time that was not
+// added here while it ran (the render tool reports the total as its own
+// phase "export"). Only the observers write it, on the one virtual thread
+// that runs at a time.
+extern double exportMilliseconds;
+
 // Phases nest at most one deep inside "startup"; begin and end pair up.
 void beginPhase(const char* name);
 void endPhase();

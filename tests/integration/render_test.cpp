@@ -107,19 +107,21 @@ TEST(RenderTool, FailuresShowTheirMessageAndExitWithStatusTwo) {
 
 TEST(RenderTool, BadOptionsAreNamedInOneLine) {
     for (const char* options : {"--bogus", "--mode 1024x768", "--mode 320x200x8", "--rate 48000", "--every 0",
-                                "--fail network", "--until-ms", "--quit-at-ms -5", "--index"}) {
+                                "--fail network", "--until-ms", "--quit-at-ms -5", "--index", "--index --quiet",
+                                "--every 4", "-x"}) {
         ToolRun run = render(options, false);
         EXPECT_EQ(run.status, 2) << options;
-        std::string first = run.errors.substr(0, run.errors.find('\n'));
-        EXPECT_NE(first.find("kelvarin-render:"), std::string::npos) << first;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+        EXPECT_EQ(run.errors.find("kelvarin-render:"), 0u) << run.errors;
+        EXPECT_NE(run.errors.find("try kelvarin-render --help"), std::string::npos) << run.errors;
         std::string name = std::string(options).substr(0, std::string(options).find(' '));
-        EXPECT_NE(first.find(name), std::string::npos) << options << ": " << first;
+        EXPECT_NE(run.errors.find(name), std::string::npos) << options << ": " << run.errors;
     }
 }
 
 TEST(RenderTool, VideoWithoutFfmpegIsAnError) {
-    std::string command = std::string("cd ") + scratchDir() + " && PATH=/nonexistent " + KLV_RENDER_TOOL +
-                          " --quiet --rate 0 --video out.mp4 2>video.err";
+    std::string command =
+        renderToolCommand(scratchDir(), "PATH=/nonexistent") + " --quiet --rate 0 --video out.mp4 2>video.err";
     int raw = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(raw), 2);
     std::string errors = readFile(scratchDir() + "/video.err");

@@ -68,6 +68,18 @@ TEST(Xmrender, RendersTheWholeSongAsThePlayerMixesIt) {
     EXPECT_EQ(word32(readFile(out), 40), 2u * 44100 * 4);
 }
 
+TEST(Xmrender, TakesItsOptionsBeforeOrAfterThePaths) {
+    const auto module = writeXm(busyModule(4, 2));
+    const std::string in = workDir + "/xmrender_order.xm", after = workDir + "/xmrender_after.wav",
+                      before = workDir + "/xmrender_before.wav";
+    writeFile(in, module);
+    ASSERT_EQ(xmrender(in + " " + after + " --rate 22050 --seconds 1"), 0);
+    ASSERT_EQ(xmrender("--seconds=1 --rate 22050 " + in + " " + before), 0);
+    const auto wav = readFile(after);
+    EXPECT_EQ(word32(wav, 24), 22050u);
+    EXPECT_EQ(wav, readFile(before));
+}
+
 TEST(Xmrender, RefusesBadOptionsAndUnplayableModules) {
     const std::string in = workDir + "/xmrender_bad.xm", out = workDir + "/xmrender_bad.wav";
     writeFile(in, {1, 2, 3});

@@ -77,12 +77,22 @@ inline std::vector<IndexFrame> readIndex(const std::string& path) {
     return frames;
 }
 
-// Runs the tool quietly inside dir (cache files stay there) with these
-// arguments, and with an index unless withIndex is false.
+// The start of a shell command that runs the tool inside dir with HOME and
+// XDG_CACHE_HOME pointing into dir, so that no run of a test writes into
+// the real home's cache directory whatever its options; `environment` adds
+// more NAME=value words.
+inline std::string renderToolCommand(const std::string& dir, const std::string& environment = "") {
+    return "cd " + dir + " && HOME=" + dir + "/home XDG_CACHE_HOME=" + dir + "/xdg-cache " + environment + " " +
+           KLV_RENDER_TOOL;
+}
+
+// Runs the tool quietly inside dir with these arguments, and with an index
+// unless withIndex is false. The cache files stay in dir (--dir .) unless
+// the arguments choose another directory.
 inline ToolRun runRenderTool(const std::string& dir, const std::string& arguments, bool withIndex = true) {
     static int counter;
     std::string stem = dir + "/run" + std::to_string(++counter);
-    std::string command = "cd " + dir + " && " + KLV_RENDER_TOOL + " --quiet " + arguments;
+    std::string command = renderToolCommand(dir) + " --quiet --dir . " + arguments;
     if (withIndex) command += " --index " + stem + ".tsv";
     command += " 2>" + stem + ".err";
     int raw = std::system(command.c_str());

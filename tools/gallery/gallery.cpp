@@ -9,7 +9,8 @@
 
 #include "platform/headless/headless.h"
 #include "scenes/shared.h"
-#include "texdump/texture_dump.h"
+#include "app/pictures/texture_dump.h"
+#include "common/args.h"
 
 #include <cstdio>
 #include <cstring>
@@ -232,12 +233,12 @@ void decayPictures() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool procedural = argc == 3 && std::string(argv[2]) == "--procedural";
-    if (argc < 2 || argc > 3 || (argc == 3 && !procedural)) {
-        fprintf(stderr, "usage: kelvarin-gallery DIRECTORY [--procedural]\n");
-        return 2;
-    }
-    outputDirectory = argv[1];
+    bool procedural = false;
+    const ToolOption options[] = {{"--procedural", nullptr, nullptr, &procedural}};
+    ToolCommandLine line{"kelvarin-gallery", "kelvarin-gallery [--procedural] DIRECTORY\n", options, 1, {}};
+    if (int status = parseToolArguments(argc, argv, line); status >= 0) return status;
+    if (line.operands.size() != 1) return refuseToolArguments(line, "one output directory is needed");
+    outputDirectory = line.operands[0];
     std::error_code error;
     std::filesystem::create_directories(outputDirectory, error);
     if (error) {

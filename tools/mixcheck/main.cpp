@@ -1,5 +1,5 @@
 // mixcheck: renders the song as the show's player does and measures its mix.
-// Usage: mixcheck OUTPUT_DIRECTORY [CHANNEL ...]
+// Usage: mixcheck OUTPUT_DIRECTORY [CHANNEL ...]  (the directory is made when missing)
 // With channels (1..30) given, only those play: for looking at one part.
 // Writes song.wav (16-bit stereo, 44,100 Hz, orders 0..30 up to the show's
 // end at order 31), orderNN.wav per order, instrumentNN.wav per instrument
@@ -11,16 +11,20 @@
 //   - the longest silence (every sample within +-32, -60 dBFS) before order
 //     30, wanted at most 1.5 s;
 //   - per order: peak and RMS level.
-// The exit status is 0 when the three figures are within their bounds.
+// The exit status is 0 when the three figures are within their bounds and
+// every file was written (each one that was not is named).
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/args.h"
+#include "common/run_program.h"
 #include "common/wav.h"
 #include "song_render.h"
 
@@ -30,6 +34,18 @@ constexpr uint32_t rate = 44100;
 constexpr uint32_t showEndOrder = 31;
 constexpr uint32_t silentOrder = 30;
 constexpr int silenceThreshold = 32;
+
+// Files that could not be written; each is named as it fails, and the
+// status is then 1.
+int unwritten = 0;
+
+bool written(const std::string& path, bool ok) {
+    if (!ok) {
+        std::fprintf(stderr, "mixcheck: cannot write %s\n", path.c_str());
+        ++unwritten;
+    }
+    return ok;
+}
 
 bool writeWav(const std::string& path, const int16_t* frames, size_t frameCount, int channels = 2,
               uint32_t frameRate = rate) {
@@ -41,11 +57,11 @@ bool writeWav(const std::string& path, const int16_t* frames, size_t frameCount,
 
 // A spectrogram of path.wav as path.png, when sox is installed.
 void spectrogram(const std::string& stem, const std::string& title) {
-    static const bool haveSox = std::system("command -v sox >/dev/null 2>&1") == 0;
+    static const bool haveSox = programOnPath("sox");
     if (!haveSox) return;
-    std::string command = "sox '" + stem + ".wav' -n remix - rate 44100 spectrogram -z 80 -x 800 -y 257 -t '" +
-                          title + "' -o '" + stem + ".png' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "mixcheck: sox failed on %s.wav\n", stem.c_str());
+    if (runProgram({"sox", stem + ".wav", "-n", "remix", "-", "rate", "44100", "spectrogram", "-z", "80", "-x", "800",
+                    "-y", "257", "-t", title, "-o", stem + ".png"}) != 0)
+        std::fprintf(stderr, "mixcheck: sox failed on %s.wav\n", stem.c_str());
 }
 
 double dbfs(double amplitude) { return amplitude > 0 ? 20 * std::log10(amplitude / 32768.0) : -120.0; }
@@ -53,19 +69,21 @@ double dbfs(double amplitude) { return amplitude > 0 ? 20 * std::log10(amplitude
 // Integrated loudness as ffmpeg's ebur128 filter measures it; NAN when
 // ffmpeg is not there.
 double integratedLoudness(const std::string& wav) {
-    std::string command = "ffmpeg -hide_banner -nostats -i '" + wav + "' -af ebur128 -f null - 2>&1";
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return NAN;
-    char line[512];
+    std::string report;
+    if (!programOnPath("ffmpeg") ||
+        runProgram({"ffmpeg", "-hide_banner", "-nostats", "-i", wav, "-af", "ebur128", "-f", "null", "-"}, &report) < 0)
+        return NAN;
     double value = NAN;
     bool summary = false;
-    while (std::fgets(line, sizeof line, p)) {
-        std::string s = line;
+    for (size_t start = 0; start < report.size();) {
+        size_t end = report.find('\n', start);
+        if (end == std::string::npos) end = report.size();
+        std::string s = report.substr(start, end - start);
         if (s.find("Integrated loudness:") != std::string::npos) summary = true;
         size_t at = s.find("I:");
         if (summary && at != std::string::npos) value = std::atof(s.c_str() + at + 2);
+        start = end + 1;
     }
-    pclose(p);
     return value;
 }
 
@@ -105,19 +123,23 @@ bool writePlot(const std::string& path, const std::vector<double>& levels, const
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: mixcheck OUTPUT_DIRECTORY [CHANNEL ...]\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
-    uint32_t channelMask = argc > 2 ? 0 : ~0u;
-    for (int i = 2; i < argc; i++) {
-        int channel = std::atoi(argv[i]);
-        if (channel < 1 || channel > 32) {
-            std::fprintf(stderr, "mixcheck: channels are 1..32\n");
-            return 2;
-        }
+    ToolCommandLine line{"mixcheck", "mixcheck OUTPUT_DIRECTORY [CHANNEL ...]\n", nullptr, 0, {}};
+    if (int status = parseToolArguments(argc, argv, line); status >= 0) return status;
+    if (line.operands.empty()) return refuseToolArguments(line, "an output directory is needed");
+    const std::string dir = line.operands[0];
+    uint32_t channelMask = line.operands.size() > 1 ? 0 : ~0u;
+    for (size_t i = 1; i < line.operands.size(); i++) {
+        char* end = nullptr;
+        long channel = std::strtol(line.operands[i].c_str(), &end, 10);
+        if (*end != '\0' || channel < 1 || channel > 32)
+            return refuseToolArguments(line, "channels are 1..32, not " + line.operands[i]);
         channelMask |= 1u << (channel - 1);
+    }
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made) {
+        std::fprintf(stderr, "mixcheck: cannot create %s: %s\n", dir.c_str(), made.message().c_str());
+        return 2;
     }
     RenderedSong song;
     if (!renderSong(showEndOrder, song, channelMask)) {
@@ -126,10 +148,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<int16_t>& pcm = song.frames;
     const size_t frameCount = pcm.size() / 2;
-    if (!writeWav(dir + "/song.wav", pcm.data(), frameCount)) {
-        std::fprintf(stderr, "mixcheck: cannot write %s/song.wav\n", dir.c_str());
-        return 1;
-    }
+    if (!written(dir + "/song.wav", writeWav(dir + "/song.wav", pcm.data(), frameCount))) return 1;
     spectrogram(dir + "/song", "song");
 
     size_t fullScale = 0;
@@ -165,14 +184,14 @@ int main(int argc, char** argv) {
                     dbfs(std::sqrt(energy / std::max<size_t>(1, 2 * (b - a)))));
         char name[32];
         std::snprintf(name, sizeof name, "/order%02zu", o);
-        writeWav(dir + name + ".wav", pcm.data() + 2 * a, b - a);
+        written(dir + name + ".wav", writeWav(dir + name + ".wav", pcm.data() + 2 * a, b - a));
         spectrogram(dir + name, "order " + std::to_string(o));
     }
     for (size_t i = 0; i < song.samples.size(); i++) {
         char name[32];
         std::snprintf(name, sizeof name, "/instrument%02zu", i + 1);
-        writeWav(dir + name + ".wav", song.samples[i].data(), song.samples[i].size(), 1,
-                 uint32_t(std::lround(song.sampleRates[i])));
+        written(dir + name + ".wav", writeWav(dir + name + ".wav", song.samples[i].data(), song.samples[i].size(), 1,
+                                              uint32_t(std::lround(song.sampleRates[i]))));
         spectrogram(dir + name, "instrument " + std::to_string(i + 1));
     }
 
@@ -187,11 +206,11 @@ int main(int argc, char** argv) {
         levels.push_back(dbfs(std::sqrt(energy / (2.0 * window))));
         if (tsv) std::fprintf(tsv, "%.1f\t%.1f\n", double(at) / rate, levels.back());
     }
-    if (tsv) std::fclose(tsv);
-    writePlot(dir + "/levels.png", levels, song.orderStarts, step);
+    written(dir + "/levels.tsv", tsv && std::fclose(tsv) == 0);
+    written(dir + "/levels.png", writePlot(dir + "/levels.png", levels, song.orderStarts, step));
 
     const bool ok = fullScaleRatio < 1e-4 && loudness >= -16 && loudness <= -9 &&
                     double(longestSilence) / rate <= 1.5;
     std::printf("%s\n", ok ? "mix within bounds" : "mix OUT OF BOUNDS");
-    return ok ? 0 : 1;
+    return ok && unwritten == 0 ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // texdump DIR: generates the built-in textures and writes every bank slot as
 // DIR/NN.png, and two overview sheets. texdump --crc prints the CRC-32 of
 // each generated texture, the table the texture tests compare against.
-#include "texture_dump.h"
+#include "app/pictures/texture_dump.h"
+#include "common/args.h"
 
 #include "platform/headless/headless.h"
 #include "platform/win.h"
@@ -17,11 +18,13 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    bool crcOnly = argc == 2 && std::string(argv[1]) == "--crc";
-    if (argc != 2) {
-        fprintf(stderr, "usage: texdump DIRECTORY | texdump --crc\n");
-        return 2;
-    }
+    bool crcOnly = false;
+    const ToolOption options[] = {{"--crc", nullptr, nullptr, &crcOnly}};
+    ToolCommandLine line{"texdump", "texdump DIRECTORY | texdump --crc\n", options, 1, {}};
+    if (int status = parseToolArguments(argc, argv, line); status >= 0) return status;
+    if (crcOnly != line.operands.empty())
+        return refuseToolArguments(line, crcOnly ? "--crc takes no directory" : "one output directory is needed");
+    if (line.operands.size() > 1) return refuseToolArguments(line, "one output directory only");
     // No display is opened: the progress frames are not shown anywhere.
     installHeadlessBackend(HeadlessConfig{});
     InitializeCriticalSection(&displayLock);
@@ -38,18 +41,23 @@ int main(int argc, char** argv) {
             printf("%d %08lx\n", i, crc32(0, reinterpret_cast<const Bytef*>(textureSlots[i]), textureSlotBytes));
         return 0;
     }
+    const std::string& directory = line.operands[0];
     std::error_code error;
-    std::filesystem::create_directories(argv[1], error);
-    if (error || !dumpTexturesPng(argv[1])) {
-        fprintf(stderr, "texdump: cannot write into %s\n", argv[1]);
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        fprintf(stderr, "texdump: cannot create %s: %s\n", directory.c_str(), error.message().c_str());
+        return 1;
+    }
+    std::string failed;
+    if (!dumpTexturesPng(directory.c_str(), &failed)) {
+        fprintf(stderr, "texdump: cannot write %s\n", failed.c_str());
         return 1;
     }
     // Two overview sheets of the script's textures, 0-13 and 14-27.
-    std::string directory = argv[1];
     bool sheets = writeTextureSheetPng((directory + "/sheet_a.png").c_str(), 0, 14, 5);
     sheets = writeTextureSheetPng((directory + "/sheet_b.png").c_str(), 14, 14, 5) && sheets;
     if (!sheets) {
-        fprintf(stderr, "texdump: cannot write the overview sheets into %s\n", argv[1]);
+        fprintf(stderr, "texdump: cannot write the overview sheets into %s\n", directory.c_str());
         return 1;
     }
     return 0;

@@ -1,10 +1,12 @@
-// xmrender IN.xm OUT.wav [--rate HZ] [--seconds S]
+// xmrender [--rate HZ] [--seconds S] IN.xm OUT.wav  (options in any order)
 //
 // Loads a module with the show's loader and renders it with the show's
 // playback engine and mixer, offline and as fast as the CPU allows, to a
 // 16-bit stereo WAV file: until the order list wraps to the restart position,
 // or for S seconds. It mixes in the show's 20 ms blocks with the block
 // filler's own routine, so the sound is, value for value, what the show plays.
+#include "common/args.h"
+#include "common/input_file.h"
 #include "common/wav.h"
 #include "music/audio_output.h"
 #include "music/loader.h"
@@ -13,10 +15,13 @@
 #include "music/playback.h"
 #include "music/stream.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,10 +29,11 @@ namespace {
 // A song that never wraps (one order of huge speed) stops here.
 constexpr double longestRenderSeconds = 3600.0;
 
-int usage(const char* message) {
-    std::fprintf(stderr, "xmrender: %s\nusage: xmrender IN.xm OUT.wav [--rate HZ] [--seconds S]\n", message);
-    return 2;
-}
+// The largest input read: the show's loader reads a module from memory
+// through a stream whose size and offsets are 32-bit (useModuleBytes), so
+// no module it can play is longer than this. The size is checked before
+// the file is read, so a huge file is refused instead of filling memory.
+constexpr uint64_t largestModuleBytes = UINT32_MAX;
 
 // The order list wraps when the next row starts an order at or before the
 // current one: no implemented effect jumps, so that is the restart. The
@@ -51,40 +57,45 @@ void watchedTick(Song* song) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return usage("an input module and an output file are needed");
+    std::string rateText, secondsText;
+    const ToolOption options[] = {{"--rate", "HZ", &rateText, nullptr}, {"--seconds", "S", &secondsText, nullptr}};
+    ToolCommandLine line{"xmrender", "xmrender IN.xm OUT.wav [--rate HZ] [--seconds S]\n", options, 2, {}};
+    if (int status = parseToolArguments(argc, argv, line); status >= 0) return status;
+    if (line.operands.size() != 2) return refuseToolArguments(line, "an input module and an output file are needed");
+    const char* inPath = line.operands[0].c_str();
+    const char* outPath = line.operands[1].c_str();
     uint32_t rate = 44100;
     double seconds = -1.0;
-    for (int i = 3; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rate") && i + 1 < argc) {
-            char* end = nullptr;
-            long r = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || r < 8000 || r > 192000) return usage("--rate must be a whole number 8000..192000");
-            rate = uint32_t(r);
-        } else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
-            char* end = nullptr;
-            seconds = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(seconds > 0.0) || seconds > longestRenderSeconds)
-                return usage("--seconds must be more than 0 and at most 3600");
-        } else {
-            return usage("unknown option");
-        }
+    if (!rateText.empty()) {
+        char* end = nullptr;
+        long r = std::strtol(rateText.c_str(), &end, 10);
+        if (*end != '\0' || r < 8000 || r > 192000)
+            return refuseToolArguments(line, "--rate must be a whole number 8000..192000");
+        rate = uint32_t(r);
+    }
+    if (!secondsText.empty()) {
+        char* end = nullptr;
+        seconds = std::strtod(secondsText.c_str(), &end);
+        if (*end != '\0' || !(seconds > 0.0) || seconds > longestRenderSeconds)
+            return refuseToolArguments(line, "--seconds must be more than 0 and at most 3600");
     }
 
     std::vector<uint8_t> file;
-    if (!readFileBytes(argv[1], file)) {
-        std::fprintf(stderr, "xmrender: cannot read %s\n", argv[1]);
+    std::string problem;
+    if (!readRegularFile(inPath, largestModuleBytes, file, problem)) {
+        std::fprintf(stderr, "xmrender: %s\n", problem.c_str());
         return 1;
     }
     useModuleBytes(file.data(), uint32_t(file.size()));
-    Song* song = loadSong(argv[1], nullptr);
+    Song* song = loadSong(inPath, nullptr);
     if (!song) {
-        std::fprintf(stderr, "xmrender: %s is not a module the player can play\n", argv[1]);
+        std::fprintf(stderr, "xmrender: %s is not a module the player can play\n", inPath);
         return 1;
     }
 
-    FILE* out = std::fopen(argv[2], "wb");
+    FILE* out = std::fopen(outPath, "wb");
     if (!out) {
-        std::fprintf(stderr, "xmrender: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "xmrender: cannot write %s: %s\n", outPath, std::strerror(errno));
         return 1;
     }
     // The header's sizes are written again once the length is known.
@@ -115,7 +126,7 @@ int main(int argc, char** argv) {
               std::fwrite(wavHeader(2, rate, 16, uint32_t(dataBytes)).data(), 1, 44, out) == 44;
     written = std::fclose(out) == 0 && written;
     if (!written) {
-        std::fprintf(stderr, "xmrender: writing %s failed\n", argv[2]);
+        std::fprintf(stderr, "xmrender: writing %s failed\n", outPath);
         return 1;
     }
     if (seconds <= 0 && !watch.wrapped)

@@ -7,7 +7,37 @@ const char* const renderUsage =
     "usage: kelvarin-render [--mode WxH[xBPP]] [--rate HZ] [--interlaced] [--no-cache] [--dir DIR]\n"
     "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav] [--video FILE.mp4]\n"
     "                       [--until-ms MS] [--quit-at-ms MS] [--fail display|audio] [--stats FILE] [--quiet]\n"
-    "                       [--dump-textures DIR]\n";
+    "                       [--dump-textures DIR] [--help] [--version]\n";
+
+const char* const renderHelp =
+    "Runs the whole show on a virtual clock without a display, as fast as the machine allows,\n"
+    "and records what it shows and plays; the same options give the same bytes on every run.\n"
+    "\n"
+    "  --mode WxH[xBPP]   320x200, 320x240, 640x480 or 800x600, optionally x32, x24 or x16\n"
+    "  --rate HZ          44100, 22050, 11025, or 0 for no sound\n"
+    "  --interlaced       the dialog's interlaced option\n"
+    "  --no-cache         neither read nor save the cache files\n"
+    "  --dir DIR          keep the cache files in DIR (made when missing; --dir . is the current directory)\n"
+    "  --index FILE       one line per presented frame (- for standard output)\n"
+    "  --frames DIR       presented frames as DIR/NNNNNN.png (DIR made when missing)\n"
+    "  --every N          with --frames, only every Nth frame\n"
+    "  --audio FILE.wav   what the sound device played\n"
+    "  --video FILE.mp4   frames and sound through ffmpeg\n"
+    "  --until-ms MS      end the show normally when the music reaches MS\n"
+    "  --quit-at-ms MS    press Escape at that virtual time\n"
+    "  --fail display|audio  the display refuses the mode, or the sound device will not open\n"
+    "  --stats FILE       wall-clock time of each phase and scene (- for standard output)\n"
+    "  --quiet            no progress line\n"
+    "  --dump-textures DIR  write the texture bank as PNG and stop\n"
+    "  --help, --version  this text; the program's version\n"
+    "\n"
+    "Cache files (out.xm and 00.tga ... 27.tga, about 11 MB) are kept in $XDG_CACHE_HOME/kelvarin/,\n"
+    "by default ~/.cache/kelvarin/; remove that directory to delete them (the next run makes them\n"
+    "again). When it cannot be made or written the show runs without the cache and says why.\n"
+    "\n"
+    "Exit status: 0 after a normal end or Escape; 2 after a bad command line, an output that cannot\n"
+    "be written, or a \"video...\" or \"audio...\" failure; 3 when the display was not given back\n"
+    "exactly once.\n";
 
 namespace {
 
@@ -46,11 +76,14 @@ bool parseMode(const char* text, RenderOptions& o) {
 }  // namespace
 
 bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
+    bool everyGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         auto needValue = [&]() {
-            if (!value) {
+            // A following option is not taken as the value: `--index --quiet`
+            // is an index without its file name.
+            if (!value || std::strncmp(value, "--", 2) == 0) {
                 error = "option " + option + " needs a value";
                 return false;
             }
@@ -92,6 +125,7 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             if (!needValue()) return false;
             if (!parseCount(value, 1, number)) return bad("a whole number of at least 1");
             o.every = int(number);
+            everyGiven = true;
         } else if (option == "--until-ms") {
             if (!needValue()) return false;
             if (!parseCount(value, 1, number)) return bad("milliseconds, at least 1");
@@ -105,10 +139,20 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             if (std::strcmp(value, "display") == 0) o.failDisplay = true;
             else if (std::strcmp(value, "audio") == 0) o.failAudio = true;
             else return bad("display or audio");
+        } else if (option == "--help" || option == "-h") {
+            o.help = true;
+            return true;
+        } else if (option == "--version") {
+            o.version = true;
+            return true;
         } else {
-            error = "unknown option: " + option;
+            error = "unknown option " + option;
             return false;
         }
+    }
+    if (everyGiven && o.framesDirectory.empty()) {
+        error = "option --every needs --frames DIR: it chooses which frames are written";
+        return false;
     }
     return true;
 }

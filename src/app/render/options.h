@@ -16,10 +16,14 @@ struct RenderOptions {
     int64_t untilMs = -1, quitAtMs = -1;
     bool failDisplay = false, failAudio = false;
     bool quiet = false;
+    bool help = false, version = false;  // --help, --version: say it and stop
 };
 
 // Parses argv into options. On a bad option returns false with a one-line
-// message in error.
+// message in error. --help or --version stops the parsing there.
 bool parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
 
 extern const char* const renderUsage;
+// --help: the usage, what each option does, where the cache files go and
+// the exit statuses.
+extern const char* const renderHelp;

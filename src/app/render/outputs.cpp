@@ -2,7 +2,7 @@
 
 #include "common/wav.h"
 #include "platform/headless/headless.h"
-#include "texdump/texture_dump.h"
+#include "app/pictures/texture_dump.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

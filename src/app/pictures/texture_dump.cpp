@@ -1,4 +1,4 @@
-#include "texture_dump.h"
+#include "app/pictures/texture_dump.h"
 
 #include "texgen/bank.h"
 
@@ -59,17 +59,23 @@ bool writeTextureSheetPng(const char* path, int first, int count, int columns) {
     return writePixelsPng(path, sheet.data(), width, height, false);
 }
 
-bool dumpTexturesPng(const char* directory) {
+bool dumpTexturesPng(const char* directory, std::string* failedPath) {
     bool ok = true;
+    auto write = [&](const char* name, int slot, bool alpha) {
+        std::string path = std::string(directory) + name;
+        if (writeTexturePng(path.c_str(), textureSlots[slot], alpha)) return;
+        if (ok && failedPath) *failedPath = path;
+        ok = false;
+    };
     for (int i = 0; i < textureSlotCount; ++i) {
         char name[32];
         snprintf(name, sizeof name, "/%02d.png", i);
-        ok = writeTexturePng((std::string(directory) + name).c_str(), textureSlots[i], false) && ok;
+        write(name, i, false);
         bool hasAlpha = false;
         for (int t = 0; t < 65536; ++t) hasAlpha = hasAlpha || (textureSlots[i][t] >> 24) != 0;
         if (hasAlpha) {
             snprintf(name, sizeof name, "/%02d_alpha.png", i);
-            ok = writeTexturePng((std::string(directory) + name).c_str(), textureSlots[i], true) && ok;
+            write(name, i, true);
         }
     }
     return ok;

@@ -1,20 +1,24 @@
-// Writes texture bank slots as PNG images, for looking at textures.
+// Pictures as PNG files: the texture bank's slots (kelvarin-render
+// --dump-textures, texdump), any 0xAARRGGBB image (the gallery) and packed
+// 8-bit rows (kelvarin-render's frames). The library kelvarin_pictures, which
+// the render tool and the tools link.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Writes slots 0..31 to DIR/NN.png (row 0 at the top, alpha dropped) and,
 // for slots with any non-zero alpha, DIR/NN_alpha.png (alpha as grey).
-// Returns false when a file could not be written.
-bool dumpTexturesPng(const char* directory);
+// Returns false when a file could not be written, with the first such
+// file's path in failedPath when given.
+bool dumpTexturesPng(const char* directory, std::string* failedPath = nullptr);
 
 // 8-bit rows, top first, packed: RGB (3 bytes a pixel) or grey (1 byte).
 // compressionLevel 0..9, or -1 for libpng's default.
 bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows);
 
 // Any image of 0xAARRGGBB words, top row first, as an 8-bit RGB PNG (alpha
-// dropped), or with alpha set its alpha byte as grey. kelvarin_texdump is a
-// library so that other programs (the render tool, the gallery) can use it.
+// dropped), or with alpha set its alpha byte as grey.
 bool writePixelsPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha);
 
 // One 256x256 texel image as an 8-bit RGB PNG, or its alpha as grey.

@@ -1,0 +1,58 @@
+// Reading a tool's input file whole, safely: only a regular file is read
+// (a FIFO would block for ever, a device such as /dev/zero never ends), and
+// only up to a size the reader can take, checked before anything is read.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Replaces bytes with the whole file at path. False with a reason fit for
+// one line in `problem` when it is not a regular file, is larger than
+// maxBytes, or cannot be read. The file is opened without blocking and
+// checked on the open descriptor, so the check and the read are the same file.
+inline bool readRegularFile(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& problem) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok) {
+        problem = std::string("cannot read ") + path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = std::string(path) + " is not a regular file";
+        ok = false;
+    } else if (uint64_t(st.st_size) > maxBytes) {
+        problem = std::string(path) + " is larger than " + std::to_string(maxBytes) + " bytes";
+        ok = false;
+    }
+    bytes.clear();
+    if (ok) bytes.reserve(size_t(st.st_size));
+    uint8_t chunk[65536];
+    while (ok) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = std::string("cannot read ") + path + ": " + std::strerror(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (bytes.size() + size_t(n) > maxBytes) {
+            // The file grew while it was read.
+            problem = std::string(path) + " is larger than " + std::to_string(maxBytes) + " bytes";
+            ok = false;
+        } else {
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        }
+    }
+    close(fd);
+    return ok;
+}
