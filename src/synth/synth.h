@@ -98,6 +98,11 @@ extern SynthKernels synthKernels;
 // aligned) and builds the tables.
 void initSynth(uint8_t* workBuffers);
 
+// A malformed program ends the process with one message on stderr. A tool
+// that renders programs names itself here so that the message starts with
+// "NAME: " like its other messages; the show leaves it empty.
+extern const char* synthFatalPrefix;
+
 // Runs the program (programSize bytes, normally ending with the end byte;
 // running off the end is a fatal error) and writes synth.length values to
 // destination (room for 441,000). programName names the program in fatal

@@ -12,7 +12,10 @@
 SynthState synth;
 SynthKernels synthKernels = {synthesizeFast, filterPassFast};
 
+const char* synthFatalPrefix = nullptr;
+
 void synthFatal(const char* format, ...) {
+    if (synthFatalPrefix && *synthFatalPrefix) std::fprintf(stderr, "%s: ", synthFatalPrefix);
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);

@@ -4,6 +4,7 @@
 // output directory, and mixcheck's paths handed over as they are.
 #include "../support/render_tool.h"
 #include "kelvarin_version.h"
+#include "synth/instrument_program.h"
 #include "synth/synth.h"
 
 #include <sys/stat.h>
@@ -166,6 +167,15 @@ TEST(Synthrender, ProgramErrorsCarryTheToolsName) {
     Outcome o = run(root, KLV_SYNTHRENDER, "bad.bin");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err.rfind("synthrender: bad.bin: invalid opcode", 0), 0u) << o.err;
+    // A note with no such letter stops the synthesizer without a program
+    // name of its own: the tool still says it is the one that stopped.
+    auto program = instrumentProgram(sequenceNotes(1, curve({{1.0f, 1.0f}, {0.0f, 0.0f}}), notes({"C 4 "})));
+    std::string bytes(program.begin(), program.end());
+    bytes.replace(bytes.size() - 9, 4, "H 3 ");  // the note before "NULL" and the end byte
+    std::ofstream(root + "/cwd/note.bin", std::ios::binary) << bytes;
+    o = run(root, KLV_SYNTHRENDER, "note.bin");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "synthrender: Wrong note\n") << o.err;
 }
 
 // mixcheck used to paste its paths into shell command lines for sox and

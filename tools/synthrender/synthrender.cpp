@@ -83,11 +83,12 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> work(synthWorkBytes);
     initSynth(work.data());
     std::vector<int16_t> sample(synthDefaultLength);
+    // A fatal program error starts with the tool's name, then the program's
+    // where the synthesizer knows it.
+    synthFatalPrefix = "synthrender";
     for (size_t n = 0; n < programs.size(); n++) {
-        // The synthesizer names the program at the start of a fatal error.
-        std::string errorName = "synthrender: " + programs[n].name;
         const Program& p = programs[n];
-        uint32_t length = renderInstrument(p.bytes.data(), uint32_t(p.bytes.size()), sample.data(), errorName.c_str());
+        uint32_t length = renderInstrument(p.bytes.data(), uint32_t(p.bytes.size()), sample.data(), p.name.c_str());
         char name[32];
         std::snprintf(name, sizeof name, "/%02zu.wav", n);
         if (!writeWav(outDir + name, sample.data(), length)) {
