@@ -15,7 +15,10 @@
 #     the largest multiple of 320x240 within 80 % of the screen; resized to
 #     a wide window, the picture stays 4:3 between black bars; Alt+Enter
 #     makes it cover the screen, F11 makes it a window again; the window's
-#     close request ends the show with status 0.
+#     close request ends the show with status 0;
+#  6. without --cache-dir the cache files go to $XDG_CACHE_HOME/kelvarin/
+#     (made with mode 700), nothing into the current directory; with a cache
+#     directory that cannot be made, the show says so once and still runs.
 # Usage: tests/e2e/sdl_window.sh BUILD_DIR
 # Needs Xvfb, xdotool, xwininfo and ImageMagick; without them it ends with
 # status 77 (skipped). Screenshots and the program's output are left in
@@ -327,4 +330,33 @@ status=$?
 [ $status -ne 255 ] || fail "the window's close request did not end the show"
 [ $status -eq 0 ] || fail "the window's close request ended the show with status $status"
 say "--window: ${want_w}x${want_h}, 4:3 between bars, Alt+Enter and F11, close request: ok"
+
+# ---- 6. where the cache files go ---------------------------------------------------
+escape_show() {
+    point_into "$(find_window "$show_name")" 10 10
+    xdotool key Escape
+    wait_for_exit 20
+}
+rm -rf "${work:?}"/*
+mkdir -p "$work/run" "$work/home"
+(cd "$work/run" && HOME="$work/home" XDG_CACHE_HOME="$work/xdg" SDL_AUDIODRIVER=dummy exec "$exe" --no-dialog --window) \
+    >"$out/kelvarin.log" 2>&1 &
+kelvarin_pid=$!
+wait_for_window "$show_name" 20 >/dev/null || fail "no show window appeared without --cache-dir"
+for _ in $(seq 300); do [ -f "$work/xdg/kelvarin/out.xm" ] && break; sleep 0.2; done
+[ -f "$work/xdg/kelvarin/out.xm" ] || fail "no out.xm in \$XDG_CACHE_HOME/kelvarin/ after a minute"
+[ "$(stat -c %a "$work/xdg/kelvarin")" = 700 ] || fail "the cache directory is not private to its user"
+stray=$(find "$work/run" "$work/home" -mindepth 1 | head -n3)
+[ -z "$stray" ] || fail "cache files went elsewhere: $stray"
+escape_show
+status=$?
+[ $status -eq 0 ] || fail "the show with the per-user cache ended with status $status"
+start_kelvarin dummy --no-dialog --window --cache-dir /proc/kelvarin-cache
+wait_for_window "$show_name" 20 >/dev/null || fail "an unusable cache directory stopped the show"
+escape_show
+status=$?
+[ $status -eq 0 ] || fail "the show with an unusable cache directory ended with status $status"
+[ "$(grep -c "nothing will be saved" "$out/kelvarin.log")" -eq 1 ] ||
+    fail "an unusable cache directory was not said once on standard error"
+say "cache in \$XDG_CACHE_HOME/kelvarin/, an unusable one said once: ok"
 say "passed; screenshots in $out"
