@@ -2,6 +2,7 @@
 # kelvarin driven as a user would, on a real X display (a private Xvfb):
 #  0. with no display at all it says so in one line, names kelvarin-render
 #     and ends with status 1; --help and --version still answer, status 0;
+#     an unknown option is one line naming it, status 2;
 #  1. the dialog ignores Enter and Escape; Tab and an arrow key move the
 #     resolution's check to "320x240", and the dialog shows it; Tab reaches
 #     "nop" and Space presses it: the program ends at once with status 0,
@@ -18,7 +19,8 @@
 #     close request ends the show with status 0;
 #  6. without --cache-dir the cache files go to $XDG_CACHE_HOME/kelvarin/
 #     (made with mode 700), nothing into the current directory; with a cache
-#     directory that cannot be made, the show says so once and still runs.
+#     directory that cannot be made, the show says so once and still runs
+#     (here with --scale integer: the picture a whole multiple, centred).
 # Usage: tests/e2e/sdl_window.sh BUILD_DIR
 # Needs Xvfb, xdotool, xwininfo and ImageMagick; without them it ends with
 # status 77 (skipped). Screenshots and the program's output are left in
@@ -94,6 +96,10 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --help >"$out/help.txt" 2>"$out/kelvari
 grep -q "^usage: kelvarin" "$out/help.txt" && grep -q "kelvarin/" "$out/help.txt" ||
     fail "--help did not print the usage and where the cache files go"
 [ "$(env -u DISPLAY "$exe" --version)" = "kelvarin 1.0.0" ] || fail "--version did not print \"kelvarin 1.0.0\""
+env -u DISPLAY "$exe" --mode 320x200 --frobnicate >"$out/help.txt" 2>"$out/kelvarin.log"
+status=$?
+[ $status -eq 2 ] && [ "$(wc -l <"$out/kelvarin.log")" -eq 1 ] && grep -q -- "--frobnicate.*try --help" "$out/kelvarin.log" ||
+    fail "an unknown option gave status $status and not one line naming it: $(cat "$out/kelvarin.log")"
 
 # Xvfb picks a free display itself and tells us its number. -noreset: by
 # default it resets whenever its last client leaves, and a program started
@@ -351,8 +357,24 @@ stray=$(find "$work/run" "$work/home" -mindepth 1 | head -n3)
 escape_show
 status=$?
 [ $status -eq 0 ] || fail "the show with the per-user cache ended with status $status"
-start_kelvarin dummy --no-dialog --window --cache-dir /proc/kelvarin-cache
-wait_for_window "$show_name" 20 >/dev/null || fail "an unusable cache directory stopped the show"
+# With --scale integer in an 800x300 window the picture is once 320x240,
+# centred: 240 black columns on each side, 30 black lines above and below.
+start_kelvarin dummy --no-dialog --window --scale integer --cache-dir /proc/kelvarin-cache
+show=$(wait_for_window "$show_name" 20) || fail "an unusable cache directory stopped the show"
+xdotool windowsize "$show" 800 300
+picture=0
+for _ in $(seq 60); do
+    kill -0 "$kelvarin_pid" 2>/dev/null || fail "kelvarin ended before showing anything with --scale integer"
+    import -window "$(find_window "$show_name")" "$out/integer.png" 2>/dev/null
+    picture=$(brightest_in "$out/integer.png" 320x240+240+30)
+    [ "$picture" -gt 32 ] && [ "$(brightest_in "$out/integer.png" 238x300+0+0)" -eq 0 ] &&
+        [ "$(brightest_in "$out/integer.png" 238x300+562+0)" -eq 0 ] &&
+        [ "$(brightest_in "$out/integer.png" 800x28+0+0)" -eq 0 ] &&
+        [ "$(brightest_in "$out/integer.png" 800x28+0+272)" -eq 0 ] && break
+    picture=0
+    sleep 1
+done
+[ "$picture" -gt 32 ] || fail "--scale integer did not show the picture once, centred (see $out/integer.png)"
 escape_show
 status=$?
 [ $status -eq 0 ] || fail "the show with an unusable cache directory ended with status $status"
