@@ -6,9 +6,10 @@
 // user-interface thread to present it, and waits until it has (which stands
 // for the wait for the vertical retrace: the renderer presents in step with
 // it where it can), at most maxFlipWaitMs and never past a stop request. A
-// flip not shown within that time fails and is counted as dropped. A new mode is made the same way: the worker asks for
-// its texture and waits for the answer, so a mode the renderer cannot show
-// is refused like a mode the hardware refuses.
+// flip not shown within that time fails and is counted as dropped. A new
+// mode is made the same way: the worker asks for its texture and waits for
+// the answer, so a mode the renderer cannot show is refused like a mode the
+// hardware refuses.
 #include "platform/sdl/internal.h"
 
 #include <chrono>

@@ -2,8 +2,8 @@
 // backend is the user-interface thread: it owns every SDL window, renderer
 // and texture, and is the only one that pumps SDL's events. The worker
 // thread never touches them; it hands its requests (a display mode, a
-// finished frame, the end of the display) to the user-interface thread and
-// nudges it with a wake event.
+// finished frame, the end of the display, a message box) to the
+// user-interface thread and nudges it with a wake event.
 #pragma once
 
 #include "platform/backend.h"

@@ -57,6 +57,10 @@ SDL_DisplayMode desktopMode() {
 // E.g. 320x240 on a 1920x1080 desktop: 80 % is 1536x864, so 3 times, 960x720.
 // A picture larger than that share is shrunk to it at 4:3.
 void windowedSize(int* width, int* height) {
+    if (show.pictureWidth <= 0 || show.pictureHeight <= 0) {
+        show.pictureWidth = 320;
+        show.pictureHeight = 240;
+    }
     SDL_DisplayMode mode = desktopMode();
     int roomW = mode.w * windowShareOfDesktopPercent / 100, roomH = mode.h * windowShareOfDesktopPercent / 100;
     int k = roomW / show.pictureWidth < roomH / show.pictureHeight ? roomW / show.pictureWidth
