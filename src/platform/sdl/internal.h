@@ -50,8 +50,6 @@ void wakeMessageBoxWaiters();
 // display.cpp calls it (user-interface thread) when a mode's texture is
 // made; 320x240 until then.
 void setShowPictureSize(int width, int height);
-// Whether the show window covers the screen now (user-interface thread).
-bool showWindowFullscreen();
 
 // Redraws the show window after the system lost its picture.
 void repaintShowWindow();

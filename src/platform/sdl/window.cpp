@@ -294,8 +294,6 @@ void setShowPictureSize(int width, int height) {
     }
 }
 
-bool showWindowFullscreen() { return show.fullscreen; }
-
 void wakeMessageBoxWaiters() {
     { std::lock_guard<std::mutex> lock(box.mutex); }
     box.answered.notify_all();
