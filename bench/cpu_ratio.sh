@@ -10,10 +10,14 @@
 # Usage: bench/cpu_ratio.sh BUILD_DIR [ROUNDS]   (one round takes about a minute)
 # With several rounds it also prints the median of each figure.
 # Needs Xvfb and xdotool. The cache files go to a scratch directory, made
-# once with kelvarin-render, so every round starts from a warm cache.
+# once with kelvarin-render, so every round starts from a warm cache;
+# CPU_RATIO_COLD=1 empties it before each show instead (the start then
+# includes making the music and the textures). CPU_RATIO_SECONDS changes
+# the 20 s of each measurement.
 set -u
 
 seconds=${CPU_RATIO_SECONDS:-20}
+cold=${CPU_RATIO_COLD:-0}
 screen=640x480x24
 
 say() { echo "cpu_ratio: $*" >&2; }
@@ -101,6 +105,7 @@ wait_for_clock() {
 }
 
 show_round() {
+    [ "$cold" = 1 ] && rm -f "$work"/cache/*
     (cd "$work/cache" && exec "$build/kelvarin" --cache-dir "$work/cache") >"$work/show.log" 2>&1 &
     pid=$!
     local dialog=

@@ -202,6 +202,8 @@ void pumpEvents() {
     if (SDL_WaitEvent(&event)) {
         translate(event);
         while (SDL_PollEvent(&event)) translate(event);
+    } else {
+        SDL_Delay(1);  // the queue is gone (SDL is shutting down): no spin meanwhile
     }
     serviceDisplay();
     serviceMessageBox();
