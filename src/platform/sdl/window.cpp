@@ -81,25 +81,35 @@ void applyCursor() {
     SDL_ShowCursor(show.cursorWanted || !show.fullscreen ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// Moves and sizes the window only where it differs: without a window
+// manager SDL waits a while for each change to show, and the worker's
+// flips wait for this thread meanwhile.
+void placeWindow(int x, int y, int width, int height) {
+    int oldX, oldY, oldW, oldH;
+    SDL_GetWindowSize(show.window, &oldW, &oldH);
+    if (oldW != width || oldH != height) SDL_SetWindowSize(show.window, width, height);
+    SDL_GetWindowPosition(show.window, &oldX, &oldY);
+    if (oldX != x || oldY != y) SDL_SetWindowPosition(show.window, x, y);
+}
+
 // Without a window manager a fullscreen-desktop window keeps the size and
 // place it asked for, so it asks for the whole desktop at 0,0 itself.
 void enterFullscreen() {
     SDL_DisplayMode mode = desktopMode();
     SDL_SetWindowBordered(show.window, SDL_FALSE);
-    SDL_SetWindowPosition(show.window, 0, 0);
-    SDL_SetWindowSize(show.window, mode.w, mode.h);
+    placeWindow(0, 0, mode.w, mode.h);
     SDL_SetWindowFullscreen(show.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     show.fullscreen = true;
 }
 
 void enterWindow() {
+    SDL_DisplayMode mode = desktopMode();
     int width, height;
     windowedSize(&width, &height);
     SDL_SetWindowFullscreen(show.window, 0);
     SDL_SetWindowBordered(show.window, SDL_TRUE);
     SDL_SetWindowResizable(show.window, SDL_TRUE);
-    SDL_SetWindowSize(show.window, width, height);
-    SDL_SetWindowPosition(show.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    placeWindow((mode.w - width) / 2, (mode.h - height) / 2, width, height);
     show.fullscreen = false;
 }
 
