@@ -301,9 +301,11 @@ TEST_F(SdlBackend, PresetDialogEndsWithoutAWindow) {
     EXPECT_EQ(settings.mixRate, 0);
     EXPECT_EQ(settings.bitsPerPixel, 16);
     EXPECT_EQ(settings.quitRequested, 0);
-    for (Uint32 id = 1; id < 64; ++id)
-        if (SDL_Window* window = SDL_GetWindowFromID(id))
+    for (Uint32 id = 1; id < 64; ++id) {
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) {
             EXPECT_STREQ(SDL_GetWindowTitle(window), "kelvarin") << "another window was opened";
+        }
+    }
 }
 
 }  // namespace
