@@ -10,10 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 PlatformCounters platformCounters;
 
 namespace {
@@ -39,13 +35,9 @@ void defaultSleep(uint32_t milliseconds) {
                           [self] { return self->stopRequested.load(); });
 }
 
-void defaultIdle() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
+// The pause in a busy wait on the clock: asleep for at most 1 ms, so the
+// clock is seen at most that late and the wait costs no processor.
+void defaultIdle() { defaultSleep(1); }
 
 void defaultWaitUntil(bool (*ready)(void*), void* argument) {
     std::unique_lock<std::mutex> lock(layerMutex);

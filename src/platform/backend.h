@@ -132,5 +132,6 @@ struct PlatformCounters {
     std::atomic<int> periodsEnded;
     std::atomic<int> threadsStarted;
     std::atomic<int> messageBoxes;
+    std::atomic<int> flipsDropped;  // flips the screen did not take in time (sdl)
 };
 extern PlatformCounters platformCounters;

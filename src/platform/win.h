@@ -130,7 +130,8 @@ void LeaveCriticalSection(CRITICAL_SECTION* section);
 // calling thread has been asked to end (TerminateThread); every long-running
 // loop of the worker polls it and returns. While it is true, Sleep and
 // idleWait return at once. idleWait is the pause inside a busy wait on the
-// clock: a CPU pause on real hardware, one virtual millisecond headless.
+// clock: on real hardware a sleep until the clock can have moved (1 ms at
+// most), one virtual millisecond headless.
 bool threadStopRequested();
 void idleWait();
 

@@ -1,6 +1,8 @@
 // The configuration dialog's procedure: the only writer of Settings. The
 // dialog ends only through "ok" or "nop"; Enter and Escape (IDOK, IDCANCEL)
-// and every id it does not know return FALSE and change nothing.
+// and every id it does not know return FALSE and change nothing. The close
+// button a window manager draws on it (WM_CLOSE) is "nop": left alone, it
+// would be a button that does nothing.
 #include "shell/settings.h"
 
 INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -11,6 +13,11 @@ INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         CheckRadioButton(dialog, 1010, 1013, 1010);
         CheckRadioButton(dialog, 1014, 1016, 1014);
         CheckRadioButton(dialog, 1003, 1003, 1003);
+        return TRUE;
+    }
+    if (message == WM_CLOSE) {
+        EndDialog(dialog, 0);
+        settings.quitRequested = 1;
         return TRUE;
     }
     if (message != WM_COMMAND) return FALSE;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # kelvarin driven as a user would, on a real X display (a private Xvfb):
 #  0. with no display at all it says so in one line, names kelvarin-render
-#     and ends with status 1;
+#     and ends with status 1; --help and --version still answer, status 0;
+#     an unknown option is one line naming it, status 2;
 #  1. the dialog ignores Enter and Escape; Tab and an arrow key move the
 #     resolution's check to "320x240", and the dialog shows it; Tab reaches
 #     "nop" and Space presses it: the program ends at once with status 0,
@@ -9,10 +10,21 @@
 #  2. a click on "ok" starts the show, which puts a picture on the screen;
 #     Escape ends it with status 0;
 #  3. with no usable sound device the show says "audio..." in a message box
-#     captioned "error", and ends with status 0 once it is acknowledged.
+#     captioned "error", and ends with status 0 once it is acknowledged;
+#  4. the dialog's close request is "nop": status 0, no show;
+#  5. --window --no-dialog opens no dialog and shows the show in a window of
+#     the largest multiple of 320x240 within 80 % of the screen; resized to
+#     a wide window, the picture stays 4:3 between black bars; Alt+Enter
+#     makes it cover the screen, F11 makes it a window again; the window's
+#     close request ends the show with status 0;
+#  6. without --cache-dir the cache files go to $XDG_CACHE_HOME/kelvarin/
+#     (made with mode 700), nothing into the current directory; with a cache
+#     directory that cannot be made, the show says so once and still runs
+#     (here with --scale integer: the picture a whole multiple, centred).
 # Usage: tests/e2e/sdl_window.sh BUILD_DIR
-# Needs Xvfb, xdotool, xwininfo and ImageMagick. Screenshots and the program's output
-# are left in BUILD_DIR/e2e-sdl/ to look at.
+# Needs Xvfb, xdotool, xwininfo and ImageMagick; without them it ends with
+# status 77 (skipped). Screenshots and the program's output are left in
+# BUILD_DIR/e2e-sdl/ to look at. The cache files go to a scratch directory.
 set -u
 
 # The dialog is drawn at 3 pixels per dialog unit (src/platform/sdl/dialog.cpp);
@@ -29,6 +41,11 @@ kelvarin_pid=
 work=
 
 say() { echo "sdl_window: $*" >&2; }
+
+skip() {
+    say "SKIP: $*"
+    exit 77
+}
 
 fail() {
     say "FAIL: $*"
@@ -58,8 +75,10 @@ exe=$(cd "$build" 2>/dev/null && pwd)/kelvarin
 [ -x "$exe" ] || fail "$build/kelvarin is missing (is libsdl2-dev installed? the build skips kelvarin without it)"
 for tool in Xvfb xdotool xwininfo import convert; do
     command -v "$tool" >/dev/null ||
-        fail "$tool is missing: apt-get install -y xvfb xdotool imagemagick x11-utils"
+        skip "$tool is missing: apt-get install -y xvfb xdotool imagemagick x11-utils"
 done
+close_request=$(cd "$build" && pwd)/e2e_close_request
+[ -x "$close_request" ] || skip "$close_request is missing (is libx11-dev installed?)"
 
 out=$(cd "$build" && pwd)/e2e-sdl
 rm -rf "$out" && mkdir -p "$out" || fail "cannot make $out"
@@ -72,6 +91,15 @@ status=$?
 [ "$(wc -l <"$out/kelvarin.log")" -eq 1 ] && grep -q "kelvarin-render" "$out/kelvarin.log" ||
     fail "without a display kelvarin did not say so in one line naming kelvarin-render"
 say "no display: $(cat "$out/kelvarin.log")"
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --help >"$out/help.txt" 2>"$out/kelvarin.log" ||
+    fail "--help without a display ended with status $?"
+grep -q "^usage: kelvarin" "$out/help.txt" && grep -q "kelvarin/" "$out/help.txt" ||
+    fail "--help did not print the usage and where the cache files go"
+[ "$(env -u DISPLAY "$exe" --version)" = "kelvarin 1.0.0" ] || fail "--version did not print \"kelvarin 1.0.0\""
+env -u DISPLAY "$exe" --mode 320x200 --frobnicate >"$out/help.txt" 2>"$out/kelvarin.log"
+status=$?
+[ $status -eq 2 ] && [ "$(wc -l <"$out/kelvarin.log")" -eq 1 ] && grep -q -- "--frobnicate.*try --help" "$out/kelvarin.log" ||
+    fail "an unknown option gave status $status and not one line naming it: $(cat "$out/kelvarin.log")"
 
 # Xvfb picks a free display itself and tells us its number. -noreset: by
 # default it resets whenever its last client leaves, and a program started
@@ -84,11 +112,13 @@ export DISPLAY=:$(head -n1 "$out/display")
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot reach the X display $DISPLAY"
 say "X display $DISPLAY"
 
-# The program runs in an empty directory, where it writes its cache files.
+# The program keeps its cache files in an empty scratch directory.
+# Arguments: the sound driver, then options for kelvarin.
 start_kelvarin() {
     local audio=${1:-dummy}
+    [ $# -gt 0 ] && shift
     rm -rf "${work:?}"/* 2>/dev/null
-    (cd "$work" && SDL_AUDIODRIVER=$audio exec "$exe") >"$out/kelvarin.log" 2>&1 &
+    (cd "$work" && SDL_AUDIODRIVER=$audio exec "$exe" --cache-dir "$work" "$@") >"$out/kelvarin.log" 2>&1 &
     kelvarin_pid=$!
 }
 
@@ -227,4 +257,128 @@ status=$?
 [ $status -eq 0 ] || fail "the program ended with status $status after the \"audio...\" box"
 grep -q "no sound" "$out/kelvarin.log" || fail "the sound device's failure was not reported on standard error"
 say "no sound device: \"audio...\", then status 0: ok"
+
+# ---- 4. the dialog's close button is "nop" ----------------------------------------
+start_kelvarin
+dialog=$(wait_for_window "$dialog_name" 20) || fail "no dialog window appeared"
+sleep 0.3
+"$close_request" "$dialog" || fail "cannot send the dialog a close request"
+wait_for_exit 10
+status=$?
+[ $status -ne 255 ] || fail "the dialog's close request did not end the program"
+[ $status -eq 0 ] || fail "the dialog's close request ended the program with status $status"
+[ -z "$(ls -A "$work")" ] || fail "the dialog's close request still started the show"
+say "dialog close request as \"nop\": ok"
+
+# ---- 5. a window: its size, the bars, the toggle, the close request -------------
+# Geometry of a window as "X Y WIDTH HEIGHT".
+geometry() {
+    xwininfo -id "$1" 2>/dev/null |
+        awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+wait_for_geometry() {
+    local want=$1 got=
+    for _ in $(seq 50); do
+        got=$(geometry "$(find_window "$show_name")")
+        [ "$got" = "$want" ] && return 0
+        sleep 0.1
+    done
+    echo "$got"
+    return 1
+}
+# The brightest value in a rectangle WxH+X+Y of a picture.
+brightest_in() { convert "$1" -crop "$2" +repage -format '%[fx:int(255*maxima)]' info: 2>/dev/null || echo -1; }
+
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+# 80 % of 1024x768 is 819x614: twice 320x240.
+k=$(( (screen_w * 8 / 10 / 320) < (screen_h * 8 / 10 / 240) ? screen_w * 8 / 10 / 320 : screen_h * 8 / 10 / 240 ))
+want_w=$((320 * k))
+want_h=$((240 * k))
+start_kelvarin dummy --window --no-dialog
+show=$(wait_for_window "$show_name" 20) || fail "no show window appeared with --window --no-dialog"
+[ -z "$(find_window "$dialog_name")" ] || fail "--no-dialog still showed the dialog"
+got=$(wait_for_geometry "$(( (screen_w - want_w) / 2 )) $(( (screen_h - want_h) / 2 )) $want_w $want_h") ||
+    fail "the window is at $got, not ${want_w}x${want_h} in the middle of the screen"
+# Wide: the 4:3 picture is 400x300 in the middle of 800x300, the sides black.
+xdotool windowsize "$show" 800 300
+picture=0
+for _ in $(seq 60); do
+    kill -0 "$kelvarin_pid" 2>/dev/null || fail "kelvarin ended before showing anything in its window"
+    show=$(find_window "$show_name")
+    import -window "$show" "$out/window.png" 2>/dev/null
+    picture=$(brightest_in "$out/window.png" 400x300+200+0)
+    [ "$picture" -gt 32 ] && break
+    sleep 1
+done
+[ "$picture" -gt 32 ] || fail "the window stayed black for a minute (see $out/window.png)"
+[ "$(brightest_in "$out/window.png" 198x300+0+0)" -eq 0 ] &&
+    [ "$(brightest_in "$out/window.png" 198x300+602+0)" -eq 0 ] ||
+    fail "the picture is not 4:3 between black bars in an 800x300 window (see $out/window.png)"
+point_into "$show" 400 150
+xdotool key alt+Return
+got=$(wait_for_geometry "0 0 $screen_w $screen_h") || fail "Alt+Enter left the window at $got"
+# The next frames fill the screen (4:3, like the picture): its right edge too.
+picture=0
+for _ in $(seq 20); do
+    import -window root "$out/fullscreen.png" 2>/dev/null
+    picture=$(brightest_in "$out/fullscreen.png" "$((screen_w / 8))x${screen_h}+$((screen_w * 7 / 8))+0")
+    [ "$picture" -gt 32 ] && break
+    sleep 0.5
+done
+[ "$picture" -gt 32 ] || fail "after Alt+Enter the picture does not fill the screen (see $out/fullscreen.png)"
+xdotool key F11
+got=$(wait_for_geometry "$(( (screen_w - want_w) / 2 )) $(( (screen_h - want_h) / 2 )) $want_w $want_h") ||
+    fail "F11 in full screen gave a window at $got, not ${want_w}x${want_h}"
+kill -0 "$kelvarin_pid" 2>/dev/null || fail "the show ended while switching"
+"$close_request" "$(find_window "$show_name")" || fail "cannot send the show window a close request"
+wait_for_exit 20
+status=$?
+[ $status -ne 255 ] || fail "the window's close request did not end the show"
+[ $status -eq 0 ] || fail "the window's close request ended the show with status $status"
+say "--window: ${want_w}x${want_h}, 4:3 between bars, Alt+Enter and F11, close request: ok"
+
+# ---- 6. where the cache files go ---------------------------------------------------
+escape_show() {
+    point_into "$(find_window "$show_name")" 10 10
+    xdotool key Escape
+    wait_for_exit 20
+}
+rm -rf "${work:?}"/*
+mkdir -p "$work/run" "$work/home"
+(cd "$work/run" && HOME="$work/home" XDG_CACHE_HOME="$work/xdg" SDL_AUDIODRIVER=dummy exec "$exe" --no-dialog --window) \
+    >"$out/kelvarin.log" 2>&1 &
+kelvarin_pid=$!
+wait_for_window "$show_name" 20 >/dev/null || fail "no show window appeared without --cache-dir"
+for _ in $(seq 300); do [ -f "$work/xdg/kelvarin/out.xm" ] && break; sleep 0.2; done
+[ -f "$work/xdg/kelvarin/out.xm" ] || fail "no out.xm in \$XDG_CACHE_HOME/kelvarin/ after a minute"
+[ "$(stat -c %a "$work/xdg/kelvarin")" = 700 ] || fail "the cache directory is not private to its user"
+stray=$(find "$work/run" "$work/home" -mindepth 1 | head -n3)
+[ -z "$stray" ] || fail "cache files went elsewhere: $stray"
+escape_show
+status=$?
+[ $status -eq 0 ] || fail "the show with the per-user cache ended with status $status"
+# With --scale integer in an 800x300 window the picture is once 320x240,
+# centred: 240 black columns on each side, 30 black lines above and below.
+start_kelvarin dummy --no-dialog --window --scale integer --cache-dir /proc/kelvarin-cache
+show=$(wait_for_window "$show_name" 20) || fail "an unusable cache directory stopped the show"
+xdotool windowsize "$show" 800 300
+picture=0
+for _ in $(seq 60); do
+    kill -0 "$kelvarin_pid" 2>/dev/null || fail "kelvarin ended before showing anything with --scale integer"
+    import -window "$(find_window "$show_name")" "$out/integer.png" 2>/dev/null
+    picture=$(brightest_in "$out/integer.png" 320x240+240+30)
+    [ "$picture" -gt 32 ] && [ "$(brightest_in "$out/integer.png" 238x300+0+0)" -eq 0 ] &&
+        [ "$(brightest_in "$out/integer.png" 238x300+562+0)" -eq 0 ] &&
+        [ "$(brightest_in "$out/integer.png" 800x28+0+0)" -eq 0 ] &&
+        [ "$(brightest_in "$out/integer.png" 800x28+0+272)" -eq 0 ] && break
+    picture=0
+    sleep 1
+done
+[ "$picture" -gt 32 ] || fail "--scale integer did not show the picture once, centred (see $out/integer.png)"
+escape_show
+status=$?
+[ $status -eq 0 ] || fail "the show with an unusable cache directory ended with status $status"
+[ "$(grep -c "nothing will be saved" "$out/kelvarin.log")" -eq 1 ] ||
+    fail "an unusable cache directory was not said once on standard error"
+say "cache in \$XDG_CACHE_HOME/kelvarin/, an unusable one said once: ok"
 say "passed; screenshots in $out"

@@ -104,6 +104,17 @@ TEST(ConfigDialog, EnterEscapeAndUnknownIdsDoNothing) {
     EXPECT_EQ(settings.height, 240);
 }
 
+// The close button a window manager puts on the dialog is "nop", whatever
+// was chosen before it.
+TEST(ConfigDialog, CloseRequestIsNop) {
+    WindowRecord dialog = openDialog();
+    click(dialog, 1013);
+    EXPECT_EQ(configDialogProc(&dialog, WM_CLOSE, 0, 0), TRUE);
+    EXPECT_TRUE(dialog.dialogEnded);
+    EXPECT_EQ(dialog.dialogResult, 0);
+    EXPECT_EQ(settings.quitRequested, 1);
+}
+
 TEST(WindowProcedure, CursorFollowsOnlyProgrammaticActivation) {
     WindowRecord window{};
     int base = ShowCursor(TRUE) - 1;

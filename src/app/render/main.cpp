@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/cache_dir.h"
 #include "platform/headless/headless.h"
+#include "shell/choices.h"
 #include "shell/settings.h"
 #include "timeline/clock.h"
 #include "timeline/driver.h"
@@ -151,18 +152,15 @@ void onPhaseEnd(const char* name) {
 }
 
 std::vector<int> dialogClicks(const RenderOptions& o) {
-    std::vector<int> clicks;
-    if (o.height == 240) clicks.push_back(1002);
-    if (o.height == 480) clicks.push_back(1008);
-    if (o.height == 600) clicks.push_back(1009);
-    if (o.mixRate == 22050) clicks.push_back(1011);
-    if (o.mixRate == 11025) clicks.push_back(1012);
-    if (o.mixRate == 0) clicks.push_back(1013);
-    if (o.bitsPerPixel == 24) clicks.push_back(1015);
-    if (o.bitsPerPixel == 16) clicks.push_back(1016);
-    if (o.interlaced) clicks.push_back(1004);
-    if (o.noCache) clicks.push_back(1003);
-    clicks.push_back(1005);
+    DialogChoices choices;
+    choices.width = o.width;
+    choices.height = o.height;
+    choices.bitsPerPixel = o.bitsPerPixel;
+    choices.mixRate = o.mixRate;
+    choices.interlaced = o.interlaced;
+    choices.noCache = o.noCache;
+    std::vector<int> clicks = dialogChoiceClicks(choices);
+    clicks.push_back(1005);  // "ok"
     return clicks;
 }
 

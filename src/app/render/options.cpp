@@ -1,5 +1,7 @@
 #include "app/render/options.h"
 
+#include "shell/choices.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -51,26 +53,12 @@ bool parseCount(const char* text, int64_t minimum, int64_t& value) {
 }
 
 bool parseMode(const char* text, RenderOptions& o) {
-    static const struct {
-        const char* name;
-        int width, height;
-    } modes[] = {{"320x200", 320, 200}, {"320x240", 320, 240}, {"640x480", 640, 480}, {"800x600", 800, 600}};
-    static const struct {
-        const char* suffix;
-        int bits;
-    } depths[] = {{"", 32}, {"x32", 32}, {"x24", 24}, {"x16", 16}};
-    for (const auto& mode : modes) {
-        size_t n = std::strlen(mode.name);
-        if (std::strncmp(text, mode.name, n) != 0) continue;
-        for (const auto& depth : depths)
-            if (std::strcmp(text + n, depth.suffix) == 0) {
-                o.width = mode.width;
-                o.height = mode.height;
-                o.bitsPerPixel = depth.bits;
-                return true;
-            }
-    }
-    return false;
+    DialogChoices choices;
+    if (!parseModeChoice(text, choices)) return false;
+    o.width = choices.width;
+    o.height = choices.height;
+    o.bitsPerPixel = choices.bitsPerPixel;
+    return true;
 }
 
 }  // namespace
@@ -97,12 +85,12 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
         int64_t number = 0;
         if (option == "--mode") {
             if (!needValue()) return false;
-            if (!parseMode(value, o)) return bad("320x200, 320x240, 640x480 or 800x600, optionally x32, x24 or x16");
+            if (!parseMode(value, o)) return bad(modeChoiceValues);
         } else if (option == "--rate") {
             if (!needValue()) return false;
-            if (!parseCount(value, 0, number) || (number != 44100 && number != 22050 && number != 11025 && number != 0))
-                return bad("44100, 22050, 11025 or 0");
-            o.mixRate = int(number);
+            DialogChoices choices;
+            if (!parseRateChoice(value, choices)) return bad(rateChoiceValues);
+            o.mixRate = choices.mixRate;
         } else if (option == "--interlaced") {
             o.interlaced = true;
         } else if (option == "--no-cache") {

@@ -1,19 +1,132 @@
-// kelvarin: the show on this machine's display and sound. No options: the
-// dialog asks for everything. Without a display it says so and points to
-// kelvarin-render, which plays the show without one.
+// kelvarin: the show on this machine's display and sound. The dialog asks
+// for the display mode, the sound rate and the two options; the command
+// line can preset them (and skip the dialog), choose a window instead of
+// the full screen, and say where the cache files go. Without a display it
+// says so and points to kelvarin-render, which plays the show without one.
+#include "kelvarin_version.h"
+#include "platform/backend.h"
+#include "platform/cache_dir.h"
 #include "platform/sdl/sdl.h"
+#include "shell/choices.h"
 #include "shell/settings.h"
 
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
+
+const char* const usage =
+    "usage: kelvarin [--window | --fullscreen] [--scale fit|integer] [--mode WxH[xBPP]] [--rate HZ]\n"
+    "                [--interlaced] [--no-cache] [--no-dialog] [--cache-dir DIR] [--help] [--version]\n"
+    "\n"
+    "Plays the show: a dialog for the display mode, the sound rate and two options, then about\n"
+    "three and a half minutes of pictures and music. Escape (or closing the window) ends it;\n"
+    "Alt+Enter or F11 switches between full screen and a window at any time.\n"
+    "\n"
+    "  --window, --fullscreen  start in a window, or covering the screen (the default)\n"
+    "  --scale fit|integer     fill the largest 4:3 rectangle (the default), or the largest\n"
+    "                          whole multiple of the picture, centred\n"
+    "  --mode WxH[xBPP]        preset the display mode: 320x200 (the default), 320x240,\n"
+    "                          640x480 or 800x600, optionally x32 (the default), x24 or x16\n"
+    "  --rate HZ               preset the sound rate: 44100 (the default), 22050, 11025, 0 (mute)\n"
+    "  --interlaced            preset \"interlaced\" on\n"
+    "  --no-cache              preset \"save`em all\" off: generate everything, save nothing\n"
+    "  --no-dialog             start the show with these choices, without the dialog\n"
+    "  --cache-dir DIR         keep the cache files in DIR\n"
+    "  --help, --version       this text, or the version, and nothing else\n"
+    "\n"
+    "With \"save`em all\" on, the generated music and textures are kept as cache files (out.xm,\n"
+    "NN.tga, about 11 MB) in $XDG_CACHE_HOME/kelvarin/ (by default ~/.cache/kelvarin/), read\n"
+    "back by later runs. Remove that directory to remove them; the next run makes them again.\n"
+    "Without a display, kelvarin-render plays the show.\n";
+
+struct ShowOptions {
+    SdlShowOptions sdl;
+    DialogChoices choices;
+    bool skipDialog = false;
+    std::string cacheDirectory;  // empty: the per-user default
+};
+
+enum class Parsed { Run, Done, Bad };
+
+Parsed refuse(const std::string& message) {
+    std::fprintf(stderr, "kelvarin: %s (try --help)\n", message.c_str());
+    return Parsed::Bad;
+}
+
+Parsed parseOptions(int argc, char** argv, ShowOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        const char* value = nullptr;
+        auto needValue = [&]() {
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        auto bad = [&](const char* what) {
+            return refuse("bad value for " + option + ": '" + std::string(value) + "' (" + what + ")");
+        };
+        if (option == "--help" || option == "-h") {
+            std::fputs(usage, stdout);
+            return Parsed::Done;
+        } else if (option == "--version") {
+            std::printf("kelvarin %s\n", KELVARIN_VERSION);
+            return Parsed::Done;
+        } else if (option == "--window") {
+            o.sdl.windowed = true;
+        } else if (option == "--fullscreen") {
+            o.sdl.windowed = false;
+        } else if (option == "--interlaced") {
+            o.choices.interlaced = true;
+        } else if (option == "--no-cache") {
+            o.choices.noCache = true;
+        } else if (option == "--no-dialog") {
+            o.skipDialog = true;
+        } else if (option == "--scale" || option == "--mode" || option == "--rate" || option == "--cache-dir") {
+            if (!needValue()) return refuse("option " + option + " needs a value");
+            if (option == "--scale") {
+                if (std::strcmp(value, "fit") == 0) o.sdl.scale = SdlScale::Fit;
+                else if (std::strcmp(value, "integer") == 0) o.sdl.scale = SdlScale::Integer;
+                else return bad("fit or integer");
+            } else if (option == "--mode") {
+                if (!parseModeChoice(value, o.choices)) return bad(modeChoiceValues);
+            } else if (option == "--rate") {
+                if (!parseRateChoice(value, o.choices)) return bad(rateChoiceValues);
+            } else {
+                if (!*value) return bad("a directory");
+                o.cacheDirectory = value;
+            }
+        } else {
+            return refuse("unknown option: " + option);
+        }
+    }
+    return Parsed::Run;
+}
+
+// The show reads and writes its cache files in the current directory, so
+// the program runs inside the cache directory. When there is none to be
+// had, the show still runs: it generates everything and saves nothing, and
+// says so once.
+void enterCacheDirectory(ShowOptions& o) {
+    std::string problem;
+    std::string path = cacheDirectoryPath(o.cacheDirectory, problem);
+    bool usable = !path.empty() && prepareCacheDirectory(path, problem);
+    if (usable && chdir(path.c_str()) != 0) {
+        problem = "cannot enter " + path + ": " + std::strerror(errno);
+        usable = false;
+    }
+    if (usable) return;
+    if (!o.choices.noCache)
+        std::fprintf(stderr, "kelvarin: nothing will be saved, everything is generated: %s\n", problem.c_str());
+    o.choices.noCache = true;
+}
 
 int noDisplay(const std::string& why) {
     std::fprintf(stderr, "kelvarin: no display available (%s); kelvarin-render plays the show without one\n",
@@ -48,9 +161,19 @@ int initVideoQuietly() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    ShowOptions options;
+    switch (parseOptions(argc, argv, options)) {
+    case Parsed::Done: return 0;
+    case Parsed::Bad: return 2;
+    case Parsed::Run: break;
+    }
+    enterCacheDirectory(options);
+    options.sdl.dialogPresets = dialogChoiceClicks(options.choices);
+    if (options.skipDialog) options.sdl.dialogPresets.push_back(1005);  // "ok"
+
     // Signals keep their usual effect: SDL would turn them into a quit
-    // request, which the dialog (it has no close button) would ignore.
+    // request, which the dialog would take for "nop" and the show for Escape.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (initVideoQuietly() != 0) return noDisplay(SDL_GetError());
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -62,7 +185,7 @@ int main() {
         return noDisplay(why);
     }
     std::string whyNot;
-    if (!installSdlBackend(whyNot)) {
+    if (!installSdlBackend(options.sdl, whyNot)) {
         std::fprintf(stderr, "kelvarin: %s\n", whyNot.c_str());
         SDL_Quit();
         return 1;
@@ -70,5 +193,7 @@ int main() {
     int code = WinMain(nullptr, nullptr, "", 0);
     closeSdlBackend();
     SDL_Quit();
+    if (int dropped = platformCounters.flipsDropped.load())
+        std::fprintf(stderr, "kelvarin: %d frames dropped: the screen did not take them within 100 ms\n", dropped);
     return code;
 }

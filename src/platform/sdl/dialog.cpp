@@ -10,7 +10,12 @@
 // move to the next or previous control. Space clicks the focused control.
 // Enter and Escape do nothing. Every click goes through sendDialogCommand,
 // which checks the control and calls the dialog procedure; the loop ends
-// when the procedure has ended the dialog.
+// when the procedure has ended the dialog. The window manager's close
+// button sends the procedure WM_CLOSE, as on the original system.
+//
+// The program may preset the dialog: its preset clicks go through the same
+// sendDialogCommand before the window opens, and when they end the dialog
+// (with "ok"), no window opens at all.
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/font.h"
 #include "platform/sdl/internal.h"
@@ -267,6 +272,11 @@ void onEvent(DialogView& view, const SDL_Event& event) {
     case SDL_KEYDOWN:
         if (event.key.windowID == view.windowId) onKey(view, event.key);
         break;
+    case SDL_WINDOWEVENT:
+        if (event.window.windowID == view.windowId && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+            view.dialog->dialogProc)
+            view.dialog->dialogProc(view.dialog, WM_CLOSE, 0, 0);
+        break;
     default: break;
     }
 }
@@ -278,6 +288,11 @@ int firstTabStop(const DialogView& view) {
 }
 
 void runDialog(WindowRecord* dialog) {
+    for (int id : sdlShowOptions().dialogPresets) {
+        if (dialog->dialogEnded) return;
+        sendDialogCommand(dialog, dialogControlIndex(dialog, id));
+    }
+    if (dialog->dialogEnded) return;
     const DialogTemplate& t = *dialog->dialog;
     DialogView view{};
     view.dialog = dialog;
@@ -299,7 +314,11 @@ void runDialog(WindowRecord* dialog) {
     showDialog(view);
     while (!dialog->dialogEnded) {
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, 50)) continue;
+        if (!SDL_WaitEvent(&event)) {
+            std::fprintf(stderr, "kelvarin: the dialog lost its events: %s\n", SDL_GetError());
+            dialog->dialogEnded = true;  // as without a window: the choices as they are
+            break;
+        }
         onEvent(view, event);
         while (!dialog->dialogEnded && SDL_PollEvent(&event)) onEvent(view, event);
         if (!dialog->dialogEnded) showDialog(view);

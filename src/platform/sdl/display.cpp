@@ -4,10 +4,12 @@
 // The worker locks, fills and flips; only the user-interface thread may use
 // the renderer. So a flip copies the finished surface into `shown`, asks the
 // user-interface thread to present it, and waits until it has (which stands
-// for the wait for the vertical retrace), at most maxFlipWaitMs and never
-// past a stop request. A new mode is made the same way: the worker asks for
-// its texture and waits for the answer, so a mode the renderer cannot show
-// is refused like a mode the hardware refuses.
+// for the wait for the vertical retrace: the renderer presents in step with
+// it where it can), at most maxFlipWaitMs and never past a stop request. A
+// flip not shown within that time fails and is counted as dropped. A new
+// mode is made the same way: the worker asks for its texture and waits for
+// the answer, so a mode the renderer cannot show is refused like a mode the
+// hardware refuses.
 #include "platform/sdl/internal.h"
 
 #include <chrono>
@@ -56,18 +58,26 @@ Uint32 pixelFormat(int bitsPerPixel) {
     }
 }
 
-// The largest 4:3 rectangle centred in the output; the rest stays black.
+// The picture at the mode's 4:3 display aspect, centred in the output; the
+// rest stays black. `fit` takes the largest 4:3 rectangle; `integer` the
+// largest whole multiple of the picture's 4:3 size (320x200 shows as 320x240,
+// so 960x720 in a 1024x768 output), or `fit` when not even one fits.
 SDL_Rect pictureRect() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(display.renderer, &w, &h);
     SDL_Rect r{0, 0, w, h};
-    if (w * 3 > h * 4) {
+    int pictureW = display.width > 0 ? display.width : 320, pictureH = pictureW * 3 / 4;
+    int k = w / pictureW < h / pictureH ? w / pictureW : h / pictureH;
+    if (sdlShowOptions().scale == SdlScale::Integer && k >= 1) {
+        r.w = pictureW * k;
+        r.h = pictureH * k;
+    } else if (w * 3 > h * 4) {
         r.w = h * 4 / 3;
-        r.x = (w - r.w) / 2;
     } else {
         r.h = w * 3 / 4;
-        r.y = (h - r.h) / 2;
     }
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
     return r;
 }
 
@@ -97,6 +107,7 @@ void answerModeRequest() {
             // The fourth byte of a 32-bit pixel is the show's, not a coverage.
             SDL_SetTextureBlendMode(display.texture, SDL_BLENDMODE_NONE);
             display.modeOk = true;
+            setShowPictureSize(display.width, display.width * 3 / 4);
         } else {
             std::fprintf(stderr, "kelvarin: no %dx%d picture in this format: %s\n", display.width,
                          display.height, SDL_GetError());
@@ -165,7 +176,11 @@ bool flip() {
     uint32_t request = ++display.frameAsked;
     askUserInterface(lock);
     waitForUserInterface(lock, maxFlipWaitMs, [request] { return display.frameAnswered == request; });
-    return true;
+    if (display.frameAnswered == request || currentThreadRecord()->stopRequested.load()) return true;
+    // Not shown in time: the user-interface thread will show a later frame
+    // in its place. Counted, and said, so that dropped frames are seen.
+    ++platformCounters.flipsDropped;
+    return false;
 }
 
 // Called by whichever thread releases the display object: the worker after

@@ -2,11 +2,12 @@
 // backend is the user-interface thread: it owns every SDL window, renderer
 // and texture, and is the only one that pumps SDL's events. The worker
 // thread never touches them; it hands its requests (a display mode, a
-// finished frame, the end of the display) to the user-interface thread and
-// nudges it with a wake event.
+// finished frame, the end of the display, a message box) to the
+// user-interface thread and nudges it with a wake event.
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/sdl/sdl.h"
 
 #include <SDL.h>
 
@@ -16,6 +17,9 @@ void fillSdlDisplaySlots(PlatformBackend& backend);  // display mode, back buffe
 void fillSdlDialogSlots(PlatformBackend& backend);   // the modal dialog
 void fillSdlAudioSlots(PlatformBackend& backend);
 void fillSdlTimerSlots(PlatformBackend& backend);
+
+// What the program asked for at installation.
+const SdlShowOptions& sdlShowOptions();
 
 bool onUserInterfaceThread();
 // Makes a waiting SDL_WaitEvent on the user-interface thread return. At most
@@ -36,6 +40,16 @@ void destroyShowRenderer();
 // Wakes the worker if it waits for the user-interface thread, so that it
 // sees a stop request at once. Called by the backend's wake().
 void wakeDisplayWaiters();
+
+// Wake a thread in the idle hint (timer.cpp) or waiting for its message
+// box (window.cpp), so that it sees a stop request at once.
+void wakeClockWaiters();
+void wakeMessageBoxWaiters();
+
+// The picture's size at the display's 4:3 aspect, for sizing the window:
+// display.cpp calls it (user-interface thread) when a mode's texture is
+// made; 320x240 until then.
+void setShowPictureSize(int width, int height);
 
 // Redraws the show window after the system lost its picture.
 void repaintShowWindow();

@@ -10,6 +10,7 @@
 namespace {
 
 struct Installation {
+    SdlShowOptions options;
     SDL_threadID userInterfaceThread;
     Uint32 wakeEventType;
     std::atomic<bool> wakePending;
@@ -20,10 +21,14 @@ Installation installation;
 void wake() {
     installation.layerWake();
     wakeDisplayWaiters();
+    wakeClockWaiters();
+    wakeMessageBoxWaiters();
     nudgeUserInterface();
 }
 
 }  // namespace
+
+const SdlShowOptions& sdlShowOptions() { return installation.options; }
 
 bool onUserInterfaceThread() { return SDL_ThreadID() == installation.userInterfaceThread; }
 
@@ -40,7 +45,8 @@ bool isWakeEvent(const SDL_Event& event) { return event.type == installation.wak
 // so a wake that comes later always queues a new event.
 void takeWakeEvent() { installation.wakePending = false; }
 
-bool installSdlBackend(std::string& whyNot) {
+bool installSdlBackend(const SdlShowOptions& options, std::string& whyNot) {
+    installation.options = options;
     installation.userInterfaceThread = SDL_ThreadID();
     installation.wakeEventType = SDL_RegisterEvents(1);
     if (installation.wakeEventType == Uint32(-1)) {

@@ -1,14 +1,28 @@
 // The sdl backend: the real show on this machine. A window for the dialog,
-// a fullscreen-desktop window for the show, an SDL audio device, a 1 ms
-// timer thread; threads, the lock and sleeping are the layer's standard
-// ones. Only src/app/show uses this header.
+// a window for the show (full screen or not, switched with Alt+Enter or
+// F11), an SDL audio device, a 1 ms timer thread; threads, the lock and
+// sleeping are the layer's standard ones. Only src/app/show uses this header.
 #pragma once
 
 #include <string>
+#include <vector>
+
+// How the picture fills the window: `fit` the largest 4:3 rectangle,
+// `integer` the largest whole multiple of the picture's 4:3 size (even
+// columns), centred; both with black bars around it.
+enum class SdlScale { Fit, Integer };
+
+struct SdlShowOptions {
+    bool windowed = false;  // start in a window instead of full screen
+    SdlScale scale = SdlScale::Fit;
+    // Control ids the dialog clicks, in order, before it is shown; when they
+    // end the dialog (with "ok"), it is never shown.
+    std::vector<int> dialogPresets;
+};
 
 // Call on the thread that will run WinMain, after SDL_Init(SDL_INIT_VIDEO).
 // False, with the reason, when the backend cannot work here.
-bool installSdlBackend(std::string& whyNot);
+bool installSdlBackend(const SdlShowOptions& options, std::string& whyNot);
 // Frees what the backend still holds (the show window, its renderer, an
 // open sound device) once WinMain has returned; SDL_Quit may follow.
 void closeSdlBackend();

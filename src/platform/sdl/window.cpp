@@ -1,12 +1,24 @@
 // The show window and the input the show reads from it: Escape, a request
 // to close (taken as Escape), and activation, which the window procedure
-// turns into the cursor's visibility. Also the screen size, the cursor and
-// message boxes.
+// turns into the cursor's visibility. Alt+Enter and F11 switch the window
+// between full screen and a window of its own; the show goes on meanwhile.
+// Also the screen size, the cursor and message boxes.
+//
+// The user-interface thread waits in SDL_WaitEvent: every other thread that
+// gives it something to do (a posted or sent message, a display request, a
+// message box) nudges it with a wake event, so it never polls.
 #include "platform/sdl/internal.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <string>
 
 namespace {
+
+// The window in a window of its own: the largest whole multiple of the
+// picture that fits this share of the desktop.
+constexpr int windowShareOfDesktopPercent = 80;
 
 struct ShowWindowState {
     SDL_Window* window;
@@ -16,8 +28,99 @@ struct ShowWindowState {
     // right after showing is no news and is not sent again.
     bool active;
     Uint32 lastButtonDown;  // SDL ticks of the last button press in it; 0: none yet
+    bool fullscreen;        // covers the screen now
+    bool cursorWanted;      // as ShowCursor last asked; the cursor shows in a window anyway
+    int pictureWidth, pictureHeight;
 };
 ShowWindowState show;
+
+// A message box asked for by another thread, shown by the user-interface
+// thread (SDL wants a box without a parent shown from there). The asking
+// thread waits until the box has been acknowledged, or its stop request.
+struct MessageBoxRequest {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::string text, caption;
+    uint32_t asked, done;
+};
+MessageBoxRequest box;
+
+SDL_DisplayMode desktopMode() {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+        mode.w = 640;
+        mode.h = 480;
+    }
+    return mode;
+}
+
+// E.g. 320x240 on a 1920x1080 desktop: 80 % is 1536x864, so 3 times, 960x720.
+// A picture larger than that share is shrunk to it at 4:3.
+void windowedSize(int* width, int* height) {
+    if (show.pictureWidth <= 0 || show.pictureHeight <= 0) {
+        show.pictureWidth = 320;
+        show.pictureHeight = 240;
+    }
+    SDL_DisplayMode mode = desktopMode();
+    int roomW = mode.w * windowShareOfDesktopPercent / 100, roomH = mode.h * windowShareOfDesktopPercent / 100;
+    int k = roomW / show.pictureWidth < roomH / show.pictureHeight ? roomW / show.pictureWidth
+                                                                   : roomH / show.pictureHeight;
+    if (k >= 1) {
+        *width = show.pictureWidth * k;
+        *height = show.pictureHeight * k;
+    } else if (roomW * 3 > roomH * 4) {
+        *height = roomH;
+        *width = roomH * 4 / 3;
+    } else {
+        *width = roomW;
+        *height = roomW * 3 / 4;
+    }
+}
+
+void applyCursor() {
+    SDL_ShowCursor(show.cursorWanted || !show.fullscreen ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// Moves and sizes the window only where it differs: without a window
+// manager SDL waits a while for each change to show, and the worker's
+// flips wait for this thread meanwhile.
+void placeWindow(int x, int y, int width, int height) {
+    int oldX, oldY, oldW, oldH;
+    SDL_GetWindowSize(show.window, &oldW, &oldH);
+    if (oldW != width || oldH != height) SDL_SetWindowSize(show.window, width, height);
+    SDL_GetWindowPosition(show.window, &oldX, &oldY);
+    if (oldX != x || oldY != y) SDL_SetWindowPosition(show.window, x, y);
+}
+
+// Without a window manager a fullscreen-desktop window keeps the size and
+// place it asked for, so it asks for the whole desktop at 0,0 itself.
+void enterFullscreen() {
+    SDL_DisplayMode mode = desktopMode();
+    SDL_SetWindowBordered(show.window, SDL_FALSE);
+    placeWindow(0, 0, mode.w, mode.h);
+    SDL_SetWindowFullscreen(show.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    show.fullscreen = true;
+}
+
+void enterWindow() {
+    SDL_DisplayMode mode = desktopMode();
+    int width, height;
+    windowedSize(&width, &height);
+    SDL_SetWindowFullscreen(show.window, 0);
+    SDL_SetWindowBordered(show.window, SDL_TRUE);
+    SDL_SetWindowResizable(show.window, SDL_TRUE);
+    placeWindow((mode.w - width) / 2, (mode.h - height) / 2, width, height);
+    show.fullscreen = false;
+}
+
+// Only the window changes: the worker, the clock and the frames go on, and
+// the next frame (or this repaint) fills the new size.
+void toggleFullscreen() {
+    if (show.fullscreen) enterWindow();
+    else enterFullscreen();
+    applyCursor();
+    repaintShowWindow();
+}
 
 // A click brings the window forward when a button is held as the focus
 // arrives, was pressed in it just before (the press comes first under a
@@ -43,6 +146,18 @@ void activate(bool active, Uint32 timestamp) {
     postInputMessage(WM_ACTIVATE, activatedByClick(timestamp) ? WA_CLICKACTIVE : WA_ACTIVE, 0);
 }
 
+bool isToggleKey(const SDL_KeyboardEvent& key) {
+    if (key.keysym.sym == SDLK_F11) return true;
+    bool enter = key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER;
+    return enter && (key.keysym.mod & KMOD_ALT);
+}
+
+void onKey(const SDL_KeyboardEvent& key) {
+    if (!fromShowWindow(key.windowID) || key.repeat) return;
+    if (key.keysym.sym == SDLK_ESCAPE) pressEscape();
+    else if (isToggleKey(key)) toggleFullscreen();
+}
+
 void translate(const SDL_Event& event) {
     if (isWakeEvent(event)) {
         takeWakeEvent();
@@ -52,10 +167,7 @@ void translate(const SDL_Event& event) {
     case SDL_QUIT:
         if (show.window && (SDL_GetWindowFlags(show.window) & SDL_WINDOW_SHOWN)) pressEscape();
         break;
-    case SDL_KEYDOWN:
-        if (fromShowWindow(event.key.windowID) && event.key.keysym.sym == SDLK_ESCAPE && !event.key.repeat)
-            pressEscape();
-        break;
+    case SDL_KEYDOWN: onKey(event.key); break;
     case SDL_MOUSEBUTTONDOWN:
         if (fromShowWindow(event.button.windowID)) show.lastButtonDown = event.button.timestamp | 1;
         break;
@@ -74,36 +186,60 @@ void translate(const SDL_Event& event) {
     }
 }
 
-// Waits a few milliseconds for input or a wake, takes everything queued,
-// then does what the worker asked of the display.
-void pumpEvents() {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 5)) {
-        translate(event);
-        while (SDL_PollEvent(&event)) translate(event);
-    }
-    serviceDisplay();
+void showBoxNow(const char* text, const char* caption) {
+    if (SDL_ShowSimpleMessageBox(0, caption, text, nullptr) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
-SDL_DisplayMode desktopMode() {
-    SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
-        mode.w = 640;
-        mode.h = 480;
+// The show window goes out of the way first: a box can end up behind a
+// window that covers the screen, and the show would look hung.
+void serviceMessageBox() {
+    std::unique_lock<std::mutex> lock(box.mutex);
+    if (box.done == box.asked) return;
+    uint32_t request = box.asked;
+    std::string text = box.text, caption = box.caption;
+    lock.unlock();
+    if (show.window && (SDL_GetWindowFlags(show.window) & SDL_WINDOW_SHOWN)) SDL_HideWindow(show.window);
+    showBoxNow(text.c_str(), caption.c_str());
+    lock.lock();
+    if (box.done != request && box.asked == request) box.done = request;
+    box.answered.notify_all();
+}
+
+// Waits for input or a wake, takes everything queued, then does what the
+// other threads asked of the display and the message boxes.
+void pumpEvents() {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event)) {
+        translate(event);
+        while (SDL_PollEvent(&event)) translate(event);
+    } else {
+        SDL_Delay(1);  // the queue is gone (SDL is shutting down): no spin meanwhile
     }
-    return mode;
+    serviceDisplay();
+    serviceMessageBox();
 }
 
 int screenWidth() { return desktopMode().w; }
 int screenHeight() { return desktopMode().h; }
 
-// Hidden until ShowWindow, at 0,0 and at the desktop's size: without a
-// window manager a fullscreen-desktop window keeps the size it asked for.
+// Hidden until ShowWindow. Full screen: at 0,0 and at the desktop's size,
+// borderless. In a window: resizable, at the picture's size for this desktop.
 bool createWindow(WindowRecord*) {
     if (show.window) return false;
+    show.pictureWidth = 320;
+    show.pictureHeight = 240;
+    bool windowed = sdlShowOptions().windowed;
     SDL_DisplayMode mode = desktopMode();
-    SDL_Window* window = SDL_CreateWindow("kelvarin", 0, 0, mode.w, mode.h,
-                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window;
+    if (windowed) {
+        int width, height;
+        windowedSize(&width, &height);
+        window = SDL_CreateWindow("kelvarin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    } else {
+        window = SDL_CreateWindow("kelvarin", 0, 0, mode.w, mode.h,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     if (!window) {
         std::fprintf(stderr, "kelvarin: cannot create the show window: %s\n", SDL_GetError());
         return false;
@@ -116,6 +252,8 @@ bool createWindow(WindowRecord*) {
     show.window = window;
     show.id = SDL_GetWindowID(window);
     show.active = false;
+    show.fullscreen = !windowed;
+    show.cursorWanted = true;
     return true;
 }
 
@@ -133,12 +271,45 @@ void destroyWindow(WindowRecord*) { closeSdlShowWindow(); }
 // it (the user-interface thread at shutdown) would wait for a click.
 void messageBox(const char* text, const char* caption) {
     if (threadStopRequested()) return;
-    if (SDL_ShowSimpleMessageBox(0, caption, text, nullptr) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
+    if (onUserInterfaceThread()) {
+        showBoxNow(text, caption);
+        return;
+    }
+    ThreadRecord* self = currentThreadRecord();
+    std::unique_lock<std::mutex> lock(box.mutex);
+    box.text = text;
+    box.caption = caption;
+    uint32_t request = ++box.asked;
+    nudgeUserInterface();
+    box.answered.wait(lock, [&] { return box.done == request || self->stopRequested.load(); });
+    // Stopped first: the box is withdrawn if it has not been shown yet.
+    if (box.done != request) box.done = request;
 }
 
-void showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void showCursor(bool visible) {
+    show.cursorWanted = visible;
+    if (show.window) applyCursor();
+    else SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 }  // namespace
+
+void setShowPictureSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    show.pictureWidth = width;
+    show.pictureHeight = height;
+    if (show.window && !show.fullscreen) {
+        int w, h;
+        windowedSize(&w, &h);
+        SDL_SetWindowSize(show.window, w, h);
+        SDL_SetWindowPosition(show.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
+void wakeMessageBoxWaiters() {
+    { std::lock_guard<std::mutex> lock(box.mutex); }
+    box.answered.notify_all();
+}
 
 void closeSdlShowWindow() {
     if (!show.window) return;

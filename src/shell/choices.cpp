@@ -1,0 +1,96 @@
+#include "shell/choices.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char* const modeChoiceValues = "320x200, 320x240, 640x480 or 800x600, optionally x32, x24 or x16";
+const char* const rateChoiceValues = "44100, 22050, 11025 or 0";
+
+namespace {
+
+struct ModeChoice {
+    const char* name;
+    int width, height;
+    int controlId;  // its radio button in the dialog
+};
+const ModeChoice modeChoices[] = {
+    {"320x200", 320, 200, 1001},
+    {"320x240", 320, 240, 1002},
+    {"640x480", 640, 480, 1008},
+    {"800x600", 800, 600, 1009},
+};
+
+struct DepthChoice {
+    const char* suffix;
+    int bitsPerPixel;
+    int controlId;
+};
+const DepthChoice depthChoices[] = {
+    {"", 32, 1014},
+    {"x32", 32, 1014},
+    {"x24", 24, 1015},
+    {"x16", 16, 1016},
+};
+
+struct RateChoice {
+    int mixRate;
+    int controlId;
+};
+const RateChoice rateChoices[] = {
+    {44100, 1010},
+    {22050, 1011},
+    {11025, 1012},
+    {0, 1013},
+};
+
+// The dialog's defaults, checked by WM_INITDIALOG: no click needed.
+constexpr int defaultModeId = 1001, defaultDepthId = 1014, defaultRateId = 1010;
+
+}  // namespace
+
+bool parseModeChoice(const char* text, DialogChoices& choices) {
+    if (!text) return false;
+    for (const ModeChoice& mode : modeChoices) {
+        size_t n = std::strlen(mode.name);
+        if (std::strncmp(text, mode.name, n) != 0) continue;
+        for (const DepthChoice& depth : depthChoices)
+            if (std::strcmp(text + n, depth.suffix) == 0) {
+                choices.width = mode.width;
+                choices.height = mode.height;
+                choices.bitsPerPixel = depth.bitsPerPixel;
+                return true;
+            }
+    }
+    return false;
+}
+
+// A whole decimal number that is one of the rates: "44100.0" or "0x0" are not.
+bool parseRateChoice(const char* text, DialogChoices& choices) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (*end != '\0') return false;
+    for (const RateChoice& rate : rateChoices)
+        if (value == rate.mixRate) {
+            choices.mixRate = rate.mixRate;
+            return true;
+        }
+    return false;
+}
+
+std::vector<int> dialogChoiceClicks(const DialogChoices& choices) {
+    std::vector<int> clicks;
+    for (const ModeChoice& mode : modeChoices)
+        if (mode.width == choices.width && mode.height == choices.height && mode.controlId != defaultModeId)
+            clicks.push_back(mode.controlId);
+    for (const RateChoice& rate : rateChoices)
+        if (rate.mixRate == choices.mixRate && rate.controlId != defaultRateId) clicks.push_back(rate.controlId);
+    for (const DepthChoice& depth : depthChoices)
+        if (depth.bitsPerPixel == choices.bitsPerPixel && depth.controlId != defaultDepthId) {
+            clicks.push_back(depth.controlId);
+            break;
+        }
+    if (choices.interlaced) clicks.push_back(1004);
+    if (choices.noCache) clicks.push_back(1003);
+    return clicks;
+}

@@ -1,0 +1,311 @@
+// The sdl backend on SDL's dummy drivers, no display needed. The test's
+// own thread is the user-interface thread; "worker" threads are started
+// through the layer (CreateThread), so that stop requests reach them.
+#include "platform/backend.h"
+#include "platform/sdl/sdl.h"
+#include "shell/settings.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<MSG> received;  // what the test window's procedure got (user-interface thread)
+
+LRESULT testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    received.push_back(MSG{window, message, wParam, lParam});
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND popup;
+
+class SdlBackend : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SdlShowOptions options;
+        options.dialogPresets = {1013, 1016, 1005};  // mute, 16 bits, "ok"
+        std::string whyNot;
+        ASSERT_TRUE(installSdlBackend(options, whyNot)) << whyNot;
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = testWindowProc;
+        windowClass.lpszClassName = "KLV";
+        ASSERT_TRUE(RegisterClassA(&windowClass));
+        popup = CreateWindowExA(0, "KLV", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(popup, nullptr);
+        ShowWindow(popup, SW_SHOW);
+    }
+    static void TearDownTestSuite() {
+        closeSdlBackend();
+        SDL_Quit();
+    }
+};
+
+SDL_Window* showWindow() {
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window* window = SDL_GetWindowFromID(id))
+            if (std::strcmp(SDL_GetWindowTitle(window), "kelvarin") == 0) return window;
+    return nullptr;
+}
+
+// Runs the user-interface thread's event wait until done() holds. A helper
+// thread wakes it now and then, so that a broken handshake fails the test
+// after a while instead of hanging it.
+template <typename Done>
+bool pumpUntil(Done done) {
+    std::atomic<bool> finished{false};
+    std::thread nudger([&] {
+        while (!finished.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            activeBackend().wake();
+        }
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool ok = true;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ok = false;
+            break;
+        }
+        activeBackend().pumpEvents();
+    }
+    finished = true;
+    nudger.join();
+    return ok;
+}
+
+// Takes everything queued now: a wake makes sure the wait returns.
+void pumpOnce() {
+    activeBackend().wake();
+    activeBackend().pumpEvents();
+}
+
+// A worker: runs `work` on a layer thread and records that it returned.
+struct Worker {
+    std::function<void()> work;
+    std::atomic<bool> returned{false};
+    HANDLE thread = nullptr;
+};
+
+DWORD runWorker(void* parameter) {
+    auto* worker = static_cast<Worker*>(parameter);
+    worker->work();
+    worker->returned = true;
+    return 0;
+}
+
+void start(Worker& worker) { worker.thread = CreateThread(nullptr, 0, runWorker, &worker, 0, nullptr); }
+
+// Waiting on the user-interface thread cannot be told from slowness by
+// looking once; not having returned after this long, unserviced, is enough.
+void giveItTime() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+// Within the rounding of widening 5 or 6 bits to 8.
+bool nearColour(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d < -3 || d > 3) return false;
+    }
+    return true;
+}
+
+uint32_t pixelAtCentre(SDL_Window* window) {
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    SDL_Rect one{w / 2, h / 2, 1, 1};
+    uint32_t pixel = 0;
+    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    return pixel & 0xFFFFFF;
+}
+
+// Each depth: the mode is made only once the user-interface thread answers,
+// and a flipped frame in that depth's format reaches the window as its colour.
+TEST_F(SdlBackend, ModeAndFlipGoThroughTheUserInterfaceThread) {
+    const struct {
+        int bits;
+        uint8_t bytes[4];  // one pixel as the show writes it
+        uint32_t rgb;      // as it appears, 0xRRGGBB
+    } cases[] = {
+        {32, {0x40, 0x80, 0xFF, 0x00}, 0xFF8040},
+        {24, {0x40, 0x80, 0xFF}, 0xFF8040},
+        {16, {0x08, 0xFC}, 0xFF8242},  // 0xFC08: red 31, green 32, blue 8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        std::atomic<bool> modeSet{false};
+        Worker worker;
+        worker.work = [&] {
+            const PlatformBackend& backend = activeBackend();
+            modeSet = backend.setDisplayMode(320, 200, c.bits);
+        };
+        start(worker);
+        giveItTime();
+        EXPECT_FALSE(worker.returned.load()) << "the mode was made without the user-interface thread";
+        ASSERT_TRUE(pumpUntil([&] { return worker.returned.load(); }));
+        TerminateThread(worker.thread, 0);
+        ASSERT_TRUE(modeSet.load());
+
+        int dropped = platformCounters.flipsDropped.load();
+        std::atomic<bool> flipped{false};
+        Worker painter;
+        painter.work = [&] {
+            const PlatformBackend& backend = activeBackend();
+            void* pixels = nullptr;
+            int32_t pitch = 0;
+            if (!backend.lockBackBuffer(&pixels, &pitch)) return;
+            int bytesPerPixel = c.bits / 8;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 320; ++x)
+                    std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch + x * bytesPerPixel, c.bytes,
+                                size_t(bytesPerPixel));
+            backend.unlockBackBuffer();
+            flipped = backend.flip();
+        };
+        start(painter);
+        ASSERT_TRUE(pumpUntil([&] { return painter.returned.load(); }));
+        TerminateThread(painter.thread, 0);
+        EXPECT_TRUE(flipped.load());
+        EXPECT_EQ(platformCounters.flipsDropped.load(), dropped);
+        uint32_t shown = pixelAtCentre(showWindow());
+        EXPECT_TRUE(nearColour(shown, c.rgb)) << std::hex << shown << " instead of " << c.rgb;
+    }
+    activeBackend().closeDisplay();
+    pumpOnce();
+}
+
+// Nobody answers within 100 ms: the flip fails and is counted.
+TEST_F(SdlBackend, FlipNotShownInTimeIsDropped) {
+    std::atomic<bool> modeSet{false}, flipped{true};
+    Worker worker;
+    worker.work = [&] { modeSet = activeBackend().setDisplayMode(320, 200, 32); };
+    start(worker);
+    ASSERT_TRUE(pumpUntil([&] { return worker.returned.load(); }));
+    TerminateThread(worker.thread, 0);
+    ASSERT_TRUE(modeSet.load());
+
+    int dropped = platformCounters.flipsDropped.load();
+    Worker flipper;
+    flipper.work = [&] { flipped = activeBackend().flip(); };
+    start(flipper);
+    while (!flipper.returned.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TerminateThread(flipper.thread, 0);
+    EXPECT_FALSE(flipped.load());
+    EXPECT_EQ(platformCounters.flipsDropped.load(), dropped + 1);
+    activeBackend().closeDisplay();
+    pumpOnce();
+}
+
+// A worker waiting for the user-interface thread (a mode, a message box)
+// is let go by its stop request even though nobody answers: the shutdown
+// can end it without pumping.
+TEST_F(SdlBackend, StopRequestReleasesAWaitingWorker) {
+    std::atomic<bool> modeSet{true};
+    Worker modeWaiter;
+    modeWaiter.work = [&] { modeSet = activeBackend().setDisplayMode(640, 480, 32); };
+    Worker boxWaiter;
+    boxWaiter.work = [] { MessageBoxA(popup, "video...", "error", MB_OK); };
+    start(modeWaiter);
+    start(boxWaiter);
+    giveItTime();
+    EXPECT_FALSE(boxWaiter.returned.load());
+    EXPECT_TRUE(TerminateThread(modeWaiter.thread, 0));
+    EXPECT_TRUE(TerminateThread(boxWaiter.thread, 0));
+    EXPECT_TRUE(modeWaiter.returned.load());
+    EXPECT_TRUE(boxWaiter.returned.load());
+    EXPECT_FALSE(modeSet.load());
+    // The withdrawn requests leave nothing for the user-interface thread.
+    pumpOnce();
+}
+
+// The worker's message box waits for the user-interface thread, which puts
+// the show window out of the way before showing it.
+TEST_F(SdlBackend, MessageBoxIsShownByTheUserInterfaceThread) {
+    SDL_Window* window = showWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+    Worker worker;
+    worker.work = [] { MessageBoxA(popup, "audio...", "error", MB_OK); };
+    start(worker);
+    giveItTime();
+    EXPECT_FALSE(worker.returned.load()) << "the box was shown on the worker's thread";
+    ASSERT_TRUE(pumpUntil([&] { return worker.returned.load(); }));
+    TerminateThread(worker.thread, 0);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+    ShowWindow(popup, SW_SHOW);
+}
+
+void pushKey(SDL_Window* window, SDL_Keycode key, Uint16 mod) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = SDL_GetWindowID(window);
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+}
+
+// F11 and Alt+Enter switch between full screen and a window; plain Enter
+// does not. Escape and the close request both reach the window procedure
+// as Escape.
+TEST_F(SdlBackend, ShowWindowKeys) {
+    SDL_Window* window = showWindow();
+    ASSERT_NE(window, nullptr);
+    auto fullscreen = [&] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+    ASSERT_TRUE(fullscreen());
+    const struct {
+        SDL_Keycode key;
+        Uint16 mod;
+        bool fullscreenAfter;
+    } presses[] = {
+        {SDLK_F11, 0, false},
+        {SDLK_RETURN, 0, false},
+        {SDLK_RETURN, KMOD_LALT, true},
+        {SDLK_KP_ENTER, KMOD_RALT, false},
+        {SDLK_F11, 0, true},
+    };
+    for (const auto& press : presses) {
+        pushKey(window, press.key, press.mod);
+        pumpOnce();
+        EXPECT_EQ(fullscreen(), press.fullscreenAfter) << SDL_GetKeyName(press.key) << " mod " << press.mod;
+    }
+
+    pushKey(window, SDLK_ESCAPE, 0);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = SDL_GetWindowID(window);
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    received.clear();
+    int escapes = 0;
+    MSG msg;
+    while (escapes < 2 && GetMessageA(&msg, nullptr, 0, 0)) {
+        DispatchMessageA(&msg);
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) ++escapes;
+    }
+    EXPECT_EQ(escapes, 2);
+}
+
+// Preset clicks that end with "ok" answer the dialog without showing it.
+TEST_F(SdlBackend, PresetDialogEndsWithoutAWindow) {
+    settings = Settings{320, 200, 32, -1, 44100, 0, 0};
+    DialogBoxParamA(nullptr, "Dlgbox", popup, configDialogProc, 0);
+    EXPECT_EQ(settings.mixRate, 0);
+    EXPECT_EQ(settings.bitsPerPixel, 16);
+    EXPECT_EQ(settings.quitRequested, 0);
+    for (Uint32 id = 1; id < 64; ++id) {
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) {
+            EXPECT_STREQ(SDL_GetWindowTitle(window), "kelvarin") << "another window was opened";
+        }
+    }
+}
+
+}  // namespace
