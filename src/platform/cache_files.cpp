@@ -29,7 +29,7 @@ CacheWriteReports& reports() {
 }
 
 bool concernsTheDirectory(int errorNumber) {
-    return errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EROFS || errorNumber == EACCES ||
+    return errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG || errorNumber == EROFS || errorNumber == EACCES ||
            errorNumber == EPERM;
 }
 

@@ -57,8 +57,9 @@ void removeStaleCacheTemporary(const char* path);
 
 // Says on standard error that file could not be written and why (the
 // system's error number). A reason that concerns the whole directory (no
-// space, a read-only file system, no permission) is said once per run, as
-// "the cache could not be saved"; any other is said once per file name.
+// space, a file-size limit, a read-only file system, no permission) is said
+// once per run, as "the cache could not be saved"; any other is said once
+// per file name.
 void reportCacheWriteFailure(const char* file, int errorNumber);
 // Forgets what was reported, so that a test can run the start-up again in
 // the same process and see the messages of that run.
