@@ -7,6 +7,7 @@
 #include "music/music_cache.h"
 #include "platform/cache_manifest.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,22 +17,37 @@
 
 namespace {
 
-// The scratch directory's files and the directory, when libFuzzer ends.
+// The target works inside a scratch directory (the cache names are
+// relative to the current directory) and goes back after each input, so
+// that libFuzzer's own relative paths keep their meaning.
+int originalDirectory = -1, scratchDirectory = -1;
+char scratchPath[] = "/tmp/fuzz_music_cache_XXXXXX";
+
 void removeScratchDirectory() {
-    unlink("out.xm");
-    unlink(cacheManifestFileName);
-    char here[4096];
-    if (getcwd(here, sizeof here) && chdir("/") == 0) rmdir(here);
+    if (fchdir(scratchDirectory) == 0) {
+        unlink("out.xm");
+        unlink(cacheManifestFileName);
+    }
+    if (fchdir(originalDirectory) == 0) rmdir(scratchPath);
+}
+
+bool enterScratch() { return fchdir(scratchDirectory) == 0; }
+void leaveScratch() {
+    if (fchdir(originalDirectory) != 0) std::abort();
 }
 
 std::vector<uint8_t> pristine;
 
 bool prepare() {
-    static char pattern[] = "/tmp/fuzz_music_cache_XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) return false;
+    originalDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (originalDirectory < 0 || !mkdtemp(scratchPath)) return false;
+    scratchDirectory = open(scratchPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (scratchDirectory < 0) return false;
     std::atexit(removeScratchDirectory);
+    if (!enterScratch()) return false;
     if (!assembleModuleImage(embeddedModuleImage, embeddedModuleImageSize)) return false;
     pristine.assign(moduleImage.base, moduleImage.base + moduleImage.size);
+    leaveScratch();
     return true;
 }
 
@@ -41,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = prepare();
     if (!ready) std::abort();
     if (size > size_t(moduleImage.size) + 16) return 0;
+    if (!enterScratch()) std::abort();
     std::memcpy(moduleImage.base, pristine.data(), pristine.size());
     FILE* file = std::fopen("out.xm", "wb");
     if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
@@ -53,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (std::memcmp(moduleImage.base, pristine.data(), pristine.size()) != 0) {
         std::abort();
     }
+    leaveScratch();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/cache_manifest.h"
 #include "texgen/bank.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,20 +18,36 @@
 
 namespace {
 
-// The scratch directory's files and the directory, when libFuzzer ends.
+// The target works inside a scratch directory (the cache names are
+// relative to the current directory) and goes back after each input, so
+// that libFuzzer's own relative paths keep their meaning.
+int originalDirectory = -1, scratchDirectory = -1;
+char scratchPath[] = "/tmp/fuzz_texture_cache_XXXXXX";
+
 void removeScratchDirectory() {
-    unlink("09.tga");
-    unlink("30.tga");
-    char here[4096];
-    if (getcwd(here, sizeof here) && chdir("/") == 0) rmdir(here);
+    if (fchdir(scratchDirectory) == 0) {
+        unlink("09.tga");
+        unlink("30.tga");
+    }
+    if (fchdir(originalDirectory) == 0) rmdir(scratchPath);
+}
+
+bool enterScratch() { return fchdir(scratchDirectory) == 0; }
+void leaveScratch() {
+    if (fchdir(originalDirectory) != 0) std::abort();
 }
 
 bool enterScratchDirectory() {
-    static char pattern[] = "/tmp/fuzz_texture_cache_XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) return false;
+    originalDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (originalDirectory < 0 || !mkdtemp(scratchPath)) return false;
+    scratchDirectory = open(scratchPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (scratchDirectory < 0) return false;
     std::atexit(removeScratchDirectory);
+    if (!enterScratch()) return false;
     // Slot 30's file is the same file as slot 9's.
-    return symlink("09.tga", "30.tga") == 0;
+    bool linked = symlink("09.tga", "30.tga") == 0;
+    leaveScratch();
+    return linked;
 }
 
 bool wellFormed(const uint8_t* data, size_t size) {
@@ -53,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = enterScratchDirectory();
     if (!ready) std::abort();
     if (size > 2 * textureFileBytes) return 0;
+    if (!enterScratch()) std::abort();
     FILE* file = std::fopen("09.tga", "wb");
     if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
 
@@ -71,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::memset(slot.data(), 0, textureSlotBytes);  // the bank's slots start zero-filled
     expectSlot(readTextureFile(30, slot.data(), CacheManifest{}), wellFormed(data, size), slot, data);
+    leaveScratch();
     return 0;
 }
