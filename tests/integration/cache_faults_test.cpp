@@ -92,6 +92,7 @@ TEST(CacheFaults, ADirectoryInPlaceOfACacheFileIsNamedOnceWithTheReason) {
         {"05.tga", "kelvarin: cache file 05.tga could not be written: Is a directory\n"},
         {"out.xm.tmp", "kelvarin: cache file out.xm.tmp could not be written: File exists\n"},
         {"05.tga.part", "kelvarin: cache file 05.tga.part could not be written: File exists\n"},
+        {"kelvarin.sums", "kelvarin: cache file kelvarin.sums could not be written: Is a directory\n"},
     };
     for (const Case& c : cases) {
         std::string dir = makeScratchDir("cache-dir");
@@ -100,9 +101,10 @@ TEST(CacheFaults, ADirectoryInPlaceOfACacheFileIsNamedOnceWithTheReason) {
         EXPECT_EQ(o.status, 0) << c.directory << ": " << o.errors;
         EXPECT_EQ(o.errors, c.said) << c.directory;
         // Everything else is written, and the next run says it again.
-        for (const std::string& name : cacheNames())
-            if (std::string(c.directory).rfind(name, 0) != 0)
-                EXPECT_TRUE(fs::is_regular_file(dir + "/" + name)) << c.directory << ": " << name;
+        for (const std::string& name : cacheNames()) {
+            if (std::string(c.directory).rfind(name, 0) == 0) continue;
+            EXPECT_TRUE(fs::is_regular_file(dir + "/" + name)) << c.directory << ": " << name;
+        }
         EXPECT_EQ(runIn(dir).errors, c.said) << c.directory << ", second run";
     }
 }
