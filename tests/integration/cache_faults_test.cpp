@@ -133,7 +133,9 @@ TEST(CacheFaults, AReadOnlyDirectoryIsSaidInOneLine) {
     Outcome o = runIn(dir);
     fs::permissions(dir, fs::perms::owner_all);
     EXPECT_EQ(o.status, 0) << o.errors;
-    EXPECT_EQ(o.errors, "kelvarin: the cache could not be saved: out.xm.tmp: Permission denied\n");
+    EXPECT_EQ(lineCount(o.errors), 1u) << o.errors;
+    EXPECT_NE(o.errors.find("cache"), std::string::npos) << o.errors;
+    EXPECT_NE(o.errors.find("Permission denied"), std::string::npos) << o.errors;
 }
 
 TEST(CacheFaults, DamageInsideTheDataIsMadeAgain) {

@@ -27,7 +27,9 @@ struct SpawnLimits {
     long long fileSizeBytes = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored (writes fail with EFBIG)
 };
 
-// Starts KLV_RENDER_TOOL --quiet arguments... inside dir.
+// Starts KLV_RENDER_TOOL --quiet --dir dir arguments... inside dir, with
+// HOME and XDG_CACHE_HOME pointing into dir, so that the cache files are
+// kept in dir and no run writes into the real home.
 inline SpawnedTool spawnRenderTool(const std::string& dir, const std::vector<std::string>& arguments,
                                    SpawnLimits limits = {}) {
     static int counter;
@@ -35,7 +37,7 @@ inline SpawnedTool spawnRenderTool(const std::string& dir, const std::vector<std
     SpawnedTool tool;
     // Beside, not inside: the directory may be read-only or full.
     tool.errorsPath = errorsDir + "/run" + std::to_string(++counter) + ".err";
-    std::vector<std::string> words = {KLV_RENDER_TOOL, "--quiet"};
+    std::vector<std::string> words = {KLV_RENDER_TOOL, "--quiet", "--dir", dir};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -48,6 +50,8 @@ inline SpawnedTool spawnRenderTool(const std::string& dir, const std::vector<std
         dup2(errors, 2);
         dup2(nothing, 1);
         dup2(nothing, 0);
+        setenv("HOME", (dir + "/home").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (dir + "/xdg-cache").c_str(), 1);
         if (limits.fileSizeBytes >= 0) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit limit = {rlim_t(limits.fileSizeBytes), rlim_t(limits.fileSizeBytes)};
