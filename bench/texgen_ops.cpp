@@ -77,7 +77,8 @@ void benchOpcode(benchmark::State& state, int opcode) {
 void BM_wholeScript(benchmark::State& state) {
     for (auto _ : state) {
         benchBank().resetArena();
-        memset(textureCacheFlags, 0, sizeof textureCacheFlags);
+        memset(textureReadFromFile, 0, sizeof textureReadFromFile);
+        memset(textureToWrite, 0, sizeof textureToWrite);
         generateTextures();
         benchmark::DoNotOptimize(textureSlots[27][0]);
     }

@@ -6,6 +6,8 @@
 #include "music/loader.h"
 #include "music/module_image.h"
 #include "music/stream.h"
+#include "platform/cache_files.h"
+#include "platform/cache_manifest.h"
 #include "platform/win.h"
 #include "shell/settings.h"
 #include "synth/synth.h"
@@ -100,14 +102,21 @@ void generateSample(uint8_t* destination, uint32_t byteCount, uint32_t, uint32_t
 }
 
 bool readMusicCache(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
+    // Only a file this program wrote whole is taken: the list beside it
+    // names its length and checksum.
+    char manifestPath[512];
+    if (!cacheManifestPathBeside(path, manifestPath, sizeof manifestPath)) return false;
+    CacheManifest manifest;
+    loadCacheManifest(manifestPath, &manifest);
+    const CacheManifestEntry* entry = findCacheManifestEntry(manifest, cacheFileBaseName(path));
     const uint32_t size = moduleImage.size;
-    // One byte more than the image shows a longer file.
-    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size_t(size) + 1));
-    size_t got = bytes ? std::fread(bytes, 1, size_t(size) + 1, file) : 0;
-    std::fclose(file);
-    bool usable = bytes && got == size;
+    if (!entry || entry->byteCount != size) return false;
+    CacheFile file;
+    if (openCacheFile(path, &file) != CacheFileOpen::opened) return false;
+    uint8_t* bytes = file.size == size ? static_cast<uint8_t*>(std::malloc(size)) : nullptr;
+    bool usable = bytes && readCacheFile(&file, bytes, size) && cacheFileAtEnd(&file);
+    closeCacheFile(&file);
+    usable = usable && crc32Update(0, bytes, size) == entry->crc;
     // Everything but the sample data must be the embedded module's own bytes.
     uint32_t from = 0;
     for (int i = 0; usable && i <= moduleInstrumentCount; i++) {
@@ -129,15 +138,17 @@ bool readMusicCache(const char* path) {
 }
 
 bool writeMusicCache(const char* path) {
-    char temporary[512];
-    if (std::snprintf(temporary, sizeof temporary, "%s.tmp", path) >= int(sizeof temporary)) return false;
-    FILE* file = std::fopen(temporary, "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(moduleImage.base, 1, moduleImage.size, file) == moduleImage.size;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary, path) == 0;
-    if (!ok) std::remove(temporary);
-    return ok;
+    char manifestPath[512];
+    if (!cacheManifestPathBeside(path, manifestPath, sizeof manifestPath)) return false;
+    const CacheFilePiece image = {moduleImage.base, moduleImage.size};
+    if (!writeCacheFile(path, ".tmp", &image, 1)) return false;
+    // The list is written after the file, so it never names an unfinished one.
+    CacheManifest manifest;
+    loadCacheManifest(manifestPath, &manifest);
+    if (setCacheManifestEntry(&manifest, cacheFileBaseName(path), moduleImage.size,
+                              crc32Update(0, moduleImage.base, moduleImage.size)))
+        saveCacheManifest(manifestPath, manifest);
+    return true;
 }
 
 MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, Song** song) {

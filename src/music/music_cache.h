@@ -59,13 +59,19 @@ void generateSample(uint8_t* destination, uint32_t byteCount, uint32_t bits, uin
 // wrap-around). 100, 150, 120 become 100, 50, -30.
 void deltaCode16(int16_t* values, uint32_t count);
 
-// The cache file is outside input. It is used only when it has exactly the
-// image's size and every byte outside the instruments' sample data (header,
-// patterns, instrument and sample headers) equals the expanded embedded
-// image; its sample data then replaces the image's. Returns whether it was
-// taken; otherwise the image is left as it was.
+// The cache file is outside input. It is used only when the checksum list
+// beside it ("kelvarin.sums", platform/cache_manifest.h) names it with the
+// image's size and the file's CRC-32, it is a regular file of exactly that
+// size and checksum, and every byte outside the instruments' sample data
+// (header, patterns, instrument and sample headers) equals the expanded
+// embedded image; its sample data then replaces the image's. Returns whether
+// it was taken; otherwise the image is left as it was. A FIFO, device or
+// directory under the name is refused without waiting on it.
 bool readMusicCache(const char* path);
 
-// Writes the whole module image to path through a temporary file renamed
-// over it, so that an interrupted run never leaves a partial cache.
+// Writes the whole module image to path through path + ".tmp" (a stale one
+// or a link under that name removed, created exclusively), renamed over it,
+// so that an interrupted run never leaves a partial cache; then records the
+// file in the checksum list. A file that cannot be written is said once on
+// standard error. Returns whether the file was written.
 bool writeMusicCache(const char* path);

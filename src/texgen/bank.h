@@ -1,21 +1,31 @@
 // The texture bank: 32 slots of 256x256 texels in one contiguous 8 MiB block
-// (some scenes read past a slot's end into the next one), the cache flags,
+// (some scenes read past a slot's end into the next one), the cache state,
 // and the start-up routines that fill the bank from the cache files and the
 // texture script.
 //
-// textureSlots is filled by the worker; textureCacheFlags is written by
-// loadTextureCache (1 = the slot came from its file) and by the generator
-// (1 = generated in this run, so saveTextureCache writes it).
+// textureSlots is filled by the worker. textureReadFromFile is written by
+// loadTextureCache only: the slot holds its file's texels, and the script
+// skips the texture. textureToWrite says which files saveTextureCache
+// writes: loadTextureCache sets it for every slot read from its file, the
+// script clears it when it skips a slot so read and sets it for each slot it
+// generates. A file read for a slot the script never visits (a hand-placed
+// 30.tga) is thus written back unchanged.
 #pragma once
 
 #include <cstdint>
+
+struct CacheManifest;
 
 constexpr int textureSlotCount = 32;
 constexpr uint32_t textureSlotBytes = 262144;
 constexpr uint32_t textureBankBytes = textureSlotCount * textureSlotBytes;
 
 extern uint32_t* textureSlots[textureSlotCount];  // filled by the worker
-extern int32_t textureCacheFlags[textureSlotCount];
+// The script fills slots 0..27; 28..31 take only hand-placed files.
+constexpr int scriptedTextureSlots = 28;
+
+extern bool textureReadFromFile[textureSlotCount];
+extern bool textureToWrite[textureSlotCount];
 
 void loadTextureCache();
 void generateTextures();
@@ -29,12 +39,16 @@ constexpr uint32_t textureFileBytes = textureFileHeaderBytes + textureSlotBytes;
 extern const uint8_t textureFileHeader[textureFileHeaderBytes];
 
 // 1 when the file was read into the slot. A file that is missing, not a
-// regular file, not exactly 262,162 bytes long or has another header counts
-// as missing: the slot is left zero and 0 is returned.
-int32_t readTextureFile(int32_t index, uint32_t* slot);
-// Writes the file through a temporary file in the same directory renamed
-// over it, so an interrupted run never leaves half a file. Nothing is written
-// when the file cannot be created.
-void writeTextureFile(int32_t index, const uint32_t* slot);
+// regular file, not exactly 262,162 bytes long, has another header, or
+// differs from its line in the checksum list (platform/cache_manifest.h)
+// counts as missing, and so does a file of a scripted slot (0..27) that the
+// list does not name: the slot is left zero and 0 is returned. Unlisted
+// files of slots 28..31 are taken on their length and header alone.
+int32_t readTextureFile(int32_t index, uint32_t* slot, const CacheManifest& manifest);
+// Writes the file through "NN.tga.part" (a stale one or a link under that
+// name removed, created exclusively) renamed over it, so an interrupted run
+// never leaves half a file. A file that cannot be written is said once on
+// standard error; returns whether it was written.
+bool writeTextureFile(int32_t index, const uint32_t* slot);
 // "NN.tga" for index 0..31 into name (at least 7 bytes).
 void textureFileName(int32_t index, char* name);

@@ -1,13 +1,14 @@
-// The texture bank's slot table, cache flags and cache files.
+// The texture bank's slot table, cache state and cache files.
 #include "texgen/bank.h"
 
-#include <cstdio>
+#include "platform/cache_files.h"
+#include "platform/cache_manifest.h"
+
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 uint32_t* textureSlots[textureSlotCount];
-int32_t textureCacheFlags[textureSlotCount];
+bool textureReadFromFile[textureSlotCount];
+bool textureToWrite[textureSlotCount];
 
 // Uncompressed true-colour, 256x256, 32 bits per pixel, no attribute bits.
 const uint8_t textureFileHeader[textureFileHeaderBytes] = {0, 0, 2, 0, 0, 0, 0, 0, 0,
@@ -20,51 +21,62 @@ void textureFileName(int32_t index, char* name) {
 }
 
 // The files are outside input: anything but a regular file of exactly the
-// length this program writes is refused before it is opened (a device or a
-// pipe could block or never end).
-static bool plausibleTextureFile(const char* name) {
-    std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(name, error);
-    if (error || !std::filesystem::is_regular_file(status)) return false;
-    uintmax_t size = std::filesystem::file_size(name, error);
-    return !error && size == textureFileBytes;
-}
-
-int32_t readTextureFile(int32_t index, uint32_t* slot) {
+// length this program writes is refused (cache_files.h checks the open
+// descriptor, so a device or a pipe is never read), and so is a file whose
+// checksum differs from its line in the list, or a scripted slot's file the
+// list does not name.
+int32_t readTextureFile(int32_t index, uint32_t* slot, const CacheManifest& manifest) {
     char name[8];
     textureFileName(index, name);
-    if (!plausibleTextureFile(name)) return 0;
-    FILE* file = fopen(name, "rb");
-    if (!file) return 0;
+    const CacheManifestEntry* entry = findCacheManifestEntry(manifest, name);
+    if (!entry && index < scriptedTextureSlots) return 0;
+    if (entry && entry->byteCount != textureFileBytes) return 0;
+    CacheFile file;
+    if (openCacheFile(name, &file) != CacheFileOpen::opened) return 0;
+    if (file.size != textureFileBytes) {
+        closeCacheFile(&file);
+        return 0;
+    }
     uint8_t header[textureFileHeaderBytes];
-    bool ok = fread(header, 1, sizeof header, file) == sizeof header &&
-              memcmp(header, textureFileHeader, sizeof header) == 0 &&
-              fread(slot, 1, textureSlotBytes, file) == textureSlotBytes && fgetc(file) == EOF;
-    fclose(file);
+    bool ok = readCacheFile(&file, header, sizeof header) && memcmp(header, textureFileHeader, sizeof header) == 0 &&
+              readCacheFile(&file, slot, textureSlotBytes) && cacheFileAtEnd(&file);
+    closeCacheFile(&file);
+    if (ok && entry) ok = crc32Update(crc32Update(0, header, sizeof header), slot, textureSlotBytes) == entry->crc;
     if (!ok) memset(slot, 0, textureSlotBytes);  // the bank's slots start zero-filled
     return ok ? 1 : 0;
 }
 
-void writeTextureFile(int32_t index, const uint32_t* slot) {
-    char name[8], temporary[16];
+bool writeTextureFile(int32_t index, const uint32_t* slot) {
+    char name[8];
     textureFileName(index, name);
-    snprintf(temporary, sizeof temporary, "%s.part", name);
-    // A stale temporary (or a link planted under its name) is removed, and
-    // the new one is created exclusively, so nothing is written through it.
-    std::remove(temporary);
-    FILE* file = fopen(temporary, "wbx");
-    if (!file) return;
-    bool ok = fwrite(textureFileHeader, 1, textureFileHeaderBytes, file) == textureFileHeaderBytes &&
-              fwrite(slot, 1, textureSlotBytes, file) == textureSlotBytes;
-    ok = fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary, name) != 0) std::remove(temporary);
+    const CacheFilePiece pieces[2] = {{textureFileHeader, textureFileHeaderBytes}, {slot, textureSlotBytes}};
+    return writeCacheFile(name, ".part", pieces, 2);
 }
 
 void loadTextureCache() {
-    for (int32_t i = 0; i < textureSlotCount; ++i) textureCacheFlags[i] = readTextureFile(i, textureSlots[i]);
+    CacheManifest manifest;
+    loadCacheManifest(cacheManifestFileName, &manifest);
+    for (int32_t i = 0; i < textureSlotCount; ++i) {
+        textureReadFromFile[i] = readTextureFile(i, textureSlots[i], manifest) == 1;
+        textureToWrite[i] = textureReadFromFile[i];
+    }
 }
 
 void saveTextureCache() {
-    for (int32_t i = 0; i < textureSlotCount; ++i)
-        if (textureCacheFlags[i] == 1) writeTextureFile(i, textureSlots[i]);
+    CacheManifest manifest;
+    loadCacheManifest(cacheManifestFileName, &manifest);
+    bool listChanged = false;
+    for (int32_t i = 0; i < textureSlotCount; ++i) {
+        if (!textureToWrite[i] || !writeTextureFile(i, textureSlots[i])) continue;
+        // A file read back unchanged (a hand-placed one) stays unlisted; a
+        // generated one is listed with its checksum.
+        if (textureReadFromFile[i]) continue;
+        char name[8];
+        textureFileName(i, name);
+        uint32_t crc = crc32Update(crc32Update(0, textureFileHeader, textureFileHeaderBytes), textureSlots[i],
+                                   textureSlotBytes);
+        listChanged = setCacheManifestEntry(&manifest, name, textureFileBytes, crc) || listChanged;
+    }
+    // The list is written after the files, so it never names an unfinished one.
+    if (listChanged) saveCacheManifest(cacheManifestFileName, manifest);
 }

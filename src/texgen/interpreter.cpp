@@ -152,10 +152,8 @@ void runTextureScript(const TextureStep* script) {
             showProgress();
             break;
         }
-        int32_t previous = textureCacheFlags[slot];
-        textureCacheFlags[slot] = 1;
-        bool skip = previous == 1;  // filled from the cache: keep the loaded texels
-        if (skip) textureCacheFlags[slot] = 0;
+        bool skip = textureReadFromFile[slot];  // filled from the cache: keep the loaded texels
+        textureToWrite[slot] = !skip;
         // A texture's steps run up to its compose; a record that lacks one
         // ends where the next slot's steps begin, and its slot is left alone.
         for (; step->slot == slot; ++step) {

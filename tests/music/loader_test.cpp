@@ -323,18 +323,40 @@ TEST(LoadSong, RefusesCountsAndLengthsTheFileCannotHold) {
 }
 
 TEST(LoadSong, EveryPrefixOfAModuleLoadsOrIsRefused) {
+    // A prefix is refused, or it loads and plays: every tick moves the song
+    // on through its rows and orders, never past its own tables.
     XmModule m = busyModule(3, 2);
     for (XmInstrument& ins : m.instruments) ins.samples[0].values.resize(300);
     const auto bytes = writeXm(m);
-    for (size_t size = 0; size < bytes.size(); size += 7) {
+    constexpr int playedTicks = 40;
+    int loaded = 0, refused = 0;
+    for (size_t size = 0;; size = std::min(size + 7, bytes.size())) {
         std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + long(size));
         Song* song = loadBytes(prefix);
-        if (song) {
+        if (!song) {
+            EXPECT_LT(size, bytes.size()) << "the whole module is refused";
+            ++refused;
+        } else {
+            ++loaded;
             startOffline(song);
-            for (int t = 0; t < 20; ++t) songTick(song);
+            for (int t = 0; t < playedTicks; ++t) {
+                const int position = song->orderPosition * 256 + song->row, tick = song->tick;
+                songTick(song);
+                ASSERT_NE(song->orderPosition * 256 + song->row == position && song->tick == tick, true)
+                    << size << " bytes: tick " << t << " did not move the song";
+                ASSERT_LT(song->orderPosition, int(song->songLength)) << size << " bytes, tick " << t;
+                ASSERT_GE(song->row, 0) << size << " bytes, tick " << t;
+                ASSERT_LT(song->row, song->patterns[song->orderList[song->orderPosition]].rowCount)
+                    << size << " bytes, tick " << t;
+            }
+            EXPECT_GT(song->orderPosition * 256 + song->row, 0) << size << " bytes: still on the first row";
             freeSong(song);
         }
+        if (size == bytes.size()) break;
     }
+    // Both ways are taken: short prefixes are refused, the whole file loads.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
 }
 
 TEST(LoadSong, NullWhenTheStreamDoesNotOpenAndFreeSongOfNull) {

@@ -9,10 +9,12 @@
 #include "music/module_image.h"
 #include "music/music_cache.h"
 #include "platform/backend.h"
+#include "platform/cache_files.h"
 #include "shell/settings.h"
 #include "synth/instrument_program.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -259,6 +261,9 @@ TEST_F(MusicStartup, CacheAcrossRunsAndDamagedFiles) {
     flippedSampleHeader[sampleHeader3] ^= 2;  // instrument 3's sample length
     std::vector<uint8_t> longer = written;
     longer.push_back(0);
+    std::vector<uint8_t> flippedSample = written, flippedLastByte = written;
+    flippedSample[sampleOffsetTable.offset[5] + 100] ^= 0x10;  // inside instrument 5's sample data
+    flippedLastByte.back() ^= 1;                                // the last recorded sample's last byte
     const Damage damages[] = {
         {"empty", {}},
         {"truncated", std::vector<uint8_t>(written.begin(), written.end() - 1)},
@@ -268,6 +273,8 @@ TEST_F(MusicStartup, CacheAcrossRunsAndDamagedFiles) {
         {"pattern", flippedPattern},
         {"sample header", flippedSampleHeader},
         {"noise", std::vector<uint8_t>(written.size(), 0x5A)},
+        {"sample data", flippedSample},
+        {"last byte", flippedLastByte},
     };
     for (const Damage& d : damages) {
         writeFile(f.cachePath, d.bytes);
@@ -279,14 +286,61 @@ TEST_F(MusicStartup, CacheAcrossRunsAndDamagedFiles) {
         freeSong(song);
     }
 
-    // A directory in the cache's place: nothing can be read or written, and
-    // the music still loads.
+    // A directory in the cache's place: nothing can be read or written, the
+    // music still loads, and the file is named once with the reason.
     std::filesystem::remove(f.cachePath);
     std::filesystem::create_directory(f.cachePath);
+    forgetCacheWriteReports();
+    testing::internal::CaptureStderr();
     ASSERT_EQ(f.run(44100, 1, &song), MusicLoadResult::loaded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvarin: cache file " + f.cachePath + " could not be written: Is a directory\n");
     EXPECT_FALSE(musicStartup.cacheWritten);
     EXPECT_EQ(samplesOf(song), firstSamples);
     EXPECT_FALSE(std::filesystem::exists(f.cachePath + ".tmp"));
+    freeSong(song);
+}
+
+TEST_F(MusicStartup, CacheWithoutItsChecksumIsMadeAgainOnceThenListed) {
+    Song* song;
+    ASSERT_EQ(f.run(44100, 1, &song), MusicLoadResult::loaded);
+    freeSong(song);
+    const std::string list = f.dir + "/kelvarin.sums";
+    const std::vector<uint8_t> listed = fileBytes(list);
+    ASSERT_FALSE(listed.empty());
+    // An earlier version's cache: the file, no list.
+    std::filesystem::remove(list);
+    ASSERT_EQ(f.run(44100, 1, &song), MusicLoadResult::loaded);
+    EXPECT_FALSE(musicStartup.fromCache);
+    EXPECT_EQ(musicStartup.instrumentsGenerated, 31u);
+    EXPECT_EQ(fileBytes(list), listed);
+    freeSong(song);
+    ASSERT_EQ(f.run(44100, 1, &song), MusicLoadResult::loaded);
+    EXPECT_TRUE(musicStartup.fromCache);
+    freeSong(song);
+}
+
+TEST_F(MusicStartup, HostileNamesAreNeitherWaitedOnNorWrittenThrough) {
+    Song* song;
+    // A FIFO without a writer would block a plain open for ever.
+    ASSERT_EQ(mkfifo(f.cachePath.c_str(), 0644), 0);
+    ASSERT_EQ(f.run(44100, 1, &song), MusicLoadResult::loaded);
+    EXPECT_FALSE(musicStartup.fromCache);
+    EXPECT_TRUE(musicStartup.cacheWritten) << "the FIFO is replaced by the file";
+    EXPECT_TRUE(std::filesystem::is_regular_file(f.cachePath));
+    freeSong(song);
+
+    // A link planted under the temporary name: the file it points at keeps
+    // its content, and out.xm becomes a plain file.
+    const std::string victim = f.dir + "/victim";
+    writeFile(victim, {'k', 'e', 'e', 'p'});
+    std::filesystem::create_symlink(victim, f.cachePath + ".tmp");
+    ASSERT_EQ(f.run(44100, 1, &song), MusicLoadResult::loaded);
+    EXPECT_TRUE(musicStartup.cacheWritten);
+    EXPECT_EQ(fileBytes(victim), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(std::filesystem::is_symlink(f.cachePath));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(f.cachePath + ".tmp")));
+    EXPECT_EQ(fileBytes(f.cachePath).size(), moduleImage.size);
     freeSong(song);
 }
 

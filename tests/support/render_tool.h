@@ -105,9 +105,11 @@ inline ToolRun runRenderTool(const std::string& dir, const std::string& argument
 
 // Compares the CRC-32 of the first scene frame at or after each clock time
 // of the table (lines "clock_ms crc32 what it shows", # for comments) with
-// the run's. With KLV_UPDATE_FRAME_CRCS set it rewrites the table instead,
-// for review with git diff; on a mismatch it saves the actual table in the
-// build directory.
+// the run's. With KLV_UPDATE_FRAME_CRCS set it rewrites the table with the
+// run's values instead and fails, saying so: a stray variable must not
+// re-baseline the goldens silently, and a new table is always a deliberate
+// change to review with git diff and commit. On a mismatch it saves the
+// actual table in the build directory.
 inline void expectFrameCrcTable(const std::vector<IndexFrame>& frames, const std::string& tablePath) {
     struct Row {
         uint32_t clockMs;
@@ -142,6 +144,9 @@ inline void expectFrameCrcTable(const std::vector<IndexFrame>& frames, const std
     }
     if (std::getenv("KLV_UPDATE_FRAME_CRCS")) {
         std::ofstream(tablePath) << actual.str();
+        ADD_FAILURE() << "KLV_UPDATE_FRAME_CRCS is set: " << tablePath << " was rewritten with this run's "
+                      << mismatches.size() << " changed rows; review it with git diff, and run again without "
+                      << "the variable";
         return;
     }
     for (const std::string& m : mismatches) ADD_FAILURE() << m;

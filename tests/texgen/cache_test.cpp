@@ -1,11 +1,14 @@
 // The texture cache across runs: which textures are generated, which files
 // are read and written, and damaged or hostile files.
+#include "platform/cache_files.h"
+#include "platform/cache_manifest.h"
 #include "texgen/script.h"
 #include "texgen_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,7 +62,8 @@ protected:
     // One start-up with "save`em all" on: read the cache, generate, write.
     void runWithCache() {
         bank.clearSlots();
-        memset(textureCacheFlags, 0, sizeof textureCacheFlags);
+        memset(textureReadFromFile, 0, sizeof textureReadFromFile);
+        memset(textureToWrite, 0, sizeof textureToWrite);
         workArena.next = bank.arenaStart;
         loadTextureCache();
         runTextureScript(script.data());
@@ -78,17 +82,43 @@ protected:
     bool slotHolds(int i, const std::vector<uint32_t>& texels) {
         return memcmp(textureSlots[i], texels.data(), textureSlotBytes) == 0;
     }
-    std::vector<uint8_t> fileBytes(int i) {
-        std::ifstream f(fileName(i), std::ios::binary);
+    std::vector<uint8_t> fileBytes(int i) { return bytesOf(fileName(i)); }
+    static std::vector<uint8_t> bytesOf(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    }
+    static void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+    static CacheManifest manifest() {
+        CacheManifest m;
+        loadCacheManifest(cacheManifestFileName, &m);
+        return m;
+    }
+    // The run's standard error, with the reports of earlier runs forgotten.
+    std::string runWithCacheSaying() {
+        forgetCacheWriteReports();
+        testing::internal::CaptureStderr();
+        runWithCache();
+        return testing::internal::GetCapturedStderr();
     }
 };
 
-TEST_F(TextureCache, FirstRunWritesSlots0To27) {
-    runWithCache();
+TEST_F(TextureCache, FirstRunWritesSlots0To27AndListsThem) {
+    EXPECT_EQ(runWithCacheSaying(), "");
+    const CacheManifest list = manifest();
+    ASSERT_TRUE(list.present);
+    EXPECT_EQ(list.count, 28);
     for (int i = 0; i < 32; ++i) {
-        EXPECT_EQ(textureCacheFlags[i], i < 28 ? 1 : 0) << i;
+        EXPECT_EQ(textureToWrite[i], i < 28) << i;
         EXPECT_EQ(fs::exists(fileName(i)), i < 28) << i;
+        const CacheManifestEntry* entry = findCacheManifestEntry(list, fileName(i).c_str());
+        ASSERT_EQ(entry != nullptr, i < 28) << i;
+        if (entry) {
+            std::vector<uint8_t> bytes = fileBytes(i);
+            EXPECT_EQ(entry->byteCount, bytes.size()) << i;
+            EXPECT_EQ(entry->crc, crc32Update(0, bytes.data(), bytes.size())) << i;
+        }
     }
     std::vector<uint8_t> bytes = fileBytes(5);
     ASSERT_EQ(bytes.size(), 262162u);
@@ -96,26 +126,31 @@ TEST_F(TextureCache, FirstRunWritesSlots0To27) {
     EXPECT_EQ(memcmp(bytes.data(), header, 18), 0);
     EXPECT_EQ(memcmp(bytes.data() + 18, generated(5).data(), textureSlotBytes), 0) << "texels as in memory";
     for (const auto& entry : fs::directory_iterator(directory))
-        EXPECT_EQ(entry.path().extension(), ".tga") << "no temporary file is left: " << entry.path();
+        EXPECT_TRUE(entry.path().extension() == ".tga" || entry.path().filename() == cacheManifestFileName)
+            << "no temporary file is left: " << entry.path();
 }
 
 TEST_F(TextureCache, SecondRunReadsEverythingAndWritesNothing) {
     runWithCache();
     ino_t before[28];
     for (int i = 0; i < 28; ++i) before[i] = inodeOf(i);
-    // Mark one cached file's texels: a run that generated it would lose the mark.
-    std::vector<uint8_t> bytes = fileBytes(7);
-    bytes[18] ^= 0x5A;
-    std::ofstream(fileName(7), std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
-    before[7] = inodeOf(7);
+    const std::vector<uint8_t> bytes = fileBytes(7);
+    const std::vector<uint8_t> list = bytesOf(cacheManifestFileName);
+    // Texture 7's recipe changes: a run that generated it would show that.
+    for (TextureStep& s : script)
+        if (s.slot == 7 && s.opcode == opCheckerboard) s.args[0] ^= 0x404040;
 
     progressCount = 0;
     runWithCache();
     EXPECT_EQ(progressCount, 30u) << "the bar still steps through its frames";
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(textureCacheFlags[i], 0) << i;
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(textureReadFromFile[i], i < 28) << i;
+        EXPECT_FALSE(textureToWrite[i]) << i;
+    }
     for (int i = 0; i < 28; ++i) EXPECT_EQ(inodeOf(i), before[i]) << "file " << i << " was rewritten";
     EXPECT_EQ(memcmp(textureSlots[7], bytes.data() + 18, textureSlotBytes), 0) << "texture 7 came from its file";
     EXPECT_TRUE(slotHolds(3, generated(3)));
+    EXPECT_EQ(bytesOf(cacheManifestFileName), list) << "the list is not rewritten";
 }
 
 TEST_F(TextureCache, DeletedFileIsRegeneratedAlone) {
@@ -124,7 +159,7 @@ TEST_F(TextureCache, DeletedFileIsRegeneratedAlone) {
     for (int i = 0; i < 28; ++i) before[i] = inodeOf(i);
     fs::remove(fileName(12));
     runWithCache();
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(textureCacheFlags[i], i == 12 ? 1 : 0) << i;
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(textureToWrite[i], i == 12) << i;
     for (int i = 0; i < 28; ++i)
         if (i != 12) {
             EXPECT_EQ(inodeOf(i), before[i]) << i;
@@ -138,7 +173,8 @@ TEST_F(TextureCache, WithoutTheCacheEverythingIsGenerated) {
     // saveTextureCache, and stale files are not looked at.
     runWithCache();
     bank.clearSlots();
-    memset(textureCacheFlags, 0, sizeof textureCacheFlags);
+    memset(textureReadFromFile, 0, sizeof textureReadFromFile);
+    memset(textureToWrite, 0, sizeof textureToWrite);
     fs::resize_file(fileName(4), 100);
     runTextureScript(script.data());
     for (int i = 0; i < 28; ++i) EXPECT_TRUE(slotHolds(i, generated(i))) << i;
@@ -150,11 +186,32 @@ TEST_F(TextureCache, HandPlacedFileForAnUnscriptedSlot) {
     const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0x20, 0};
     memcpy(bytes.data(), header, 18);
     for (size_t i = 18; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 31);
-    std::ofstream(fileName(30), std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    writeBytes(fileName(30), bytes);
     runWithCache();
-    EXPECT_EQ(textureCacheFlags[30], 1);
+    EXPECT_TRUE(textureReadFromFile[30]);
+    EXPECT_TRUE(textureToWrite[30]);
     EXPECT_EQ(memcmp(textureSlots[30], bytes.data() + 18, textureSlotBytes), 0);
     EXPECT_EQ(fileBytes(30), bytes) << "written back unchanged";
+    EXPECT_EQ(findCacheManifestEntry(manifest(), "30.tga"), nullptr) << "the program did not make it";
+
+    // Another hand-placed picture in its place is taken the same way.
+    for (size_t i = 18; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
+    writeBytes(fileName(30), bytes);
+    runWithCache();
+    EXPECT_TRUE(textureReadFromFile[30]);
+    EXPECT_EQ(memcmp(textureSlots[30], bytes.data() + 18, textureSlotBytes), 0);
+}
+
+TEST_F(TextureCache, FilesWithoutAListAreMadeAgainOnceThenListed) {
+    // What an earlier version left: the files, no list.
+    runWithCache();
+    fs::remove(cacheManifestFileName);
+    runWithCache();
+    for (int i = 0; i < 28; ++i) EXPECT_FALSE(textureReadFromFile[i]) << i << ": taken without a checksum";
+    for (int i = 0; i < 28; ++i) EXPECT_TRUE(slotHolds(i, generated(i))) << i;
+    EXPECT_EQ(manifest().count, 28);
+    runWithCache();
+    for (int i = 0; i < 28; ++i) EXPECT_TRUE(textureReadFromFile[i]) << i;
 }
 
 // Damaged files count as missing: the slot stays zero until the script
@@ -185,6 +242,30 @@ void linkToDevice(const std::string& f) {
     fs::remove(f);
     fs::create_symlink("/dev/zero", f);
 }
+void replacedByFifo(const std::string& f) {
+    fs::remove(f);
+    mkfifo(f.c_str(), 0644);
+}
+void flippedTexel(const std::string& f) { patchByte(f, 18 + 4 * 1000 + 1, 0x77); }
+void flippedLastTexel(const std::string& f) { patchByte(f, 262161, 0x01); }
+void anotherTexture(const std::string& f) { fs::copy_file("10.tga", f, fs::copy_options::overwrite_existing); }
+void unlisted(const std::string&) {
+    CacheManifest m;
+    loadCacheManifest(cacheManifestFileName, &m);
+    for (int i = 0; i < m.count; ++i)
+        if (std::string(m.entries[i].name) == "09.tga") m.entries[i] = m.entries[--m.count];
+    saveCacheManifest(cacheManifestFileName, m);
+}
+void listedWithAnotherChecksum(const std::string&) {
+    CacheManifest m;
+    loadCacheManifest(cacheManifestFileName, &m);
+    const CacheManifestEntry* e = findCacheManifestEntry(m, "09.tga");
+    setCacheManifestEntry(&m, "09.tga", e->byteCount, e->crc ^ 1);
+    saveCacheManifest(cacheManifestFileName, m);
+}
+void listMalformed(const std::string&) {
+    std::ofstream(cacheManifestFileName, std::ios::app) << "09.tga 262162 nothex\n";
+}
 
 TEST_F(TextureCache, DamagedFilesAreRegenerated) {
     const DamageCase cases[] = {
@@ -192,6 +273,13 @@ TEST_F(TextureCache, DamagedFilesAreRegenerated) {
         {"header only", headerOnly},      {"image type", wrongImageType},   {"width", wrongWidth},
         {"pixel depth", wrongDepth},      {"descriptor", wrongDescriptor}, {"a directory", replacedByDirectory},
         {"a link to a device", linkToDevice},
+        {"a FIFO", replacedByFifo},
+        {"a flipped texel byte", flippedTexel},
+        {"the last byte flipped", flippedLastTexel},
+        {"another texture's file", anotherTexture},
+        {"not in the list", unlisted},
+        {"another checksum in the list", listedWithAnotherChecksum},
+        {"a malformed list", listMalformed},
     };
     runWithCache();
     std::vector<uint8_t> good = fileBytes(9);
@@ -199,17 +287,20 @@ TEST_F(TextureCache, DamagedFilesAreRegenerated) {
         c.damage(fileName(9));
         bank.clearSlots();
         memset(textureSlots[9], 0xEE, textureSlotBytes);
-        EXPECT_EQ(readTextureFile(9, textureSlots[9]), 0) << c.name;
+        EXPECT_EQ(readTextureFile(9, textureSlots[9], manifest()), 0) << c.name;
         // The slot is refused whole: untouched, or zero once the file was read.
         uint32_t first = textureSlots[9][0];
         EXPECT_TRUE(first == 0xEEEEEEEEu || first == 0) << c.name;
         for (int t = 0; t < layerTexels; ++t) ASSERT_EQ(textureSlots[9][t], first) << c.name;
-        if (fs::is_directory(fileName(9)) || fs::is_symlink(fileName(9))) fs::remove(fileName(9));
-        else c.damage(fileName(9));
+        if (fs::is_directory(fileName(9)) || fs::is_symlink(fileName(9)) || fs::is_fifo(fileName(9)))
+            fs::remove(fileName(9));
         runWithCache();
-        EXPECT_EQ(textureCacheFlags[9], 1) << c.name << ": generated again";
+        EXPECT_FALSE(textureReadFromFile[9]) << c.name;
+        EXPECT_TRUE(textureToWrite[9]) << c.name << ": generated again";
         EXPECT_TRUE(slotHolds(9, generated(9))) << c.name;
         EXPECT_EQ(fileBytes(9), good) << c.name << ": rewritten whole";
+        runWithCache();
+        EXPECT_TRUE(textureReadFromFile[9]) << c.name << ": listed again";
     }
 }
 
@@ -229,10 +320,24 @@ TEST_F(TextureCache, FileThatCannotBeCreatedIsSkipped) {
     // A non-empty directory under the temporary name: it can be neither
     // removed nor created, so slot 0 gets no file and the others do.
     fs::create_directories(fileName(0) + ".part/inside");
-    runWithCache();
+    std::string said = runWithCacheSaying();
+    EXPECT_EQ(said.find("00.tga.part"), said.rfind("00.tga.part")) << "said once: " << said;
+    EXPECT_NE(said.find("cache file 00.tga.part could not be written: "), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_FALSE(fs::exists(fileName(0)));
     EXPECT_TRUE(fs::exists(fileName(1)));
     EXPECT_TRUE(slotHolds(0, generated(0)));
+    EXPECT_EQ(findCacheManifestEntry(manifest(), "00.tga"), nullptr);
+    EXPECT_NE(findCacheManifestEntry(manifest(), "01.tga"), nullptr);
+
+    // A directory under the final name: named with the reason, once.
+    fs::remove_all(fileName(0) + ".part");
+    fs::remove(fileName(5));
+    fs::create_directories(fileName(5) + "/inside");
+    said = runWithCacheSaying();
+    EXPECT_EQ(said, "kelvarin: cache file 05.tga could not be written: Is a directory\n");
+    EXPECT_FALSE(fs::exists(fileName(5) + ".part"));
+    EXPECT_TRUE(fs::exists(fileName(0)));
 }
 
 }  // namespace

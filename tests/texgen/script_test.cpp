@@ -92,7 +92,7 @@ uint32_t GeneratedBank::framesShown;
 TEST_F(GeneratedBank, GenerationLeavesTheArenaAndFlags) {
     EXPECT_EQ(workArena.next, bank->arenaStart) << "the working set is handed back";
     EXPECT_EQ(framesShown, 30u);
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(textureCacheFlags[i], i < 28 ? 1 : 0) << i;
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(textureToWrite[i], i < 28) << i;
     for (int i = 0; i < 32; ++i) {
         bool alphaClear = true, allZero = true;
         for (int t = 0; t < layerTexels; ++t) alphaClear &= slot(i)[t] >> 24 == 0, allZero &= slot(i)[t] == 0;

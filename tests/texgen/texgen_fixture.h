@@ -27,7 +27,7 @@ inline void bindTestWorkingSet() {
     textureWork.progressFrame = reinterpret_cast<uint32_t*>(memory.data() + 3 * scratchBytes + 5 * layerBytes);
 }
 
-// A zero-filled bank, slot table, cleared cache flags and an arena of 4 MiB.
+// A zero-filled bank, slot table, cleared cache state and an arena of 4 MiB.
 struct TestBank {
     std::vector<uint8_t> bank = std::vector<uint8_t>(textureBankBytes);
     std::vector<uint8_t> work = std::vector<uint8_t>((4u << 20) + 4096);
@@ -35,7 +35,8 @@ struct TestBank {
     TestBank() {
         for (int i = 0; i < textureSlotCount; ++i)
             textureSlots[i] = reinterpret_cast<uint32_t*>(bank.data() + i * textureSlotBytes);
-        memset(textureCacheFlags, 0, sizeof textureCacheFlags);
+        memset(textureReadFromFile, 0, sizeof textureReadFromFile);
+        memset(textureToWrite, 0, sizeof textureToWrite);
         arenaStart = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work.data()) + 4095) & ~uintptr_t(4095));
         workArena.next = arenaStart;
     }

@@ -1,0 +1,66 @@
+// The file primitives of the cache ("out.xm", "NN.tga" and their checksum
+// list "kelvarin.sums"). The cache files are outside input that another
+// program may have replaced by anything, so:
+//
+// - a file is read only when the open descriptor is a regular file (a FIFO
+//   or a device could block for ever or never end): it is opened without
+//   blocking and the check is made on the descriptor itself, so the file
+//   checked is the file read;
+// - a file is written through a temporary name in the same directory: a
+//   stale temporary (or a link planted under its name) is removed, the new
+//   one is created exclusively without following links, written, and
+//   renamed over the final name, so an interrupted run never leaves half a
+//   file under a final name and nothing is ever written through a link;
+// - a file that cannot be written is said once on standard error with its
+//   name and the reason, and the show goes on without it.
+//
+// The show code reaches the system only through these routines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct CacheFile {
+    int descriptor;
+    uint64_t size;  // the regular file's length when it was opened
+};
+
+enum class CacheFileOpen {
+    opened,      // a regular file, open for reading
+    missing,     // no such file
+    notRegular,  // a directory, FIFO, device or socket: never read
+    failed,      // any other refusal of the system
+};
+
+CacheFileOpen openCacheFile(const char* path, CacheFile* file);
+// Reads exactly byteCount bytes; false on an error or an early end.
+bool readCacheFile(CacheFile* file, void* into, size_t byteCount);
+// True when nothing is left to read (the file did not grow).
+bool cacheFileAtEnd(CacheFile* file);
+void closeCacheFile(CacheFile* file);
+
+// One piece of a file to write; the pieces are written in order.
+struct CacheFilePiece {
+    const void* bytes;
+    size_t byteCount;
+};
+
+// Writes the pieces to path through path + temporarySuffix, renamed over
+// path. On failure nothing is left under the temporary name, the final name
+// keeps what it had, the failure is reported (reportCacheWriteFailure) and
+// false is returned.
+bool writeCacheFile(const char* path, const char* temporarySuffix, const CacheFilePiece* pieces, int pieceCount);
+
+// Removes a temporary file left by an interrupted run; a directory or a
+// missing file is left alone.
+void removeStaleCacheTemporary(const char* path);
+
+// Says on standard error that file could not be written and why (the
+// system's error number). A reason that concerns the whole directory (no
+// space, a file-size limit, a read-only file system, no permission) is said
+// once per run, as "the cache could not be saved"; any other is said once
+// per file name.
+void reportCacheWriteFailure(const char* file, int errorNumber);
+// Forgets what was reported, so that a test can run the start-up again in
+// the same process and see the messages of that run.
+void forgetCacheWriteReports();

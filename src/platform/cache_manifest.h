@@ -1,0 +1,67 @@
+// The cache's checksum list, "kelvarin.sums", beside the cache files: one
+// line per file this program wrote (name, length in bytes, CRC-32 of the
+// whole file), so that damage inside a file's data - a flipped byte, one
+// texture copied over another - is found and the file made again instead of
+// being kept for ever. The cache files themselves keep their names and
+// format; the list is written after them, through a temporary name renamed
+// over the old list, so it only ever names files that were complete.
+//
+//   # kelvarin cache: name, bytes, CRC-32
+//   out.xm 4040519 6c1f0e2a
+//   00.tga 262162 91d3a7b4
+//
+// The list is outside input like the files: a line that is not exactly of
+// this form (a name of at most 15 of the characters A-Z a-z 0-9 . _ -, a
+// decimal length below 2^32, eight lowercase hexadecimal digits, a newline),
+// a name listed twice, more than cacheManifestCapacity lines or a file
+// longer than cacheManifestMaxBytes makes the whole list count as missing,
+// and every file then counts as unlisted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int cacheManifestCapacity = 64;
+constexpr size_t cacheManifestNameBytes = 16;  // 15 characters and the terminator
+constexpr size_t cacheManifestMaxBytes = 4096;
+constexpr const char* cacheManifestFileName = "kelvarin.sums";
+
+struct CacheManifestEntry {
+    char name[cacheManifestNameBytes];
+    uint32_t byteCount;
+    uint32_t crc;
+};
+
+struct CacheManifest {
+    bool present;  // a well-formed list was read (or is being built)
+    int count;
+    CacheManifestEntry entries[cacheManifestCapacity];
+};
+
+// The CRC-32 of the zip and PNG formats (reflected polynomial 0xEDB88320),
+// continued from crc: crc32Update(crc32Update(0, a), b) = CRC of a then b.
+uint32_t crc32Update(uint32_t crc, const void* bytes, size_t byteCount);
+
+// Parses the list's text; false (and an empty, absent list) when malformed.
+bool parseCacheManifest(const char* text, size_t length, CacheManifest* manifest);
+// The list's text into out (cacheManifestMaxBytes at least); its length.
+size_t formatCacheManifest(const CacheManifest& manifest, char* out);
+
+// The entry of the file named name (no directory), or null.
+const CacheManifestEntry* findCacheManifestEntry(const CacheManifest& manifest, const char* name);
+// Adds or replaces the entry of name; false when the name is not one the
+// list can hold or the list is full.
+bool setCacheManifestEntry(CacheManifest* manifest, const char* name, uint32_t byteCount, uint32_t crc);
+
+// Reads the list at path (missing, not a regular file or malformed: an
+// absent list). Removes a temporary list left by an interrupted run.
+void loadCacheManifest(const char* path, CacheManifest* manifest);
+// Writes the list to path through a temporary name; reports a failure once.
+bool saveCacheManifest(const char* path, const CacheManifest& manifest);
+
+// The list's path beside the cache file at filePath ("out.xm" gives
+// "kelvarin.sums", "/d/out.xm" gives "/d/kelvarin.sums"), and the file's
+// own name; false when they do not fit the given sizes.
+bool cacheManifestPathBeside(const char* filePath, char* manifestPath, size_t manifestPathBytes);
+const char* cacheFileBaseName(const char* filePath);
+

@@ -1,0 +1,17 @@
+// What music/music_cache.cpp needs beyond the module image when only its
+// cache check runs: the synthesising load, the sound device and the
+// settings are never reached by readMusicCache.
+#include "music/audio_output.h"
+#include "music/loader.h"
+#include "music/stream.h"
+#include "shell/settings.h"
+#include "synth/synth.h"
+
+#include <cstdlib>
+
+Settings settings;
+bool openAudioDevice(uint32_t) { std::abort(); }
+void initSynth(uint8_t*) { std::abort(); }
+uint32_t renderInstrument(const uint8_t*, uint32_t, int16_t*, const char*) { std::abort(); }
+Song* loadSong(const char*, SampleLoadCallback) { std::abort(); }
+bool threadStopRequested() { return false; }
