@@ -1,5 +1,7 @@
 #include "app/render/options.h"
 
+#include "app/render/video.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +43,35 @@ bool parseMode(const char* text, RenderOptions& o) {
             }
     }
     return false;
+}
+
+// What single options cannot say: the range runs forwards, and the video
+// options need a video whose extension names a container they apply to.
+bool checkRangeAndVideo(const RenderOptions& o, std::string& error) {
+    if (o.fromMs > 0 && o.untilMs > 0 && o.fromMs >= o.untilMs) {
+        error = "--from-ms " + std::to_string(o.fromMs) + " is not before --until-ms " + std::to_string(o.untilMs);
+        return false;
+    }
+    if (o.videoPath.empty()) {
+        const char* orphan = o.videoHeight ? "--video-height" : o.videoFps != defaultVideoFps ? "--video-fps"
+                             : o.videoCrf >= 0                                                ? "--crf"
+                                                                                              : nullptr;
+        if (orphan) {
+            error = std::string(orphan) + " needs --video FILE";
+            return false;
+        }
+        return true;
+    }
+    VideoContainer container = videoContainerOf(o.videoPath);
+    if (container == VideoContainer::unknown) {
+        error = "--video " + o.videoPath + ": the name must end in .mp4 (H.264 and AAC) or .mkv (lossless FFV1 and FLAC)";
+        return false;
+    }
+    if (o.videoCrf >= 0 && container != VideoContainer::mp4) {
+        error = "--crf applies to .mp4 only: .mkv is lossless";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -105,10 +136,28 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             if (std::strcmp(value, "display") == 0) o.failDisplay = true;
             else if (std::strcmp(value, "audio") == 0) o.failAudio = true;
             else return bad("display or audio");
+        } else if (option == "--from-ms") {
+            if (!needValue()) return false;
+            if (!parseCount(value, 0, number)) return bad("milliseconds");
+            o.fromMs = number;
+        } else if (option == "--video-height") {
+            if (!needValue()) return false;
+            if (!parseCount(value, minVideoHeight, number) || number > maxVideoHeight || number % 2 != 0)
+                return bad("an even number of lines from 120 to 4320");
+            o.videoHeight = int(number);
+        } else if (option == "--video-fps") {
+            if (!needValue()) return false;
+            if (std::strcmp(value, "source") == 0) o.videoFps = videoSourceFps;
+            else if (parseCount(value, 1, number) && number <= 240) o.videoFps = int(number);
+            else return bad("frames per second from 1 to 240, or source");
+        } else if (option == "--crf") {
+            if (!needValue()) return false;
+            if (!parseCount(value, minVideoCrf, number) || number > maxVideoCrf) return bad("1 to 51; lower is better");
+            o.videoCrf = int(number);
         } else {
             error = "unknown option: " + option;
             return false;
         }
     }
-    return true;
+    return checkRangeAndVideo(o, error);
 }
