@@ -118,7 +118,7 @@ void progress(bool final, const char* phase = nullptr) {
     }
     char left[32] = "";
     double done = fraction - p.baseFraction, spent = now - p.baseWallMs;
-    if (!final && p.baseWallMs >= 0 && done > 0.005 && spent > 500) {
+    if (!final && fraction < 1.0 && p.baseWallMs >= 0 && done > 0.005 && spent > 500) {
         double seconds = spent / done * (1.0 - fraction) / 1000.0;
         std::snprintf(left, sizeof left, "about %d:%02d left", int(seconds) / 60, int(seconds) % 60);
     }
