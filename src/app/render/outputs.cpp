@@ -58,6 +58,9 @@ int spawnProgram(const std::vector<std::string>& arguments, std::FILE** input) {
     // The writing end stays out of every later child, so that closing it
     // here is the end of the input for this one.
     if (input) fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    // A pipe of a megabyte (where the system allows it) holds a few frames,
+    // so that the show renders on while the program digests the last ones.
+    if (input) fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
     pid_t pid = fork();
     if (pid < 0) {
         if (input) {

@@ -1,5 +1,6 @@
 #include "app/render/video.h"
 
+#include "app/render/outputs.h"
 #include "app/render/video_matroska.h"
 
 #include <sys/wait.h>
@@ -118,15 +119,22 @@ std::vector<std::string> muxArguments(const VideoCapture& video) {
     std::string metadataInput = sound ? "2" : "1";
     a.insert(a.end(), {"-f", "ffmetadata", "-i", "file:" + video.metadataPath, "-map", "0:v:0"});
     if (sound) a.insert(a.end(), {"-map", "1:a:0"});
-    a.insert(a.end(), {"-map_metadata", metadataInput, "-map_chapters", metadataInput, "-c:v", "copy"});
-    if (s.container == VideoContainer::mp4) {
-        if (sound) a.insert(a.end(), {"-c:a", "aac", "-b:a", "256k"});
-        a.insert(a.end(), {"-movflags", "+faststart", "-f", "mp4"});
-    } else {
-        if (sound) a.insert(a.end(), {"-c:a", "flac", "-compression_level", "8"});
-        a.insert(a.end(), {"-f", "matroska"});
-    }
+    a.insert(a.end(), {"-map_metadata", metadataInput, "-map_chapters", metadataInput, "-c", "copy"});
+    if (s.container == VideoContainer::mp4) a.insert(a.end(), {"-movflags", "+faststart", "-f", "mp4"});
+    else a.insert(a.end(), {"-f", "matroska"});
     a.push_back("file:" + video.partPath);
+    return a;
+}
+
+// The sound is encoded while the show runs, by a second ffmpeg reading
+// 16-bit stereo PCM from a pipe, into the container of the output.
+std::vector<std::string> soundArguments(const VideoCapture& video) {
+    const VideoSettings& s = video.settings;
+    std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "s16le", "-ar",
+                                  std::to_string(s.mixRate), "-ac", "2", "-i", "pipe:0", "-map", "0:a:0"};
+    if (s.container == VideoContainer::mp4) a.insert(a.end(), {"-c:a", "aac", "-b:a", "256k", "-f", "mp4"});
+    else a.insert(a.end(), {"-c:a", "flac", "-compression_level", "8", "-f", "matroska"});
+    a.push_back("file:" + video.soundPath);
     return a;
 }
 
@@ -187,20 +195,27 @@ void emitFixedUpTo(VideoCapture& video, uint64_t timeMs) {
     }
 }
 
+// Sound waits in soundHeld for a second before it goes to the encoder,
+// so that the track can still be cut where the picture ends.
+constexpr uint64_t soundHoldMs = 1000;
+
+void sendHeldSound(VideoCapture& video, size_t bytes) {
+    if (!video.failed && video.soundInput && bytes &&
+        std::fwrite(video.soundHeld.data(), 1, bytes, video.soundInput) != bytes)
+        video.failed = true;
+    video.soundHeld.erase(video.soundHeld.begin(), video.soundHeld.begin() + ptrdiff_t(bytes));
+}
+
 void appendSound(VideoCapture& video, const uint8_t* bytes, uint32_t count) {
-    uint32_t before = video.sound.dataBytes;
-    appendWav(video.sound, bytes, count);
-    if (video.sound.dataBytes - before != count) video.failed = true;
+    video.soundHeld.insert(video.soundHeld.end(), bytes, bytes + count);
     video.soundFrames += count / 4;
+    size_t hold = size_t(video.settings.mixRate * soundHoldMs / 1000 * 4);
+    if (video.soundHeld.size() > 2 * hold) sendHeldSound(video, video.soundHeld.size() - hold);
 }
 
 void appendSilence(VideoCapture& video, uint64_t frames) {
-    static const uint8_t zeros[4096] = {};
-    while (frames > 0) {
-        uint64_t now = frames < sizeof zeros / 4 ? frames : sizeof zeros / 4;
-        appendSound(video, zeros, uint32_t(now * 4));
-        frames -= now;
-    }
+    video.soundHeld.insert(video.soundHeld.end(), size_t(frames * 4), 0);
+    video.soundFrames += frames;
 }
 
 void removeFiles(const VideoCapture& video) {
@@ -216,19 +231,23 @@ bool startVideoCapture(VideoCapture& video, const VideoSettings& settings, std::
     video.picturePath = settings.path + ".picture.tmp";
     video.metadataPath = settings.path + ".chapters.tmp";
     video.partPath = settings.path + ".part";
-    if (settings.mixRate) {
-        video.soundPath = settings.path + ".sound.tmp";
-        if (!openWav(video.sound, video.soundPath, settings.mixRate)) {
-            error = "cannot write " + video.soundPath + ": " + std::strerror(errno);
-            video.soundPath.clear();
-            return false;
-        }
-    }
     // A broken pipe (ffmpeg gave up) must come back as a failed write, not
     // end this program before it can clean up.
     std::signal(SIGPIPE, SIG_IGN);
+    // The output's folder must take files before the show starts.
+    std::FILE* probe = std::fopen(video.partPath.c_str(), "wb");
+    if (!probe) {
+        error = "cannot write " + video.partPath + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(probe);
+    std::remove(video.partPath.c_str());
+    if (settings.mixRate) {
+        video.soundPath = settings.path + ".sound.tmp";
+        video.soundPid = spawnProgram(soundArguments(video), &video.soundInput);
+    }
     video.pid = spawnProgram(encodeArguments(video), &video.input);
-    if (video.pid <= 0 || !video.input) {
+    if (video.pid <= 0 || !video.input || (settings.mixRate && (video.soundPid <= 0 || !video.soundInput))) {
         abandonVideoCapture(video);
         error = "cannot start ffmpeg";
         return false;
@@ -287,6 +306,27 @@ bool finishVideoCapture(VideoCapture& video, uint64_t endMs, std::string& error)
             ++video.framesOut;
         }
     }
+    if (!video.soundPath.empty()) {
+        // The sound track spans the whole video, also where the device was
+        // silent or had already stopped,
+        // and ends with the picture.
+        uint64_t frames = (endMs - video.startMs) * s.mixRate / 1000;
+        if (video.soundFrames < frames) appendSilence(video, frames - video.soundFrames);
+        uint64_t excess = video.soundFrames > frames ? (video.soundFrames - frames) * 4 : 0;
+        if (excess > video.soundHeld.size()) video.failed = true;  // more than the held second: cannot be
+        else video.soundHeld.resize(video.soundHeld.size() - size_t(excess));
+        sendHeldSound(video, video.soundHeld.size());
+        bool ok = !video.failed;
+        if (video.soundInput && std::fclose(video.soundInput) != 0) ok = false;
+        video.soundInput = nullptr;
+        ok = video.soundPid > 0 && waitForProgram(video.soundPid) && ok;
+        video.soundPid = -1;
+        if (!ok) {
+            abandonVideoCapture(video);
+            error = "ffmpeg could not encode the sound for " + s.path;
+            return false;
+        }
+    }
     bool ok = !video.failed;
     if (video.input && std::fclose(video.input) != 0) ok = false;
     video.input = nullptr;
@@ -296,25 +336,6 @@ bool finishVideoCapture(VideoCapture& video, uint64_t endMs, std::string& error)
         abandonVideoCapture(video);
         error = "ffmpeg could not encode the picture for " + s.path;
         return false;
-    }
-    if (!video.soundPath.empty()) {
-        // The sound track spans the whole video, also where the device was
-        // silent or had already stopped,
-        // and ends with the picture.
-        uint64_t frames = (endMs - video.startMs) * s.mixRate / 1000;
-        if (video.soundFrames < frames) appendSilence(video, frames - video.soundFrames);
-        if (video.soundFrames > frames && video.sound.file) {
-            video.sound.dataBytes = uint32_t(frames * 4);
-            if (std::fflush(video.sound.file) != 0 ||
-                ftruncate(fileno(video.sound.file), off_t(44 + video.sound.dataBytes)) != 0)
-                video.failed = true;
-            video.soundFrames = frames;
-        }
-        if (!closeWav(video.sound) || video.failed) {
-            abandonVideoCapture(video);
-            error = "cannot write " + video.soundPath;
-            return false;
-        }
     }
     if (!writeMetadata(video, endMs)) {
         abandonVideoCapture(video);
@@ -332,13 +353,16 @@ bool finishVideoCapture(VideoCapture& video, uint64_t endMs, std::string& error)
 }
 
 void abandonVideoCapture(VideoCapture& video) {
-    if (video.input) std::fclose(video.input);
-    video.input = nullptr;
-    if (video.pid > 0) {
-        kill(video.pid, SIGTERM);
-        waitForProgram(video.pid);
+    for (std::FILE** input : {&video.input, &video.soundInput}) {
+        if (*input) std::fclose(*input);
+        *input = nullptr;
     }
-    video.pid = -1;
-    if (video.sound.file) closeWav(video.sound);
+    for (int* pid : {&video.pid, &video.soundPid}) {
+        if (*pid > 0) {
+            kill(*pid, SIGTERM);
+            waitForProgram(*pid);
+        }
+        *pid = -1;
+    }
     removeFiles(video);
 }

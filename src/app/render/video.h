@@ -21,15 +21,12 @@
 // screen at its moment) or each presented frame once at its own virtual
 // time (--video-fps source: variable timestamps, see video.cpp).
 //
-// Three passes, all of them ffmpeg: the picture is encoded while the show
-// runs (frames down a pipe) into a temporary file next to the output; the
-// sound collects in a temporary WAV; at the end one more run muxes the two
-// with the chapters and the metadata into "<file>.part", which is renamed
-// over the output only when everything worked. Every temporary file is
-// removed on every way out.
+// Three runs of ffmpeg: while the show runs, one encodes the picture and
+// one the sound (each fed down a pipe) into temporary files next to the
+// output; at the end a third copies the two, with the chapters and the
+// metadata, into "<file>.part", which is renamed over the output only when
+// everything worked. Every temporary file is removed on every way out.
 #pragma once
-
-#include "app/render/outputs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -70,14 +67,16 @@ struct VideoCapture {
     int pid = -1;                 // the encoding ffmpeg
     std::FILE* input = nullptr;   // its standard input
     std::string picturePath, soundPath, metadataPath, partPath;
-    WavWriter sound;
+    int soundPid = -1;            // the sound's encoding ffmpeg, when there is sound
+    std::FILE* soundInput = nullptr;
+    std::vector<uint8_t> soundHeld;  // the last second of sound, not yet sent
     bool started = false;         // the first frame is in
     uint64_t startMs = 0;         // its virtual time: video time 0
     uint64_t framesOut = 0;       // fixed rate: video frames written so far
     std::vector<uint8_t> shown;   // the picture on screen (source rate: not yet written)
     uint64_t shownMs = 0;         // source rate: its virtual time
     bool soundStarted = false;
-    uint64_t soundFrames = 0;     // stereo frames in the sound track
+    uint64_t soundFrames = 0;     // stereo frames in the sound track, sent or held
     std::vector<VideoChapter> chapters;
     bool failed = false;          // a write to ffmpeg or the WAV failed
 };
