@@ -190,6 +190,7 @@ void onPhaseEnd(const char* name) {
     if (rec.options.dumpTexturesDirectory.empty() || std::strcmp(name, "textures") != 0) return;
     bool ok = dumpTexturesPng(rec.options.dumpTexturesDirectory.c_str());
     endProgressLine();
+    if (rec.capturing) abandonVideoCapture(rec.video);  // no show follows to capture
     if (ok)
         std::fprintf(stderr, "kelvarin-render: wrote the texture bank to %s\n", rec.options.dumpTexturesDirectory.c_str());
     else
@@ -334,6 +335,8 @@ int main(int argc, char** argv) {
         }
     }
     progress(true);
+    if (o.fromMs > 0 && !rec.inRange && !rec.failureShown)
+        return fail("the show ended before --from-ms " + std::to_string(o.fromMs) + ": nothing was written");
     if (!o.statsPath.empty()) writeStats(o.statsPath);
     if (rec.outputFailed) return fail("an output file could not be written completely");
     // The desktop must have been given back exactly once if a mode was set.

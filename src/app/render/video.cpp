@@ -223,6 +223,26 @@ void removeFiles(const VideoCapture& video) {
         if (!path->empty()) std::remove(path->c_str());
 }
 
+// An interrupted run (Ctrl-C, a kill) takes its temporary files with it:
+// the handler stops the encoders, which would otherwise still make their
+// files once this program's end closes their input, and removes the
+// names. It only calls async-signal-safe routines on records set up
+// before it was installed.
+const VideoCapture* interruptible = nullptr;
+
+void onInterrupt(int signal) {
+    if (const VideoCapture* video = interruptible) {
+        for (int pid : {video->pid, video->soundPid, video->muxPid})
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        for (const std::string* path : {&video->picturePath, &video->soundPath, &video->metadataPath, &video->partPath})
+            if (!path->empty()) unlink(path->c_str());
+    }
+    _exit(128 + signal);
+}
+
 }  // namespace
 
 bool startVideoCapture(VideoCapture& video, const VideoSettings& settings, std::string& error) {
@@ -256,6 +276,10 @@ bool startVideoCapture(VideoCapture& video, const VideoSettings& settings, std::
         std::vector<uint8_t> head = matroskaRawHeader(settings.width, settings.height);
         writePicture(video, head.data(), head.size());
     }
+    interruptible = &video;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    std::signal(SIGHUP, onInterrupt);
     return true;
 }
 
@@ -342,8 +366,10 @@ bool finishVideoCapture(VideoCapture& video, uint64_t endMs, std::string& error)
         error = "cannot write " + video.metadataPath;
         return false;
     }
-    int pid = spawnProgram(muxArguments(video), nullptr);
-    if (pid <= 0 || !waitForProgram(pid) || std::rename(video.partPath.c_str(), s.path.c_str()) != 0) {
+    video.muxPid = spawnProgram(muxArguments(video), nullptr);
+    bool muxed = video.muxPid > 0 && waitForProgram(video.muxPid);
+    video.muxPid = -1;
+    if (!muxed || std::rename(video.partPath.c_str(), s.path.c_str()) != 0) {
         abandonVideoCapture(video);
         error = "ffmpeg could not make " + s.path;
         return false;

@@ -68,6 +68,7 @@ struct VideoCapture {
     std::FILE* input = nullptr;   // its standard input
     std::string picturePath, soundPath, metadataPath, partPath;
     int soundPid = -1;            // the sound's encoding ffmpeg, when there is sound
+    int muxPid = -1;              // the last pass, while it runs
     std::FILE* soundInput = nullptr;
     std::vector<uint8_t> soundHeld;  // the last second of sound, not yet sent
     bool started = false;         // the first frame is in
