@@ -165,20 +165,25 @@ TEST(VideoTool, ScaledMp4HasTheSizeAspectChaptersAndLengthOfTheRange) {
     EXPECT_NEAR(std::stod(starts[1]), scene1At, 1.0 / 60) << "on the first video frame of scene 1";
 }
 
-// At native size the stream's sample aspect makes every mode show at 4:3.
-TEST(VideoTool, NativeMp4ShowsAtFourToThree) {
+// Every video shows at 4:3: at native size through the stream's sample
+// aspect, and scaled to a height whose 4/3 is no whole number through the
+// one that corrects the rounded width.
+TEST(VideoTool, VideosShowAtFourToThree) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     const struct {
         const char* options;
+        const char* file;
         const char* size;
         const char* sampleAspect;
         bool sound;
-    } cases[] = {{"--mode 320x200 --rate 22050", "320x200", "5:6", true},
-                 {"--mode 320x240x16 --rate 0", "320x240", "1:1", false}};
+    } cases[] = {{"--mode 320x200 --rate 22050", "native.mp4", "320x200", "5:6", true},
+                 {"--mode 320x240x16 --rate 0", "native.mp4", "320x240", "1:1", false},
+                 {"--mode 320x200 --rate 0 --video-height 200", "short.mkv", "266x200", "400:399", false}};
     for (const auto& c : cases) {
-        ToolRun run = runRenderTool(scratchDir(), std::string(c.options) + " --until-ms 1500 --video native.mp4", false);
+        ToolRun run =
+            runRenderTool(scratchDir(), std::string(c.options) + " --until-ms 1500 --video " + c.file, false);
         ASSERT_EQ(run.status, 0) << c.options << ": " << run.errors;
-        auto v = probe("native.mp4", "stream=codec_type,width,height,sample_aspect_ratio,display_aspect_ratio");
+        auto v = probe(c.file, "stream=codec_type,width,height,sample_aspect_ratio,display_aspect_ratio");
         EXPECT_EQ(first(v, "width") + "x" + first(v, "height"), c.size) << c.options;
         EXPECT_EQ(first(v, "sample_aspect_ratio"), c.sampleAspect) << c.options;
         EXPECT_EQ(first(v, "display_aspect_ratio"), "4:3") << c.options;

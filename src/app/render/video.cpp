@@ -80,7 +80,9 @@ std::string pictureFilter(const VideoSettings& s) {
     }
     if (s.container == VideoContainer::mp4)
         chain += "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,format=yuv420p,";
-    chain += "setsar=" + sampleAspect(width, height);
+    // setsar approximates a ratio whose terms pass its "max" (100 unless
+    // told); 200 lines, 266 columns need 400:399 exactly.
+    chain += "setsar=sar=" + sampleAspect(width, height) + ":max=100000";
     return chain;
 }
 
