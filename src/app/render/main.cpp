@@ -184,9 +184,12 @@ void onMessage(const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
+// Every start-up phase is named in the progress, also one that shows no
+// frame (the music's); "startup" only encloses them.
 // --dump-textures: once the texture phase is over, the whole bank goes out
 // as PNG and the run ends there, with the worker still inside start-up.
 void onPhaseEnd(const char* name) {
+    if (std::strcmp(name, "startup") != 0) progress(false, name);
     if (rec.options.dumpTexturesDirectory.empty() || std::strcmp(name, "textures") != 0) return;
     bool ok = dumpTexturesPng(rec.options.dumpTexturesDirectory.c_str());
     endProgressLine();
