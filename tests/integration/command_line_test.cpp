@@ -156,8 +156,8 @@ TEST(RenderCommandLine, OutputsThatCannotBeWrittenAreRefusedBeforeTheShow) {
         {"--frames /etc/passwd", "/etc/passwd", "Success", false},
         {"--frames afile/frames", "afile", "Success", false},
         {"--dump-textures afile", "afile", "Success", false},
-        {"--video /nonexistent/x.mp4", "/nonexistent/x.mp4", ".tmp", true},
-        {"--video adir", "adir", ".tmp", true},
+        {"--video /nonexistent/x.mp4", "/nonexistent/x.mp4", ".part", true},
+        {"--video adir", "adir", ".part", true},
         {"--index - --stats -", "standard output", "", false},
     };
     for (const auto& c : cases) {

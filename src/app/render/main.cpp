@@ -5,6 +5,7 @@
 #include "app/pictures/texture_dump.h"
 #include "app/render/options.h"
 #include "app/render/outputs.h"
+#include "app/render/video.h"
 #include "kelvarin_version.h"
 #include "platform/backend.h"
 #include "platform/cache_dir.h"
@@ -15,7 +16,6 @@
 #include "timeline/driver.h"
 #include "timeline/stats.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +28,17 @@
 
 namespace {
 
+// The progress line. On a terminal it is rewritten in place; into a log
+// (standard error is not a terminal) it is one line per phase instead.
+struct Progress {
+    bool terminal = false;
+    bool lineOpen = false;        // a terminal line waits for its end
+    double lastMs = 0;            // wall time of the last update
+    std::string phase;            // the phase last named
+    double baseWallMs = -1;       // where the estimate of the time left counts from
+    double baseFraction = 0;
+};
+
 struct Recorder {
     RenderOptions options;
     std::FILE* index = nullptr;
@@ -35,15 +46,20 @@ struct Recorder {
     uint64_t frames = 0;
     uint64_t framesWritten = 0;
     WavWriter wav;
-    std::string wavName;  // the WAV file as messages name it: --audio's, or "the sound for VIDEO"
-    VideoEncoder video;
-    std::string videoOnlyPath, videoWavPath;
-    uint64_t videoFramesOut = 0;
-    std::vector<uint8_t> rgb, shownRgb;
+    VideoCapture video;
+    bool capturing = false;      // --video: the capture runs
+    // The range: nothing is written before the first frame at or after
+    // --from-ms on the demo clock; sound from that frame's virtual time on.
+    bool inRange = false;
+    uint64_t firstFrameInRange = 0;
+    uint64_t audioBytesPlayed = 0;  // everything the device played, in range or not
+    uint64_t audioStartMs = 0;      // virtual time at which the device began to play
+    uint64_t lastFrameMs = 0, lastFrameClockMs = 0;  // the last flip: virtual time, demo clock
+    uint8_t lastFrameOrder = 0;
+    std::vector<uint8_t> rgb;
     bool failureShown = false;
-    bool outputFailed = false;     // an output could not be written; said when it happened
-    bool videoTargetMade = false;  // the check before the show created the (empty) video file
-    double lastProgress = 0;
+    bool outputFailed = false;  // an output could not be written; said when it happened
+    Progress progress;
 };
 
 Recorder rec;
@@ -55,28 +71,65 @@ std::string absolute(const std::string& path) {
     return std::string(buffer) + "/" + path;
 }
 
-void progress(bool final) {
-    if (rec.options.quiet) return;
-    double now = wallClockMs();
-    if (!final && now - rec.lastProgress < 200) return;
-    rec.lastProgress = now;
-    const char* phase = currentPhase();
-    if (!phase) phase = drivenScene >= 0 ? "scenes" : "dialog";
-    if (final) phase = "done";
-    std::fprintf(stderr, "\r%-20s order %2u row %3u  frames %llu  ", phase, unsigned(clockOrder()),
-                 unsigned(clockRow()), static_cast<unsigned long long>(rec.frames));
-    if (final) std::fputc('\n', stderr);
-    std::fflush(stderr);
+// Clock milliseconds as m:ss.s.
+std::string showTime(uint32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%04.1f", ms / 60000, double(ms % 60000) / 1000.0);
+    return text;
 }
 
-// Video frames are at 60 per second of virtual time; each shows the
-// picture that was on screen at its moment.
-void emitVideoUpTo(uint64_t timeMs) {
-    if (!rec.video.input || rec.shownRgb.empty()) return;
-    while (rec.videoFramesOut * 1000 / 60 < timeMs) {
-        writeVideoFrame(rec.video, rec.shownRgb);
-        ++rec.videoFramesOut;
+// The share of the run done: of the song up to order 31 (every pattern has
+// 128 rows), or of the clock up to --until-ms, whichever is further.
+double runFraction() {
+    double fraction = (clockOrder() * 128.0 + clockRow()) / (31.0 * 128.0);
+    if (rec.options.untilMs > 0) {
+        double clock = double(clockElapsedMs()) / double(rec.options.untilMs);
+        if (clock > fraction) fraction = clock;
     }
+    return fraction > 1.0 ? 1.0 : fraction;
+}
+
+// Ends a terminal line that is still open, before anything else is said.
+void endProgressLine() {
+    if (rec.progress.lineOpen) std::fputc('\n', stderr);
+    rec.progress.lineOpen = false;
+}
+
+// phase overrides the show's own (for the video's last pass); final says
+// the run is over.
+void progress(bool final, const char* phase = nullptr) {
+    Progress& p = rec.progress;
+    if (rec.options.quiet) return;
+    double now = wallClockMs();
+    if (!phase) phase = currentPhase();
+    if (!phase) phase = drivenScene >= 0 ? "scenes" : "dialog";
+    if (final) phase = "done";
+    bool newPhase = p.phase != phase;
+    if (newPhase) p.phase = phase;
+    if (!p.terminal) {
+        if (newPhase) std::fprintf(stderr, "kelvarin-render: %s\n", phase);
+        return;
+    }
+    if (!final && !newPhase && now - p.lastMs < 200) return;
+    p.lastMs = now;
+    double fraction = runFraction();
+    // The estimate counts from the first scene frame, and again from the
+    // start of the range, where writing (and encoding) begins.
+    if (drivenScene >= 0 && p.baseWallMs < 0) {
+        p.baseWallMs = now;
+        p.baseFraction = fraction;
+    }
+    char left[32] = "";
+    double done = fraction - p.baseFraction, spent = now - p.baseWallMs;
+    if (!final && fraction < 1.0 && p.baseWallMs >= 0 && done > 0.005 && spent > 500) {
+        double seconds = spent / done * (1.0 - fraction) / 1000.0;
+        std::snprintf(left, sizeof left, "about %d:%02d left", int(seconds) / 60, int(seconds) % 60);
+    }
+    std::fprintf(stderr, "\r%-12s show %s  %3d%%  frames %llu  %-18s", phase, showTime(clockElapsedMs()).c_str(),
+                 int(fraction * 100.0), static_cast<unsigned long long>(rec.frames), left);
+    p.lineOpen = true;
+    if (final) endProgressLine();
+    std::fflush(stderr);
 }
 
 // An output failed during the show: says which and why, once, and presses
@@ -84,7 +137,7 @@ void emitVideoUpTo(uint64_t timeMs) {
 void outputFailedDuringShow(const std::string& path, int error) {
     if (rec.outputFailed) return;
     rec.outputFailed = true;
-    if (!rec.options.quiet) std::fputc('\n', stderr);
+    endProgressLine();
     std::fprintf(stderr, "kelvarin-render: cannot write %s: %s; the show is stopped\n", path.c_str(),
                  error ? std::strerror(error) : "write failed");
     postInputMessage(WM_KEYDOWN, VK_ESCAPE, 0);
@@ -93,6 +146,9 @@ void outputFailedDuringShow(const std::string& path, int error) {
 void onFrame(const HeadlessFrame& frame) {
     double exportStart = wallClockMs();
     uint64_t number = rec.frames++;
+    rec.lastFrameMs = frame.timeMs;
+    rec.lastFrameClockMs = clockElapsedMs();
+    rec.lastFrameOrder = clockOrder();
     if (rec.index)
         std::fprintf(rec.index, "%llu\t%llu\t%u\t%u\t%u\t%d\t%08x\n", static_cast<unsigned long long>(number),
                      static_cast<unsigned long long>(frame.timeMs), clockElapsedMs(), unsigned(clockOrder()),
@@ -102,8 +158,19 @@ void onFrame(const HeadlessFrame& frame) {
         if (rec.index != stdout) std::fclose(rec.index);
         rec.index = nullptr;
     }
-    bool keepPng = !rec.options.framesDirectory.empty() && number % uint64_t(rec.options.every) == 0;
-    if (keepPng || rec.video.input) frameToRgb(frame, rec.rgb);
+    if (!rec.inRange) {
+        if (rec.options.fromMs > 0 && clockElapsedMs() < uint64_t(rec.options.fromMs)) {
+            exportMilliseconds += wallClockMs() - exportStart;
+            progress(false);
+            return;
+        }
+        rec.inRange = true;
+        rec.firstFrameInRange = number;
+        if (rec.options.fromMs > 0) rec.progress.baseWallMs = -1;  // the estimate starts again
+    }
+    bool keepPng = !rec.options.framesDirectory.empty() &&
+                   (number - rec.firstFrameInRange) % uint64_t(rec.options.every) == 0;
+    if (keepPng || rec.capturing) frameToRgb(frame, rec.rgb);
     if (keepPng) {
         char name[32];
         std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(number));
@@ -112,37 +179,52 @@ void onFrame(const HeadlessFrame& frame) {
             outputFailedDuringShow(rec.options.framesDirectory + name, errno);
         ++rec.framesWritten;
     }
-    if (rec.video.input) {
-        if (rec.shownRgb.empty()) rec.shownRgb.assign(rec.rgb.size(), 0);
-        emitVideoUpTo(frame.timeMs);
-        rec.shownRgb = rec.rgb;
-    }
+    if (rec.capturing) captureFrame(rec.video, rec.rgb, frame.timeMs, drivenScene);
     exportMilliseconds += wallClockMs() - exportStart;
     progress(false);
 }
 
+// The device plays from the virtual time at which its loop started. The
+// first bytes come one virtual millisecond (or more) later, all of them
+// since that start, and n stereo frames are floor(d * rate / 1000) for d
+// milliseconds: with more than one frame per millisecond d is
+// ceil(1000 * n / rate).
 void onAudio(const uint8_t* bytes, uint32_t count) {
-    if (!rec.wav.file) return;
     double exportStart = wallClockMs();
-    uint32_t before = rec.wav.dataBytes;
-    appendWav(rec.wav, bytes, count);
-    if (rec.wav.dataBytes - before != count) outputFailedDuringShow(rec.wavName, errno);
+    if (rec.audioBytesPlayed == 0 && rec.options.mixRate > 0) {
+        uint64_t frames = count / 4, rate = uint64_t(rec.options.mixRate);
+        rec.audioStartMs = headlessNowMs() - (frames * 1000 + rate - 1) / rate;
+    }
+    rec.audioBytesPlayed += count;
+    // Without --from-ms the WAV holds everything played, as it always has.
+    if (rec.inRange || rec.options.fromMs <= 0) {
+        if (rec.wav.file) {
+            uint32_t before = rec.wav.dataBytes;
+            appendWav(rec.wav, bytes, count);
+            if (rec.wav.dataBytes - before != count) outputFailedDuringShow(rec.options.audioPath, errno);
+        }
+        if (rec.capturing && rec.inRange) captureSound(rec.video, bytes, count, rec.audioStartMs);
+    }
     exportMilliseconds += wallClockMs() - exportStart;
 }
 
 void onMessage(const char* text, const char* caption) {
     rec.failureShown = true;
-    if (!rec.options.quiet) std::fputc('\n', stderr);
+    endProgressLine();
     std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
+// Every start-up phase is named in the progress, also one that shows no
+// frame (the music's); "startup" only encloses them.
 // --dump-textures: once the texture phase is over, the whole bank goes out
 // as PNG and the run ends there, with the worker still inside start-up.
 void onPhaseEnd(const char* name) {
+    if (std::strcmp(name, "startup") != 0) progress(false, name);
     if (rec.options.dumpTexturesDirectory.empty() || std::strcmp(name, "textures") != 0) return;
     std::string failed;
     bool ok = dumpTexturesPng(rec.options.dumpTexturesDirectory.c_str(), &failed);
-    if (!rec.options.quiet) std::fputc('\n', stderr);
+    endProgressLine();
+    if (rec.capturing) abandonVideoCapture(rec.video);  // no show follows to capture
     if (ok)
         std::fprintf(stderr, "kelvarin-render: wrote the texture bank to %s\n", rec.options.dumpTexturesDirectory.c_str());
     else
@@ -165,6 +247,7 @@ std::vector<int> dialogClicks(const RenderOptions& o) {
 }
 
 int fail(const std::string& message) {
+    endProgressLine();
     std::fprintf(stderr, "kelvarin-render: %s\n", message.c_str());
     return 2;
 }
@@ -206,24 +289,6 @@ std::FILE* openTextOutput(const std::string& path, const char* header, std::stri
     problem = "cannot write " + (path == "-" ? std::string("the standard output") : path) + ": " + std::strerror(errno);
     if (file && file != stdout) std::fclose(file);
     return nullptr;
-}
-
-// The video file can be made: its directory exists and takes files, and it
-// is not a directory. An existing file is left as it is (ffmpeg replaces it
-// at the end); a new one stays empty until then.
-bool checkVideoTarget(const std::string& path, std::string& problem) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        rec.videoTargetMade = true;
-    } else if (errno == EEXIST) {
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    }
-    if (fd < 0) {
-        problem = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    return true;
 }
 
 const char* const statsHeader = "kind\tname\tcount\tmean_ms\tworst_ms\n";
@@ -278,6 +343,7 @@ int main(int argc, char** argv) {
         std::printf("kelvarin-render %s\n", KELVARIN_VERSION);
         return 0;
     }
+    rec.progress.terminal = isatty(2);
     // "-" is standard output for the index and the figures.
     if (o.indexPath != "-") o.indexPath = absolute(o.indexPath);
     o.framesDirectory = absolute(o.framesDirectory);
@@ -304,33 +370,31 @@ int main(int argc, char** argv) {
         rec.stats = openTextOutput(o.statsPath, statsHeader, problem);
         if (!rec.stats) return fail(problem);
     }
-    if (!o.videoPath.empty() && !checkVideoTarget(o.videoPath, problem)) return fail(problem);
     uint32_t wavRate = o.mixRate ? uint32_t(o.mixRate) : 44100;
-    std::string wavPath = o.audioPath;
-    rec.wavName = o.audioPath;
+    if (!o.audioPath.empty() &&
+        (!openWav(rec.wav, o.audioPath, wavRate) || std::fflush(rec.wav.file) != 0 || std::ferror(rec.wav.file)))
+        return fail("cannot write " + o.audioPath + ": " + std::strerror(errno));
     if (!o.videoPath.empty()) {
-        rec.videoOnlyPath = o.videoPath + ".video.tmp";
-        if (wavPath.empty()) {
-            wavPath = rec.videoWavPath = o.videoPath + ".audio.tmp";
-            rec.wavName = "the sound for " + o.videoPath;
-        }
-        int w = o.width, h = o.height;
-        if (!startVideo(rec.video, rec.videoOnlyPath, w, h)) {
-            if (rec.videoTargetMade) std::remove(o.videoPath.c_str());
-            return fail("cannot start ffmpeg");
-        }
+        VideoSettings video;
+        video.path = o.videoPath;
+        video.container = videoContainerOf(o.videoPath);
+        video.width = o.width;
+        video.height = o.height;
+        video.outputHeight = o.videoHeight;
+        video.fps = o.videoFps;
+        if (o.videoCrf >= 0) video.crf = o.videoCrf;
+        video.mixRate = uint32_t(o.mixRate);
+        video.comment = std::string("kelvarin ") + KELVARIN_VERSION + ", " + std::to_string(o.width) + "x" +
+                        std::to_string(o.height) + "x" + std::to_string(o.bitsPerPixel) +
+                        (o.interlaced ? " interlaced" : "") + ", " +
+                        (o.mixRate ? std::to_string(o.mixRate) + " Hz" : std::string("no sound"));
+        if (o.fromMs > 0 || o.untilMs > 0)
+            video.comment += ", show time " + std::to_string(o.fromMs > 0 ? o.fromMs : 0) + " ms to " +
+                             (o.untilMs > 0 ? std::to_string(o.untilMs) + " ms" : std::string("the end"));
+        if (!startVideoCapture(rec.video, video, error)) return fail(error);
+        rec.capturing = true;
     }
-    if (!wavPath.empty() &&
-        (!openWav(rec.wav, wavPath, wavRate) || std::fflush(rec.wav.file) != 0 || std::ferror(rec.wav.file))) {
-        problem = "cannot write " + rec.wavName + ": " + std::strerror(errno);
-        if (rec.video.input) {
-            finishVideo(rec.video);
-            std::remove(rec.videoOnlyPath.c_str());
-        }
-        if (!rec.videoWavPath.empty()) std::remove(rec.videoWavPath.c_str());
-        if (rec.videoTargetMade) std::remove(o.videoPath.c_str());
-        return fail(problem);
-    }
+
     // Without --no-cache the show runs inside the cache directory; when
     // that cannot be used it runs as if --no-cache had been given.
     bool cacheUnusable = !o.noCache && !useCacheDirectory(o);
@@ -349,10 +413,8 @@ int main(int argc, char** argv) {
     phaseEndObserver = onPhaseEnd;
 
     int result = WinMain(nullptr, nullptr, "", 0);
-    progress(true);
 
     double exportStart = wallClockMs();
-    if (rec.video.input) emitVideoUpTo(headlessNowMs());
     // Each output that fails now is named; an output failure during the
     // show has been named already.
     bool written = !rec.outputFailed;
@@ -366,17 +428,35 @@ int main(int argc, char** argv) {
         if (rec.index != stdout) ok = std::fclose(rec.index) == 0 && ok;
         if (!ok) failed(o.indexPath);
     }
-    if (!closeWav(rec.wav)) failed(rec.wavName);
-    if (!o.videoPath.empty()) {
-        bool encoded = finishVideo(rec.video);
-        bool ok = written && encoded && muxVideo(rec.videoOnlyPath, wavPath, o.videoPath);
-        std::remove(rec.videoOnlyPath.c_str());
-        if (!rec.videoWavPath.empty()) std::remove(rec.videoWavPath.c_str());
-        if (!ok && rec.videoTargetMade) std::remove(o.videoPath.c_str());
-        if (!ok && written) fail("ffmpeg could not make " + o.videoPath);
-        written = written && ok;
+    if (!closeWav(rec.wav)) failed(o.audioPath);
+    if (rec.capturing) {
+        // After a "video..." or "audio..." failure, or an output that could
+        // not be written, there is no show to keep.
+        if (rec.failureShown || !written) {
+            abandonVideoCapture(rec.video);
+        } else {
+            progress(false, "video");
+            // A show that ran to its end (the song's, or --until-ms) ends
+            // at the moment of the frame that reached it, the first at or
+            // after the end just as the first frame is the first at or
+            // after --from-ms; what follows is the program closing. After
+            // Escape the last picture stays until the end of the run.
+            uint64_t endMs = headlessNowMs();
+            bool showRanOut = rec.lastFrameOrder == lastOrder ||
+                              (o.untilMs > 0 && rec.lastFrameClockMs >= uint64_t(o.untilMs));
+            if (showRanOut && rec.frames > 0) endMs = rec.lastFrameMs;
+            if (!finishVideoCapture(rec.video, endMs, error)) {
+                fail(error);
+                written = false;
+            }
+        }
     }
+    progress(true);
     exportMilliseconds += wallClockMs() - exportStart;
+    if (written && o.fromMs > 0 && !rec.inRange && !rec.failureShown) {
+        fail("the show ended before --from-ms " + std::to_string(o.fromMs) + ": nothing was written");
+        written = false;
+    }
     if (rec.stats && !writeStats(rec.stats)) failed(o.statsPath);
     if (!written) return 2;
     // The desktop must have been given back exactly once if a mode was set.

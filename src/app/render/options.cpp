@@ -1,5 +1,6 @@
 #include "app/render/options.h"
 
+#include "app/render/video.h"
 #include "shell/choices.h"
 
 #include <cstdlib>
@@ -7,9 +8,10 @@
 
 const char* const renderUsage =
     "usage: kelvarin-render [--mode WxH[xBPP]] [--rate HZ] [--interlaced] [--no-cache] [--dir DIR]\n"
-    "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav] [--video FILE.mp4]\n"
-    "                       [--until-ms MS] [--quit-at-ms MS] [--fail display|audio] [--stats FILE] [--quiet]\n"
-    "                       [--dump-textures DIR] [--help] [--version]\n";
+    "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav]\n"
+    "                       [--video FILE.mp4|FILE.mkv] [--crf N] [--video-height N] [--video-fps N|source]\n"
+    "                       [--from-ms MS] [--until-ms MS] [--quit-at-ms MS] [--fail display|audio]\n"
+    "                       [--stats FILE] [--quiet] [--dump-textures DIR] [--help] [--version]\n";
 
 const char* const renderHelp =
     "Runs the whole show on a virtual clock without a display, as fast as the machine allows,\n"
@@ -24,7 +26,12 @@ const char* const renderHelp =
     "  --frames DIR       presented frames as DIR/NNNNNN.png (DIR made when missing)\n"
     "  --every N          with --frames, only every Nth frame\n"
     "  --audio FILE.wav   what the sound device played\n"
-    "  --video FILE.mp4   frames and sound through ffmpeg\n"
+    "  --video FILE.mp4   frames and sound through ffmpeg: H.264 and AAC, shown at 4:3\n"
+    "  --video FILE.mkv   the same, lossless: FFV1 in RGB and FLAC\n"
+    "  --crf N            .mp4 quality, 1 to 51 (default 16; lower is better)\n"
+    "  --video-height N   scale the video to N lines at 4:3, sharply (default: the mode's size)\n"
+    "  --video-fps N|source  60 frames per second (default), N, or each presented frame at its own time\n"
+    "  --from-ms MS       write frames and sound only from that show time on\n"
     "  --until-ms MS      end the show normally when the music reaches MS\n"
     "  --quit-at-ms MS    press Escape at that virtual time\n"
     "  --fail display|audio  the display refuses the mode, or the sound device will not open\n"
@@ -58,6 +65,35 @@ bool parseMode(const char* text, RenderOptions& o) {
     o.width = choices.width;
     o.height = choices.height;
     o.bitsPerPixel = choices.bitsPerPixel;
+    return true;
+}
+
+// What single options cannot say: the range runs forwards, and the video
+// options need a video whose extension names a container they apply to.
+bool checkRangeAndVideo(const RenderOptions& o, std::string& error) {
+    if (o.fromMs > 0 && o.untilMs > 0 && o.fromMs >= o.untilMs) {
+        error = "--from-ms " + std::to_string(o.fromMs) + " is not before --until-ms " + std::to_string(o.untilMs);
+        return false;
+    }
+    if (o.videoPath.empty()) {
+        const char* orphan = o.videoHeight ? "--video-height" : o.videoFps != defaultVideoFps ? "--video-fps"
+                             : o.videoCrf >= 0                                                ? "--crf"
+                                                                                              : nullptr;
+        if (orphan) {
+            error = std::string(orphan) + " needs --video FILE";
+            return false;
+        }
+        return true;
+    }
+    VideoContainer container = videoContainerOf(o.videoPath);
+    if (container == VideoContainer::unknown) {
+        error = "--video " + o.videoPath + ": the name must end in .mp4 (H.264 and AAC) or .mkv (lossless FFV1 and FLAC)";
+        return false;
+    }
+    if (o.videoCrf >= 0 && container != VideoContainer::mp4) {
+        error = "--crf applies to .mp4 only: .mkv is lossless";
+        return false;
+    }
     return true;
 }
 
@@ -133,6 +169,24 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
         } else if (option == "--version") {
             o.version = true;
             return true;
+        } else if (option == "--from-ms") {
+            if (!needValue()) return false;
+            if (!parseCount(value, 0, number)) return bad("milliseconds");
+            o.fromMs = number;
+        } else if (option == "--video-height") {
+            if (!needValue()) return false;
+            if (!parseCount(value, minVideoHeight, number) || number > maxVideoHeight || number % 2 != 0)
+                return bad("an even number of lines from 120 to 4320");
+            o.videoHeight = int(number);
+        } else if (option == "--video-fps") {
+            if (!needValue()) return false;
+            if (std::strcmp(value, "source") == 0) o.videoFps = videoSourceFps;
+            else if (parseCount(value, 1, number) && number <= 240) o.videoFps = int(number);
+            else return bad("frames per second from 1 to 240, or source");
+        } else if (option == "--crf") {
+            if (!needValue()) return false;
+            if (!parseCount(value, minVideoCrf, number) || number > maxVideoCrf) return bad("1 to 51; lower is better");
+            o.videoCrf = int(number);
         } else {
             error = "unknown option " + option;
             return false;
@@ -142,5 +196,5 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
         error = "option --every needs --frames DIR: it chooses which frames are written";
         return false;
     }
-    return true;
+    return checkRangeAndVideo(o, error);
 }

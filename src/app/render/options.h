@@ -17,6 +17,11 @@ struct RenderOptions {
     bool failDisplay = false, failAudio = false;
     bool quiet = false;
     bool help = false, version = false;  // --help, --version: say it and stop
+    // The range to write and the video's form (video.h).
+    int64_t fromMs = -1;  // frames and sound before this clock time are not written; -1: from the start
+    int videoHeight = 0;  // 0: native size
+    int videoFps = 60;    // 0: each presented frame at its own time
+    int videoCrf = -1;    // -1: the default
 };
 
 // Parses argv into options. On a bad option returns false with a one-line

@@ -5,10 +5,12 @@
 #include "app/pictures/texture_dump.h"
 
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,41 +47,52 @@ bool writePng(const std::string& path, const uint8_t* rgb, int width, int height
     return writePngRows(path.c_str(), width, height, false, 3, rgb);
 }
 
-namespace {
-
-// Runs a program with these arguments, no shell in between; optionally
-// with a pipe to its standard input. Returns its pid, or -1.
-int spawn(const std::vector<std::string>& arguments, std::FILE** input) {
+int spawnProgram(const std::vector<std::string>& arguments, std::FILE** input) {
+    // The argument vector is built before the fork: the child of a program
+    // with several threads may only call async-signal-safe routines.
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int fds[2] = {-1, -1};
     if (input && pipe(fds) != 0) return -1;
+    // The writing end stays out of every later child, so that closing it
+    // here is the end of the input for this one.
+    if (input) fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    // A pipe of a megabyte (where the system allows it) holds a few frames,
+    // so that the show renders on while the program digests the last ones.
+    if (input) fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
     pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) {
+        if (input) {
+            close(fds[0]);
+            close(fds[1]);
+        }
+        return -1;
+    }
     if (pid == 0) {
         if (input) {
             dup2(fds[0], 0);
             close(fds[0]);
-            close(fds[1]);
         }
-        std::vector<char*> argv;
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }
     if (input) {
         close(fds[0]);
         *input = fdopen(fds[1], "wb");
+        if (!*input) close(fds[1]);
     }
     return pid;
 }
 
-bool waitFor(int pid) {
+bool waitForProgram(int pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
+    pid_t done;
+    do done = waitpid(pid, &status, 0);
+    while (done < 0 && errno == EINTR);
+    if (done != pid) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-}  // namespace
 
 bool openWav(WavWriter& wav, const std::string& path, uint32_t rate) {
     wav.file = std::fopen(path.c_str(), "wb");
@@ -112,41 +125,12 @@ bool findOnPath(const char* program) {
     while (start <= all.size()) {
         size_t end = all.find(':', start);
         if (end == std::string::npos) end = all.size();
-        std::string dir = all.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        std::string candidate = dir + "/" + program;
+        // An empty entry is the current directory.
+        std::string candidate = (end > start ? all.substr(start, end - start) : std::string(".")) + "/" + program;
         struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return true;
         start = end + 1;
     }
     return false;
-}
-
-bool startVideo(VideoEncoder& video, const std::string& path, int width, int height) {
-    video.width = width;
-    video.height = height;
-    std::string size = std::to_string(width) + "x" + std::to_string(height);
-    video.pid = spawn({"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r",
-                       "60", "-i", "-", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-r", "60",
-                       "-f", "mp4", path},
-                      &video.input);
-    return video.pid > 0 && video.input;
-}
-
-void writeVideoFrame(VideoEncoder& video, const std::vector<uint8_t>& rgb) {
-    if (video.input) std::fwrite(rgb.data(), 1, rgb.size(), video.input);
-}
-
-bool finishVideo(VideoEncoder& video) {
-    if (video.input) std::fclose(video.input);
-    video.input = nullptr;
-    return video.pid > 0 && waitFor(video.pid);
-}
-
-bool muxVideo(const std::string& videoOnly, const std::string& wav, const std::string& output) {
-    int pid = spawn({"ffmpeg", "-y", "-loglevel", "error", "-i", videoOnly, "-i", wav, "-c:v", "copy", "-c:a", "aac",
-                     "-b:a", "192k", "-f", "mp4", output},
-                    nullptr);
-    return pid > 0 && waitFor(pid);
 }

@@ -1,5 +1,5 @@
 // What kelvarin-render writes: the frame index, PNG frames, the heard
-// audio as WAV, a video through ffmpeg, and the wall-clock figures.
+// audio as WAV, and the programs it starts (ffmpeg, for the video: video.h).
 #pragma once
 
 #include <cstdint>
@@ -24,15 +24,10 @@ bool openWav(WavWriter& wav, const std::string& path, uint32_t rate);
 void appendWav(WavWriter& wav, const uint8_t* bytes, uint32_t count);
 bool closeWav(WavWriter& wav);
 
-// A running ffmpeg that takes raw RGB frames on its standard input.
-struct VideoEncoder {
-    int pid = -1;
-    std::FILE* input = nullptr;
-    int width = 0, height = 0;
-};
 bool findOnPath(const char* program);
-bool startVideo(VideoEncoder& video, const std::string& path, int width, int height);
-void writeVideoFrame(VideoEncoder& video, const std::vector<uint8_t>& rgb);
-bool finishVideo(VideoEncoder& video);
-// Muxes a silent video with a WAV into the final MP4 (no shell involved).
-bool muxVideo(const std::string& videoOnly, const std::string& wav, const std::string& output);
+// Runs a program with these arguments, no shell in between; with input
+// set, its standard input is a pipe that *input writes. Returns its pid, or
+// -1.
+int spawnProgram(const std::vector<std::string>& arguments, std::FILE** input);
+// Waits for it; true when it exited with status 0.
+bool waitForProgram(int pid);
