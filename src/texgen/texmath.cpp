@@ -13,14 +13,14 @@ static int32_t hashMix(uint32_t n) {
 
 real hashReal(int32_t a, int32_t b) {
     uint32_t n = uint32_t(a) + 57u * uint32_t(b);
-    return 1.0L - real(hashMix(n)) * (1.0L / 1073741824.0L);
+    return real(1.0) - real(hashMix(n)) * (real(1.0) / real(1073741824.0));
 }
 
 int32_t hashInt(int32_t a) { return hashMix(58u * uint32_t(a)); }
 
 real cosineWeight(real t) {
     // The constant is the double 3.1415927, not pi to full precision.
-    return (1.0L - cosl(t * real(3.1415927))) * 0.5L;
+    return (real(1.0) - extendedCos(t * real(3.1415927))) * real(0.5);
 }
 
 real cosineLerp(real a, real b, real t) {
@@ -28,7 +28,7 @@ real cosineLerp(real a, real b, real t) {
 }
 
 float valueNoiseLattice(int32_t x, int32_t y, int32_t p, int32_t q) {
-    return float((hashReal(x + p, y + q) + 1.0L) * 0.5L);
+    return float((hashReal(x + p, y + q) + real(1.0)) * real(0.5));
 }
 
 real valueNoise(int32_t x, int32_t y, int32_t size, int32_t cell, int32_t p, int32_t q) {
@@ -48,7 +48,7 @@ real valueNoise(int32_t x, int32_t y, int32_t size, int32_t cell, int32_t p, int
 }
 
 real angularNoise(real t) {
-    real fl = floorl(t);
+    real fl = extendedFloor(t);
     int32_t i = truncInt(fl);
     float lo = float(hashReal(0, i));
     float hi = float(hashReal(0, int32_t(uint32_t(i) + 1u)));
@@ -83,7 +83,7 @@ void rgbToHsv(real r, real g, real b, float* h, float* s, float* v) {
     real mn = r < g ? r : g;
     if (b < mn) mn = b;
     *v = float(mx);
-    real sat = mx != 0 ? (mx - mn) / mx : 0.0L;
+    real sat = mx != 0 ? (mx - mn) / mx : real(0.0);
     *s = float(sat);
     if (sat == 0) {
         *h = undefinedHue;
@@ -94,15 +94,15 @@ void rgbToHsv(real r, real g, real b, float* h, float* s, float* v) {
     if (r == mx)
         hue = (g - b) / d;
     else if (g == mx)
-        hue = 2.0L + (b - r) / d;
+        hue = real(2.0) + (b - r) / d;
     else
-        hue = 4.0L + (r - g) / d;
-    hue = hue * 60.0L;
-    if (hue < 0) hue = hue + 360.0L;
+        hue = real(4.0) + (r - g) / d;
+    hue = hue * real(60.0);
+    if (hue < 0) hue = hue + real(360.0);
     *h = float(hue);
 }
 
-static real clampUnit(real v) { return v < 0 ? 0.0L : v > 1 ? 1.0L : v; }
+static real clampUnit(real v) { return v < 0 ? real(0.0) : v > 1 ? real(1.0) : v; }
 
 void hsvToRgb(real h, real s, real v, float* r, float* g, float* b) {
     if (v > 1) v = 1;
@@ -110,20 +110,20 @@ void hsvToRgb(real h, real s, real v, float* r, float* g, float* b) {
         if (h == real(undefinedHue)) *r = *g = *b = float(v);
         return;
     }
-    if (!std::isfinite(h)) return;  // the wrap loops below would not end
+    if (!extendedIsFinite(h)) return;  // the wrap loops below would not end
     // A large hue takes its remainder first: each step of the loops is exact
     // (360 is a multiple of the hue's spacing below 2^66), so the remainder
     // is the value they reach, without thousands of steps or, past 2^66,
     // without end.
-    if (fabsl(h) >= 0x1p20L) h = fmodl(h, 360.0L);
-    while (h >= 360) h = h - 360.0L;
-    while (h < 0) h = h + 360.0L;
+    if (extendedAbs(h) >= real(0x1p20)) h = extendedFmod(h, real(360.0));
+    while (h >= 360) h = h - real(360.0);
+    while (h < 0) h = h + real(360.0);
     h = h * real(0.01666666666666667);
-    real i = floorl(h);
+    real i = extendedFloor(h);
     real f = h - i;
-    real p = clampUnit((1.0L - s) * v);
-    real q = clampUnit((1.0L - s * f) * v);
-    real t = clampUnit((1.0L - (1.0L - f) * s) * v);
+    real p = clampUnit((real(1.0) - s) * v);
+    real q = clampUnit((real(1.0) - s * f) * v);
+    real t = clampUnit((real(1.0) - (real(1.0) - f) * s) * v);
     real rgb[3];
     switch (truncInt(i)) {
         case 0: rgb[0] = v, rgb[1] = t, rgb[2] = p; break;
@@ -162,10 +162,10 @@ void fft1d(float* data, int32_t count, int32_t direction) {
     while (n > mmax) {
         int32_t istep = mmax << 1;
         real theta = real(6.28318530717959) / real(mmax * direction);
-        real wtemp = sinl(0.5L * theta);
-        real wpr = -2.0L * wtemp * wtemp;
-        real wpi = sinl(theta);
-        real wr = 1.0L, wi = 0.0L;
+        real wtemp = extendedSin(real(0.5) * theta);
+        real wpr = -real(2.0) * wtemp * wtemp;
+        real wpi = extendedSin(theta);
+        real wr = real(1.0), wi = real(0.0);
         for (int32_t m = 1; m < mmax; m += 2) {
             for (int32_t i = m; i <= n; i += istep) {
                 int32_t k = i + mmax;
@@ -217,13 +217,13 @@ int32_t fftFilterGaussian(float* buffer, int32_t width, int32_t height, float si
     if (!isPowerOfTwo(width) || !isPowerOfTwo(height)) return 0;
     transformColumns(buffer, width, height, -1, columnScratch);
     transformRows(buffer, width, height, -1);
-    float denomX = float(real(sigmaX) * sigmaX * -2.0L);
-    float denomY = float(real(sigmaY) * sigmaY * -2.0L);
+    float denomX = float(real(sigmaX) * sigmaX * -real(2.0));
+    float denomY = float(real(sigmaY) * sigmaY * -real(2.0));
     // The gain depends on the folded frequencies (fu, fv) alone: rows v and
     // height - v share one row of gains, columns u and width - u one gain.
     for (int32_t fv = 0; fv <= height / 2; ++fv) {
         for (int32_t fu = 0; fu <= width / 2; ++fu) {
-            real gain = expl(real(fu * fu) / denomX + real(fv * fv) / denomY);
+            real gain = extendedExp(real(fu * fu) / denomX + real(fv * fv) / denomY);
             int32_t rows[2] = {fv, height - fv}, columns[2] = {fu, width - fu};
             for (int32_t i = 0; i < 2; ++i) {
                 if (rows[i] >= height || (i == 1 && rows[1] == rows[0])) continue;

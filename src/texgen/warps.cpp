@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-static int32_t toFixed(real v) { return truncInt(v * 65536.0L); }
+static int32_t toFixed(real v) { return truncInt(v * real(65536.0)); }
 
 // trunc toward zero of a double, saturating like truncInt.
 static int32_t fixedOf(double v) {
@@ -21,8 +21,8 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
     double dxOfD[256], dyOfD[256];
     for (int32_t a = 0; a < 256; ++a) {
         real angle = real(a) * 0.02463994238109804;  // 2 pi / 255
-        dxOf[a] = real(amount) * cosl(angle);
-        dyOf[a] = real(amount) * sinl(angle);
+        dxOf[a] = real(amount) * extendedCos(angle);
+        dyOf[a] = real(amount) * extendedSin(angle);
         dxOfD[a] = double(dxOf[a]), dyOfD[a] = double(dyOf[a]);
     }
     real s1[256], s2[256];
@@ -36,7 +36,7 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
         for (int32_t x = 0; x < 256; ++x) {
             double e = (sineFieldEstimateAt(estimate, x, y) + 2.0) * 64.0;
             int32_t a = clearOfWholeNumbers(e) ? int32_t(e) & 255
-                                               : truncInt((sineFieldSum(x, y, p, s1[y], s2[x]) + 2.0L) * 64.0L) & 255;
+                                               : truncInt((sineFieldSum(x, y, p, s1[y], s2[x]) + real(2.0)) * real(64.0)) & 255;
             // The 16.16 position from doubles wherever its truncation is
             // settled (the estimate is within 1e-10 of the extended value).
             int32_t X, Y;
@@ -67,9 +67,9 @@ void swirl(TextureLayer* target, float twist) {
             double cd = 1, sd = 0;
             if (d2 < inside) {
                 if (!known[d2]) {
-                    real r = sqrtl(real(d2)) * 0.0078125L;
-                    real theta = (1.0L - r) * twist;
-                    cosOf[d2] = cosl(theta), sinOf[d2] = sinl(theta);
+                    real r = extendedSqrt(real(d2)) * real(0.0078125);
+                    real theta = (real(1.0) - r) * twist;
+                    cosOf[d2] = extendedCos(theta), sinOf[d2] = extendedSin(theta);
                     cosOfD[d2] = double(cosOf[d2]), sinOfD[d2] = double(sinOf[d2]);
                     known[d2] = 1;
                 }
@@ -79,10 +79,10 @@ void swirl(TextureLayer* target, float twist) {
             // The 16.16 position from doubles wherever its truncation is
             // settled (the estimate is within 1e-8 of the extended value).
             double xd = x - 127.5, yd = y - 127.5;
-            real xc = x - 127.5L, yc = y - 127.5L;
+            real xc = x - real(127.5), yc = y - real(127.5);
             int32_t X, Y;
-            if (!settledTrunc((xd * cd + yd * sd + 127.5) * 65536.0, &X)) X = toFixed(xc * c + yc * s + 127.5L);
-            if (!settledTrunc((xd * sd - yd * cd + 127.5) * 65536.0, &Y)) Y = toFixed(xc * s - yc * c + 127.5L);
+            if (!settledTrunc((xd * cd + yd * sd + 127.5) * 65536.0, &X)) X = toFixed(xc * c + yc * s + real(127.5));
+            if (!settledTrunc((xd * sd - yd * cd + 127.5) * 65536.0, &Y)) Y = toFixed(xc * s - yc * c + real(127.5));
             result[y * 256 + x] = sampleBilinear(X, Y, target->texels);
         }
     memcpy(target->texels, result, layerBytes);
@@ -103,8 +103,8 @@ void plasmaWarp(TextureLayer* target, float angleScale, float amount) {
     // the same 16.16 positions without the x87.
     auto exactInDouble = [](float d) { return d == 0 || std::fabs(d) >= 0x1p-21f; };
     for (int32_t i = 0; i < 256; ++i) {
-        dxTable[i] = float(-amount * sinl(real(i) / angleScale));
-        dyTable[i] = float(amount * cosl(real(i) / angleScale));
+        dxTable[i] = float(-amount * extendedSin(real(i) / angleScale));
+        dyTable[i] = float(amount * extendedCos(real(i) / angleScale));
         dxInDouble[i] = exactInDouble(dxTable[i]);
         dyInDouble[i] = exactInDouble(dyTable[i]);
     }
