@@ -118,7 +118,7 @@ TEST(RenderTool, BadOptionsAreNamedInOneLine) {
 }
 
 TEST(RenderTool, VideoWithoutFfmpegIsAnError) {
-    std::string command = std::string("cd ") + scratchDir() + " && PATH=/nonexistent " + KLV_RENDER_TOOL +
+    std::string command = std::string("cd ") + scratchDir() + " && PATH=/nonexistent " + KLV_TOOL_LAUNCHER KLV_RENDER_TOOL +
                           " --quiet --rate 0 --video out.mp4 2>video.err";
     int raw = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(raw), 2);

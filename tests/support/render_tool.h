@@ -82,7 +82,7 @@ inline std::vector<IndexFrame> readIndex(const std::string& path) {
 inline ToolRun runRenderTool(const std::string& dir, const std::string& arguments, bool withIndex = true) {
     static int counter;
     std::string stem = dir + "/run" + std::to_string(++counter);
-    std::string command = "cd " + dir + " && " + KLV_RENDER_TOOL + " --quiet " + arguments;
+    std::string command = "cd " + dir + " && " + KLV_TOOL_LAUNCHER KLV_RENDER_TOOL + " --quiet " + arguments;
     if (withIndex) command += " --index " + stem + ".tsv";
     command += " 2>" + stem + ".err";
     int raw = std::system(command.c_str());
