@@ -355,25 +355,26 @@ TEST(ExtendedMath, SpecialValuesFollowTheCLibrary) {
 // do not cover only by chance (no count is asserted).
 TEST(ExtendedMath, WithinAnUlpOfTheCLibrary) {
     auto ulpsApart = [](Extended a, long double b) {
-        if (extendedIsNan(a) && b != b) return 0.0L;
-        long double x = a;
+        long double x = hardware(bitsOf(a));
+        if (x != x && b != b) return 0.0L;
         if (x == b) return 0.0L;
         int e;
         frexpl(b, &e);
         return fabsl(x - b) / ldexpl(1.0L, e - 64);
     };
+    auto ext = [](long double v) { return extendedFromBits(bitsOfHardware(v)); };
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> wide(-1e4, 1e4), small(-8, 8), unit(0, 1);
     for (int i = 0; i < 20000; ++i) {
         long double x = i % 2 ? wide(rng) : small(rng) + (long double)unit(rng) * 0x1p-40L;
         long double y = small(rng);
-        ASSERT_LE(ulpsApart(extendedSin(x), sinl(x)), 1.0L) << (double)x;
-        ASSERT_LE(ulpsApart(extendedCos(x), cosl(x)), 1.0L) << (double)x;
+        ASSERT_LE(ulpsApart(extendedSin(ext(x)), sinl(x)), 1.0L) << (double)x;
+        ASSERT_LE(ulpsApart(extendedCos(ext(x)), cosl(x)), 1.0L) << (double)x;
         long double e = small(rng) * 1000;
-        ASSERT_LE(ulpsApart(extendedExp(e), expl(e)), 1.0L) << (double)e;
+        ASSERT_LE(ulpsApart(extendedExp(ext(e)), expl(e)), 1.0L) << (double)e;
         long double base = unit(rng) * 4;
-        ASSERT_LE(ulpsApart(extendedPow(base, y), powl(base, y)), 1.0L) << (double)base << " " << (double)y;
-        ASSERT_LE(ulpsApart(extendedAtan2(x, y), atan2l(x, y)), 1.0L) << (double)x << " " << (double)y;
+        ASSERT_LE(ulpsApart(extendedPow(ext(base), ext(y)), powl(base, y)), 1.0L) << (double)base << " " << (double)y;
+        ASSERT_LE(ulpsApart(extendedAtan2(ext(x), ext(y)), atan2l(x, y)), 1.0L) << (double)x << " " << (double)y;
     }
 }
 #endif
