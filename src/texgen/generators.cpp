@@ -27,13 +27,15 @@ struct NoiseOctave {
 
 static void prepareOctave(NoiseOctave* o, int32_t cell, int32_t p, int32_t q) {
     bool used[256] = {};
+    bool weighted[256] = {};
     for (int32_t x = 0; x < 256; ++x) {
         int32_t x0 = ((x / cell) * cell) % 256;
         int32_t x1 = (x0 + cell) % 256;
         o->x0[x] = uint8_t(x0);
         o->x1[x] = uint8_t(x1);
         used[x0] = used[x1] = true;
-        o->weight[x - x0] = cosineWeight(float(real(x - x0) / real(cell)));
+        if (!weighted[x - x0]) o->weight[x - x0] = cosineWeight(float(real(x - x0) / real(cell)));
+        weighted[x - x0] = true;
     }
     for (int32_t j = 0; j < 256; ++j)
         if (used[j])
@@ -415,7 +417,7 @@ void sineField(TextureLayer* target, const float p[6], uint32_t tint) {
 
 // ---- flare --------------------------------------------------------------
 // Glow, halo and ring depend on the distance alone. Their weighted sum per
-// channel (the exact extended value, rounded to a double) is kept once per
+// channel (estimated in double precision) is kept once per
 // squared distance d2 = dx^2 + dy^2 < 32,768, red and green in scratch buffer
 // 0 and blue in scratch buffer 1. The rays depend on the angle too and are
 // estimated per texel in double precision, skipped where they add exactly 0
@@ -444,6 +446,24 @@ static FlareTerms flareTerms(const FlareParams& f, float r) {
 static real flarePartial(const FlareParams& f, const FlareTerms& t, int32_t ch) {
     return channelOf(f.glowColour, ch) * t.glow + channelOf(f.haloColour, ch) * t.halo +
            channelOf(f.ringColour, ch) * t.ring;
+}
+
+// The partial sums in double precision for the estimate table: for a
+// falloff argument g the terms are within (1 + g) 2^-51 (relative) of the
+// extended ones, which for every sum that is not clamped is far inside the
+// estimate margin; the ring term is continuous where its window ends, so
+// the two window tests may disagree there without effect.
+static void flarePartialsEstimate(const FlareParams& f, float r, double out[3]) {
+    double glow = double(f.glowGain) * 1.35 * exp(-double(f.glowFalloff) * (double(r) * r));
+    double halo = double(f.haloGain) * exp(-double(f.haloFalloff) * double(r));
+    double ring = 0;
+    if (double(f.ringRadius) - f.ringWidth <= r && r <= double(f.ringRadius) + f.ringWidth) {
+        double u = fabs(double(r) - f.ringRadius) / f.ringWidth;
+        ring = (1.0 - (3.0 - 2.0 * u) * (u * u)) * f.ringGain * 0.5;
+    }
+    for (int32_t ch = 0; ch < 3; ++ch)
+        out[ch] = channelOf(f.glowColour, ch) * glow + channelOf(f.haloColour, ch) * halo +
+                  channelOf(f.ringColour, ch) * ring;
 }
 
 static uint32_t flareTexelExact(const FlareParams& f, bool rays, int32_t dx, int32_t dy, float r) {
@@ -487,10 +507,11 @@ void flare(TextureLayer* target, const FlareParams& f) {
                 continue;
             }
             if (!known[d2]) {
-                FlareTerms t = flareTerms(f, r);
-                partialRG[2 * d2] = double(flarePartial(f, t, 0));
-                partialRG[2 * d2 + 1] = double(flarePartial(f, t, 1));
-                partialB[d2] = double(flarePartial(f, t, 2));
+                double partial[3];
+                flarePartialsEstimate(f, r, partial);
+                partialRG[2 * d2] = partial[0];
+                partialRG[2 * d2 + 1] = partial[1];
+                partialB[d2] = partial[2];
                 known[d2] = 1;
             }
             double sum[3] = {partialRG[2 * d2], partialRG[2 * d2 + 1], partialB[d2]};

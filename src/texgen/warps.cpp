@@ -49,40 +49,52 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
 }
 
 // The angle depends on the distance from the centre alone: its cosine and
-// sine are computed once per squared distance d2 < 128^2 (inside the circle)
-// and kept in scratch buffers 1 and 2.
+// sine are estimated in double precision once per squared distance d2 <
+// 128^2 (inside the circle), and computed in extended precision only for
+// the distances whose positions the estimate does not settle; both are kept
+// in scratch buffers 1 and 2.
 void swirl(TextureLayer* target, float twist) {
     uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
     constexpr int32_t inside = 128 * 128;
     real* cosOf = reinterpret_cast<real*>(textureWork.scratch[1]);
     real* sinOf = reinterpret_cast<real*>(textureWork.scratch[2]);
-    double* cosOfD = reinterpret_cast<double*>(cosOf + inside);  // the same as doubles
+    double* cosOfD = reinterpret_cast<double*>(cosOf + inside);
     double* sinOfD = reinterpret_cast<double*>(sinOf + inside);
-    static uint8_t known[inside];
+    static uint8_t known[inside];  // bit 0: the estimate, bit 1: the extended values
     memset(known, 0, sizeof known);
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) {
             int32_t d2 = (x - 128) * (x - 128) + (y - 128) * (y - 128);
-            real c = 1, s = 0;  // outside the circle the angle is 0
-            double cd = 1, sd = 0;
+            double cd = 1, sd = 0;  // outside the circle the angle is 0
             if (d2 < inside) {
-                if (!known[d2]) {
-                    real r = extendedSqrt(real(d2)) * real(0.0078125);
-                    real theta = (real(1.0) - r) * twist;
-                    cosOf[d2] = extendedCos(theta), sinOf[d2] = extendedSin(theta);
-                    cosOfD[d2] = double(cosOf[d2]), sinOfD[d2] = double(sinOf[d2]);
-                    known[d2] = 1;
+                if (!(known[d2] & 1)) {
+                    double theta = (1.0 - sqrt(double(d2)) * 0.0078125) * twist;
+                    cosOfD[d2] = cos(theta), sinOfD[d2] = sin(theta);
+                    known[d2] |= 1;
                 }
-                c = cosOf[d2], s = sinOf[d2];
                 cd = cosOfD[d2], sd = sinOfD[d2];
             }
             // The 16.16 position from doubles wherever its truncation is
             // settled (the estimate is within 1e-8 of the extended value).
             double xd = x - 127.5, yd = y - 127.5;
-            real xc = x - real(127.5), yc = y - real(127.5);
-            int32_t X, Y;
-            if (!settledTrunc((xd * cd + yd * sd + 127.5) * 65536.0, &X)) X = toFixed(xc * c + yc * s + real(127.5));
-            if (!settledTrunc((xd * sd - yd * cd + 127.5) * 65536.0, &Y)) Y = toFixed(xc * s - yc * c + real(127.5));
+            int32_t X = 0, Y = 0;
+            bool settledX = settledTrunc((xd * cd + yd * sd + 127.5) * 65536.0, &X);
+            bool settledY = settledTrunc((xd * sd - yd * cd + 127.5) * 65536.0, &Y);
+            if (!settledX || !settledY) {
+                real c = 1, s = 0;
+                if (d2 < inside) {
+                    if (!(known[d2] & 2)) {
+                        real r = extendedSqrt(real(d2)) * real(0.0078125);
+                        real theta = (real(1.0) - r) * twist;
+                        cosOf[d2] = extendedCos(theta), sinOf[d2] = extendedSin(theta);
+                        known[d2] |= 2;
+                    }
+                    c = cosOf[d2], s = sinOf[d2];
+                }
+                real xc = x - real(127.5), yc = y - real(127.5);
+                if (!settledX) X = toFixed(xc * c + yc * s + real(127.5));
+                if (!settledY) Y = toFixed(xc * s - yc * c + real(127.5));
+            }
             result[y * 256 + x] = sampleBilinear(X, Y, target->texels);
         }
     memcpy(target->texels, result, layerBytes);
