@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -210,6 +212,61 @@ TEST(Fft1d, MatchesTheDiscreteTransform) {
         }
         EXPECT_NEAR(data[2 * k], re, 1e-5) << k;
         EXPECT_NEAR(data[2 * k + 1], im, 1e-5) << k;
+    }
+}
+
+// The transform with every butterfly in extended precision, as the float
+// results are defined; fft1d takes double estimates where they settle the
+// float and must give the same bits.
+void referenceFft(float* data, int32_t count, int32_t direction) {
+    float* d = data - 1;
+    int32_t n = count << 1, j = 1;
+    for (int32_t i = 1; i < n; i += 2) {
+        if (j > i) std::swap(d[j], d[i]), std::swap(d[j + 1], d[i + 1]);
+        int32_t m = n >> 1;
+        while (m >= 2 && j > m) j -= m, m >>= 1;
+        j += m;
+    }
+    for (int32_t mmax = 2; n > mmax; mmax <<= 1) {
+        real theta = real(6.28318530717959) / real(mmax * direction);
+        real wtemp = extendedSin(real(0.5) * theta), wpr = -real(2) * wtemp * wtemp, wpi = extendedSin(theta);
+        real wr = 1, wi = 0;
+        for (int32_t m = 1; m < mmax; m += 2) {
+            for (int32_t i = m; i <= n; i += 2 * mmax) {
+                int32_t k = i + mmax;
+                real tempr = wr * d[k] - wi * d[k + 1], tempi = wr * d[k + 1] + wi * d[k];
+                d[k] = float(d[i] - tempr), d[k + 1] = float(d[i + 1] - tempi);
+                d[i] = float(d[i] + tempr), d[i + 1] = float(d[i + 1] + tempi);
+            }
+            wtemp = wr;
+            wr = wr * wpr - wi * wpi + wr;
+            wi = wi * wpr + wtemp * wpi + wi;
+        }
+    }
+}
+
+TEST(Fft1d, EstimatesGiveTheExtendedBits) {
+    std::mt19937 rng(16);
+    std::uniform_real_distribution<float> value(-300, 300);
+    // Random data, data of equal values (exact cancellations, signed zeros),
+    // denormal floats, and sizes with and without the twiddle table.
+    for (int32_t trial = 0; trial < 24; ++trial) {
+        int32_t count = trial < 20 ? 256 >> (trial % 4) : 512;
+        std::vector<float> data(2 * count);
+        for (int32_t i = 0; i < 2 * count; ++i) {
+            switch (trial % 5) {
+                case 0: data[i] = value(rng); break;
+                case 1: data[i] = float(int(value(rng)) / 50); break;
+                case 2: data[i] = i % 3 ? 0.0f : -0.0f; break;
+                case 3: data[i] = value(rng) * 1e-41f; break;
+                default: data[i] = i % 7 == 0 ? 1.0f : 0.0f; break;
+            }
+        }
+        std::vector<float> expected = data;
+        int32_t direction = trial % 2 ? 1 : -1;
+        fft1d(data.data(), count, direction);
+        referenceFft(expected.data(), count, direction);
+        ASSERT_EQ(memcmp(data.data(), expected.data(), data.size() * 4), 0) << trial;
     }
 }
 
