@@ -53,7 +53,7 @@ inline Extended extendedFromBits(ExtendedBits b) {
     return v;
 }
 
-// Exact or correctly rounded on the processor (fsqrt, frndint-free floor).
+// Exact or correctly rounded by the processor.
 inline Extended extendedSqrt(Extended v) { return __builtin_sqrtl(v); }
 inline Extended extendedFloor(Extended v) { return __builtin_floorl(v); }
 inline Extended extendedAbs(Extended v) { return __builtin_fabsl(v); }
