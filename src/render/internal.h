@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include <emmintrin.h>
+#include "render/vector_isa.h"
 
 // ---- exact arithmetic ---------------------------------------------------------
 // The show relies on 32-bit wrap-around and on shifting negative values; both
@@ -30,7 +30,18 @@ inline int32_t mulShift16(int32_t a, int32_t b) {
 }
 // Real to int32 the way the processor converts, rounding to nearest even; a
 // result that does not fit (or NaN) gives 0x80000000.
+// The plain form rounds through the double itself: nearest-even is the
+// default rounding mode, as the vector unit's.
+inline int32_t roundToInt32Plain(double value) {
+    double whole = __builtin_nearbyint(value);
+    if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) return INT32_MIN;
+    return static_cast<int32_t>(whole);
+}
+#if KELVARIN_SSE2
 inline int32_t roundToInt32(double value) { return _mm_cvtsd_si32(_mm_set_sd(value)); }
+#else
+inline int32_t roundToInt32(double value) { return roundToInt32Plain(value); }
+#endif
 
 // A float 3 x 4 matrix as 16.16 entries, each rounded to nearest.
 inline void toFixedMatrix(int32_t* out, const float* m) {

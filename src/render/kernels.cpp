@@ -1,7 +1,8 @@
 // The renderer's per-pixel loops: the plain reference versions, one byte at a
 // time, and SSE2 versions that work on four channels (and where it pays on
 // four pixels) at once and must give identical bytes. The tests compare the
-// two tables on random data.
+// two tables on random data. The SSE2 versions are built where the compiler
+// targets SSE2 (render/vector_isa.h).
 #include "render/internal.h"
 
 uint32_t saturatingAddBytes(uint32_t a, uint32_t b) {
@@ -167,6 +168,7 @@ void blockRowPlain(uint32_t* target, BlockGridRows grid, int32_t count, const ui
             blockLinePlain<modulate>(target + y * screenWidth + 8 * b, grid, b, y, texture);
 }
 
+#if KELVARIN_SSE2
 // ---- SSE2 kernels ---------------------------------------------------------------
 
 inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -385,6 +387,8 @@ void blockRowSse2(uint32_t* target, BlockGridRows grid, int32_t count, const uin
     }
 }
 
+#endif  // KELVARIN_SSE2
+
 }  // namespace
 
 const RenderKernels plainKernels = {
@@ -397,6 +401,7 @@ const RenderKernels plainKernels = {
     {blockRowPlain<0>, blockRowPlain<1>},
 };
 
+#if KELVARIN_SSE2
 const RenderKernels sse2Kernels = {
     motionBlendSse2,
     crossFadeSse2,
@@ -406,5 +411,10 @@ const RenderKernels sse2Kernels = {
     {spriteLineSse2<0>, spriteLineSse2<1>},
     {blockRowSse2<0>, blockRowSse2<1>},
 };
+#else
+// Without SSE2 the vector table is the plain one, so that the show and the
+// tests that compare the two tables run unchanged.
+const RenderKernels sse2Kernels = plainKernels;
+#endif
 
 const RenderKernels* renderKernels = &sse2Kernels;

@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-#include <emmintrin.h>
+#include "render/vector_isa.h"
 
 namespace {
 
@@ -49,6 +49,8 @@ CameraRecord bakeCamera = {0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 constexpr int32_t bakeSize = 190, bakeLeft = 65, bakeTop = 5;
 
 // Every byte of every pixel of the line plus the colour's byte, held at 255.
+// Every byte of `count` texels one lower, held at 0 (count a multiple of 4).
+#if KELVARIN_SSE2
 void addToLine(uint32_t* line, uint32_t colour) {
     const __m128i add = _mm_set1_epi32(static_cast<int32_t>(colour));
     for (int32_t x = 0; x < 320; x += 4) {
@@ -57,7 +59,6 @@ void addToLine(uint32_t* line, uint32_t colour) {
     }
 }
 
-// Every byte of `count` texels one lower, held at 0.
 void fadeByOne(uint32_t* texels, int32_t count) {
     const __m128i one = _mm_set1_epi8(1);
     for (int32_t i = 0; i < count; i += 4) {
@@ -65,6 +66,29 @@ void fadeByOne(uint32_t* texels, int32_t count) {
         _mm_storeu_si128(p, _mm_subs_epu8(_mm_loadu_si128(p), one));
     }
 }
+#else
+void addToLine(uint32_t* line, uint32_t colour) {
+    for (int32_t x = 0; x < 320; ++x) {
+        uint32_t sum = 0;
+        for (int32_t shift = 0; shift < 32; shift += 8) {
+            uint32_t b = (line[x] >> shift & 255) + (colour >> shift & 255);
+            sum |= (b > 255 ? 255 : b) << shift;
+        }
+        line[x] = sum;
+    }
+}
+
+void fadeByOne(uint32_t* texels, int32_t count) {
+    for (int32_t i = 0; i < (count + 3) / 4 * 4; ++i) {
+        uint32_t faded = 0;
+        for (int32_t shift = 0; shift < 32; shift += 8) {
+            uint32_t b = texels[i] >> shift & 255;
+            faded |= (b > 0 ? b - 1 : 0) << shift;
+        }
+        texels[i] = faded;
+    }
+}
+#endif
 
 // trunc(sin(k * 3.14 / 20) * 255) inside the pulse windows, 0 elsewhere.
 int32_t flashFor(uint8_t row) {

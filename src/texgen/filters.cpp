@@ -37,7 +37,7 @@ static void wrappedWindowSums(int64_t count, int32_t first, Read at, Value* sums
 // texel costs a few additions whatever the radius. Integer sums either way:
 // the order does not change them.
 void boxBlur(TextureLayer* target, float radius) {
-    int32_t n = truncInt(floorl(real(radius) - 0.5L));
+    int32_t n = truncInt(extendedFloor(real(radius) - real(0.5)));
     uint32_t* t = target->texels;
     if (n <= 0) {
         memset(t, 0, layerBytes);

@@ -4,7 +4,7 @@
 #include "texgen/layers.h"
 #include "texgen/texmath.h"
 
-#include <emmintrin.h>
+#include "render/vector_isa.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,13 +27,15 @@ struct NoiseOctave {
 
 static void prepareOctave(NoiseOctave* o, int32_t cell, int32_t p, int32_t q) {
     bool used[256] = {};
+    bool weighted[256] = {};
     for (int32_t x = 0; x < 256; ++x) {
         int32_t x0 = ((x / cell) * cell) % 256;
         int32_t x1 = (x0 + cell) % 256;
         o->x0[x] = uint8_t(x0);
         o->x1[x] = uint8_t(x1);
         used[x0] = used[x1] = true;
-        o->weight[x - x0] = cosineWeight(float(real(x - x0) / real(cell)));
+        if (!weighted[x - x0]) o->weight[x - x0] = cosineWeight(float(real(x - x0) / real(cell)));
+        weighted[x - x0] = true;
     }
     for (int32_t j = 0; j < 256; ++j)
         if (used[j])
@@ -121,9 +123,9 @@ void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t c
                 int32_t k = active[i];
                 const NoiseOctave* o = &octaves[k];
                 n[k] = weightedLerp(o->top[x], o->bottom[x], o->weight[y - o->x0[y]]) * amps[k];
-                if (wave) n[k] = (cosl(2.0L * freqs[k] * n[k] * real(3.141592654)) + 1.0L) * amps[k] * 0.5L;
+                if (wave) n[k] = (extendedCos(real(2.0) * freqs[k] * n[k] * real(3.141592654)) + real(1.0)) * amps[k] * real(0.5);
                 if (shape) {
-                    n[k] = (1.0L - powl(0.5L, n[k] - real(0.36))) * 5.0L;
+                    n[k] = (real(1.0) - extendedPow(real(0.5), n[k] - real(0.36))) * real(5.0);
                     if (n[k] < 0) n[k] = 0;
                 }
             }
@@ -142,9 +144,9 @@ void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t c
 constexpr double hashToTexel = 1.192092896062924e-07;
 
 static real torusAxis(float p, int32_t x) {
-    real a = fabsl(real(p) - x);
-    real b = fabsl(real(p) - 256.0L - x);
-    real c = fabsl(real(p) + 256.0L - x);
+    real a = extendedAbs(real(p) - x);
+    real b = extendedAbs(real(p) - real(256.0) - x);
+    real c = extendedAbs(real(p) + real(256.0) - x);
     real m = a < b ? a : b;
     return c < m ? c : m;
 }
@@ -193,7 +195,22 @@ static double* fillEstimateSquares(EstimateSquares* e, const AxisSquares* table,
 // ratio within 1.2e-7 of its value.
 constexpr double cellRatioError = 1.2e-7;
 
-static double distanceRatioEstimate(const EstimateSquares& e, int32_t x, int32_t y) {
+// The plain form: the same float minimum and maximum, one point at a time
+// (the order does not change a minimum or maximum of non-negative floats).
+[[maybe_unused]] static double distanceRatioEstimatePlain(const EstimateSquares& e, int32_t x, int32_t y) {
+    const double* xs = e.x + x * e.padded;
+    const double* ys = e.y + y * e.padded;
+    float smallest = 100000000.0f, largest = 0.0f;
+    for (int32_t i = 0; i < e.padded; ++i) {
+        float d2 = float(xs[i] + ys[i]);
+        smallest = d2 < smallest ? d2 : smallest;
+        largest = d2 > largest ? d2 : largest;
+    }
+    return sqrt(double(smallest)) / sqrt(double(largest));
+}
+
+#if KELVARIN_SSE2
+static double distanceRatioEstimateSse2(const EstimateSquares& e, int32_t x, int32_t y) {
     const double* xs = e.x + x * e.padded;
     const double* ys = e.y + y * e.padded;
     __m128 smallest = _mm_set1_ps(100000000.0f), largest = _mm_setzero_ps();
@@ -211,6 +228,16 @@ static double distanceRatioEstimate(const EstimateSquares& e, int32_t x, int32_t
     return sqrt(double(_mm_cvtss_f32(smallest))) / sqrt(double(_mm_cvtss_f32(largest)));
 }
 
+#endif
+
+static double distanceRatioEstimate(const EstimateSquares& e, int32_t x, int32_t y) {
+#if KELVARIN_SSE2
+    return distanceRatioEstimateSse2(e, x, y);
+#else
+    return distanceRatioEstimatePlain(e, x, y);
+#endif
+}
+
 // Nearest over farthest toroidal distance from (x, y) to `count` points,
 // from their axis tables when there are any.
 static real distanceRatio(const float* points, const AxisSquares* table, int32_t count, int32_t x, int32_t y) {
@@ -226,7 +253,7 @@ static real distanceRatio(const float* points, const AxisSquares* table, int32_t
         if (d2 < smallest) smallest = d2;
         if (d2 > largest) largest = d2;
     }
-    return sqrtl(smallest) / sqrtl(largest);
+    return extendedSqrt(smallest) / extendedSqrt(largest);
 }
 
 void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t countA, int32_t countB,
@@ -250,8 +277,8 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
     AxisSquares* squaresA = nullptr;
     AxisSquares* squaresB = nullptr;
     EstimateSquares estimateA = {}, estimateB = {};
-    uint32_t tableBytes = uint32_t(countA + countB) * sizeof(AxisSquares) +
-                          uint32_t(((countA + 3) & ~3) + ((countB + 3) & ~3)) * 512 * sizeof(double);
+    uint32_t tableBytes = static_cast<uint32_t>(uint32_t(countA + countB) * sizeof(AxisSquares) +
+                                                uint32_t(((countA + 3) & ~3) + ((countB + 3) & ~3)) * 512 * sizeof(double));
     bool tables = countA > 0 && countB > 0 && tableBytes <= scratchBytes;
     if (tables) {
         squaresA = reinterpret_cast<AxisSquares*>(textureWork.scratch[2]);
@@ -338,18 +365,18 @@ void plasma(TextureLayer* target, int32_t seed, uint32_t tint) { plasmaInto(targ
 // ---- sineField ----------------------------------------------------------
 static constexpr double sinePi = 3.14159265359;
 
-long double sineFieldRowTerm(int32_t coordinate, float period) {
-    return 2.0L * sinl(real(sinePi) * coordinate / period + 8.0L);
+real sineFieldRowTerm(int32_t coordinate, float period) {
+    return real(2.0) * extendedSin(real(sinePi) * coordinate / period + real(8.0));
 }
 
-long double sineFieldSum(int32_t x, int32_t y, const float p[6], long double s1, long double s2) {
-    real t1 = sinl(real(sinePi) * (real(x) / p[0] + real(y) / p[1]) + s2 + 4.0L);
-    real t2 = sinl(real(sinePi) * (real(x) / p[3] + real(y) / p[4]) + s1 + 4.0L);
+real sineFieldSum(int32_t x, int32_t y, const float p[6], real s1, real s2) {
+    real t1 = extendedSin(real(sinePi) * (real(x) / p[0] + real(y) / p[1]) + s2 + real(4.0));
+    real t2 = extendedSin(real(sinePi) * (real(x) / p[3] + real(y) / p[4]) + s1 + real(4.0));
     return t1 + t2;
 }
 
-void prepareSineFieldEstimate(SineFieldEstimate* e, const float p[6], const long double s1[256],
-                              const long double s2[256]) {
+void prepareSineFieldEstimate(SineFieldEstimate* e, const float p[6], const real s1[256],
+                              const real s2[256]) {
     const double q[6] = {p[0], p[1], p[2], p[3], p[4], p[5]};
     for (int32_t i = 0; i < 256; ++i) {
         double a = sinePi * (i / q[0]) + double(s2[i]);  // t1, column part
@@ -382,7 +409,7 @@ void sineField(TextureLayer* target, const float p[6], uint32_t tint) {
                 out[y * 256 + x] = packRgb(int32_t(er), int32_t(eg), int32_t(eb));
                 continue;
             }
-            real v = (sineFieldSum(x, y, p, s1[y], s2[x]) + 2.0L) / 4.0L;
+            real v = (sineFieldSum(x, y, p, s1[y], s2[x]) + real(2.0)) / real(4.0);
             out[y * 256 + x] = packRgb(truncInt(tr * v), truncInt(tg * v), truncInt(tb * v));
         }
     }
@@ -390,7 +417,7 @@ void sineField(TextureLayer* target, const float p[6], uint32_t tint) {
 
 // ---- flare --------------------------------------------------------------
 // Glow, halo and ring depend on the distance alone. Their weighted sum per
-// channel (the exact extended value, rounded to a double) is kept once per
+// channel (estimated in double precision) is kept once per
 // squared distance d2 = dx^2 + dy^2 < 32,768, red and green in scratch buffer
 // 0 and blue in scratch buffer 1. The rays depend on the angle too and are
 // estimated per texel in double precision, skipped where they add exactly 0
@@ -402,16 +429,16 @@ struct FlareTerms {
     real glow, halo, ring;
 };
 
-static float flareRadius(int32_t d2) { return float(0.5L * sqrtl(real(d2)) + real(0.00001)); }
+static float flareRadius(int32_t d2) { return float(real(0.5) * extendedSqrt(real(d2)) + real(0.00001)); }
 
 static FlareTerms flareTerms(const FlareParams& f, float r) {
     FlareTerms t;
-    t.glow = real(f.glowGain) * real(1.35) * expl(-f.glowFalloff * (real(r) * r));
-    t.halo = real(f.haloGain) * expl(-f.haloFalloff * real(r));
+    t.glow = real(f.glowGain) * real(1.35) * extendedExp(-f.glowFalloff * (real(r) * r));
+    t.halo = real(f.haloGain) * extendedExp(-f.haloFalloff * real(r));
     t.ring = 0;
     if (real(f.ringRadius) - f.ringWidth <= r && r <= real(f.ringRadius) + f.ringWidth) {
-        real u = fabsl(real(r) - f.ringRadius) / f.ringWidth;
-        t.ring = (1.0L - (3.0L - 2.0L * u) * (u * u)) * f.ringGain * 0.5L;
+        real u = extendedAbs(real(r) - f.ringRadius) / f.ringWidth;
+        t.ring = (real(1.0) - (real(3.0) - real(2.0) * u) * (u * u)) * f.ringGain * real(0.5);
     }
     return t;
 }
@@ -421,13 +448,31 @@ static real flarePartial(const FlareParams& f, const FlareTerms& t, int32_t ch) 
            channelOf(f.ringColour, ch) * t.ring;
 }
 
+// The partial sums in double precision for the estimate table: for a
+// falloff argument g the terms are within (1 + g) 2^-51 (relative) of the
+// extended ones, which for every sum that is not clamped is far inside the
+// estimate margin; the ring term is continuous where its window ends, so
+// the two window tests may disagree there without effect.
+static void flarePartialsEstimate(const FlareParams& f, float r, double out[3]) {
+    double glow = double(f.glowGain) * 1.35 * exp(-double(f.glowFalloff) * (double(r) * r));
+    double halo = double(f.haloGain) * exp(-double(f.haloFalloff) * double(r));
+    double ring = 0;
+    if (double(f.ringRadius) - f.ringWidth <= r && r <= double(f.ringRadius) + f.ringWidth) {
+        double u = fabs(double(r) - f.ringRadius) / f.ringWidth;
+        ring = (1.0 - (3.0 - 2.0 * u) * (u * u)) * f.ringGain * 0.5;
+    }
+    for (int32_t ch = 0; ch < 3; ++ch)
+        out[ch] = channelOf(f.glowColour, ch) * glow + channelOf(f.haloColour, ch) * halo +
+                  channelOf(f.ringColour, ch) * ring;
+}
+
 static uint32_t flareTexelExact(const FlareParams& f, bool rays, int32_t dx, int32_t dy, float r) {
     FlareTerms t = flareTerms(f, r);
     real ray = 0;
     if (rays) {
-        real theta = atan2l(real(dx), real(dy));
+        real theta = extendedAtan2(real(dx), real(dy));
         real n = angularNoise(theta * f.rayCount);
-        ray = n * n * f.rayGain / (real(0.075) * r + 1.0L);
+        ray = n * n * f.rayGain / (real(0.075) * r + real(1.0));
     }
     int32_t c[3];
     for (int32_t ch = 0; ch < 3; ++ch) {
@@ -462,10 +507,11 @@ void flare(TextureLayer* target, const FlareParams& f) {
                 continue;
             }
             if (!known[d2]) {
-                FlareTerms t = flareTerms(f, r);
-                partialRG[2 * d2] = double(flarePartial(f, t, 0));
-                partialRG[2 * d2 + 1] = double(flarePartial(f, t, 1));
-                partialB[d2] = double(flarePartial(f, t, 2));
+                double partial[3];
+                flarePartialsEstimate(f, r, partial);
+                partialRG[2 * d2] = partial[0];
+                partialRG[2 * d2 + 1] = partial[1];
+                partialB[d2] = partial[2];
                 known[d2] = 1;
             }
             double sum[3] = {partialRG[2 * d2], partialRG[2 * d2 + 1], partialB[d2]};

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "texgen/extended.h"
+
 constexpr int32_t layerSize = 256;
 constexpr int32_t layerTexels = layerSize * layerSize;
 constexpr uint32_t layerBytes = layerTexels * 4;
@@ -82,8 +84,8 @@ void compose(TextureLayer* target, const ComposeParams& params, const uint32_t* 
 
 // The sine field shared by sineField and sineWarp: t1 + t2 at (x, y), where
 // s1 = sineFieldRowTerm(y, p[5]) and s2 = sineFieldRowTerm(x, p[2]).
-long double sineFieldRowTerm(int32_t coordinate, float period);
-long double sineFieldSum(int32_t x, int32_t y, const float p[6], long double s1, long double s2);
+Extended sineFieldRowTerm(int32_t coordinate, float period);
+Extended sineFieldSum(int32_t x, int32_t y, const float p[6], Extended s1, Extended s2);
 // The same sum in double precision for a whole layer, within 1e-12 of
 // sineFieldSum for the periods the script uses (coordinates 0..255, periods
 // of at least 1). Callers need whole numbers from it (a truncated channel, a
@@ -96,8 +98,8 @@ struct SineFieldEstimate {
     double sinA[256], cosA[256], sinC[256], cosC[256];  // by column x
     double sinB[256], cosB[256], sinD[256], cosD[256];  // by row y
 };
-void prepareSineFieldEstimate(SineFieldEstimate* e, const float p[6], const long double s1[256],
-                              const long double s2[256]);
+void prepareSineFieldEstimate(SineFieldEstimate* e, const float p[6], const Extended s1[256],
+                              const Extended s2[256]);
 inline double sineFieldEstimateAt(const SineFieldEstimate& e, int32_t x, int32_t y) {
     return (e.sinA[x] * e.cosB[y] + e.cosA[x] * e.sinB[y]) + (e.sinC[x] * e.cosD[y] + e.cosC[x] * e.sinD[y]);
 }

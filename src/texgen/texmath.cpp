@@ -1,8 +1,10 @@
 // Texture math: hashes, noise, bilinear fetch, colour conversion, FFT blur.
 #include "texgen/texmath.h"
 
+#include <bit>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 // Integer steps 2 and 3 of both hashes; the arithmetic wraps modulo 2^32.
 static int32_t hashMix(uint32_t n) {
@@ -13,14 +15,14 @@ static int32_t hashMix(uint32_t n) {
 
 real hashReal(int32_t a, int32_t b) {
     uint32_t n = uint32_t(a) + 57u * uint32_t(b);
-    return 1.0L - real(hashMix(n)) * (1.0L / 1073741824.0L);
+    return real(1.0) - real(hashMix(n)) * (real(1.0) / real(1073741824.0));
 }
 
 int32_t hashInt(int32_t a) { return hashMix(58u * uint32_t(a)); }
 
 real cosineWeight(real t) {
     // The constant is the double 3.1415927, not pi to full precision.
-    return (1.0L - cosl(t * real(3.1415927))) * 0.5L;
+    return (real(1.0) - extendedCos(t * real(3.1415927))) * real(0.5);
 }
 
 real cosineLerp(real a, real b, real t) {
@@ -28,7 +30,7 @@ real cosineLerp(real a, real b, real t) {
 }
 
 float valueNoiseLattice(int32_t x, int32_t y, int32_t p, int32_t q) {
-    return float((hashReal(x + p, y + q) + 1.0L) * 0.5L);
+    return float((hashReal(x + p, y + q) + real(1.0)) * real(0.5));
 }
 
 real valueNoise(int32_t x, int32_t y, int32_t size, int32_t cell, int32_t p, int32_t q) {
@@ -48,7 +50,7 @@ real valueNoise(int32_t x, int32_t y, int32_t size, int32_t cell, int32_t p, int
 }
 
 real angularNoise(real t) {
-    real fl = floorl(t);
+    real fl = extendedFloor(t);
     int32_t i = truncInt(fl);
     float lo = float(hashReal(0, i));
     float hi = float(hashReal(0, int32_t(uint32_t(i) + 1u)));
@@ -83,7 +85,7 @@ void rgbToHsv(real r, real g, real b, float* h, float* s, float* v) {
     real mn = r < g ? r : g;
     if (b < mn) mn = b;
     *v = float(mx);
-    real sat = mx != 0 ? (mx - mn) / mx : 0.0L;
+    real sat = mx != 0 ? (mx - mn) / mx : real(0.0);
     *s = float(sat);
     if (sat == 0) {
         *h = undefinedHue;
@@ -94,15 +96,15 @@ void rgbToHsv(real r, real g, real b, float* h, float* s, float* v) {
     if (r == mx)
         hue = (g - b) / d;
     else if (g == mx)
-        hue = 2.0L + (b - r) / d;
+        hue = real(2.0) + (b - r) / d;
     else
-        hue = 4.0L + (r - g) / d;
-    hue = hue * 60.0L;
-    if (hue < 0) hue = hue + 360.0L;
+        hue = real(4.0) + (r - g) / d;
+    hue = hue * real(60.0);
+    if (hue < 0) hue = hue + real(360.0);
     *h = float(hue);
 }
 
-static real clampUnit(real v) { return v < 0 ? 0.0L : v > 1 ? 1.0L : v; }
+static real clampUnit(real v) { return v < 0 ? real(0.0) : v > 1 ? real(1.0) : v; }
 
 void hsvToRgb(real h, real s, real v, float* r, float* g, float* b) {
     if (v > 1) v = 1;
@@ -110,20 +112,20 @@ void hsvToRgb(real h, real s, real v, float* r, float* g, float* b) {
         if (h == real(undefinedHue)) *r = *g = *b = float(v);
         return;
     }
-    if (!std::isfinite(h)) return;  // the wrap loops below would not end
+    if (!extendedIsFinite(h)) return;  // the wrap loops below would not end
     // A large hue takes its remainder first: each step of the loops is exact
     // (360 is a multiple of the hue's spacing below 2^66), so the remainder
     // is the value they reach, without thousands of steps or, past 2^66,
     // without end.
-    if (fabsl(h) >= 0x1p20L) h = fmodl(h, 360.0L);
-    while (h >= 360) h = h - 360.0L;
-    while (h < 0) h = h + 360.0L;
+    if (extendedAbs(h) >= real(0x1p20)) h = extendedFmod(h, real(360.0));
+    while (h >= 360) h = h - real(360.0);
+    while (h < 0) h = h + real(360.0);
     h = h * real(0.01666666666666667);
-    real i = floorl(h);
+    real i = extendedFloor(h);
     real f = h - i;
-    real p = clampUnit((1.0L - s) * v);
-    real q = clampUnit((1.0L - s * f) * v);
-    real t = clampUnit((1.0L - (1.0L - f) * s) * v);
+    real p = clampUnit((real(1.0) - s) * v);
+    real q = clampUnit((real(1.0) - s * f) * v);
+    real t = clampUnit((real(1.0) - (real(1.0) - f) * s) * v);
     real rgb[3];
     switch (truncInt(i)) {
         case 0: rgb[0] = v, rgb[1] = t, rgb[2] = p; break;
@@ -137,6 +139,81 @@ void hsvToRgb(real h, real s, real v, float* r, float* g, float* b) {
     *r = float(rgb[0]);
     *g = float(rgb[1]);
     *b = float(rgb[2]);
+}
+
+// The float nearest to every value within `margin` of the double v, when
+// they all round to the same float (compared by bits, so that +0 and -0
+// differ): *out is set and true returned.
+static bool settledFloat(double v, double margin, float* out) {
+    float low = float(v - margin), high = float(v + margin);
+    *out = low;
+    return margin < HUGE_VAL && std::bit_cast<uint32_t>(low) == std::bit_cast<uint32_t>(high);
+}
+
+// One twiddle factor of a butterfly stage, and the same as doubles.
+struct Twiddle {
+    real wr, wi;
+    double wrD, wiD;
+};
+
+// The twiddles of the stage of span mmax (mmax / 2 of them, for m = 1, 3,
+// ...), advanced by the trigonometric recurrence from sin(theta / 2) and
+// sin(theta) in extended precision.
+static void stageTwiddles(int32_t mmax, int32_t direction, Twiddle* out) {
+    real theta = real(6.28318530717959) / real(mmax * direction);
+    real wtemp = extendedSin(real(0.5) * theta);
+    real wpr = -real(2.0) * wtemp * wtemp;
+    real wpi = extendedSin(theta);
+    real wr = real(1.0), wi = real(0.0);
+    for (int32_t m = 1; m < mmax; m += 2) {
+        out[m / 2] = {wr, wi, double(wr), double(wi)};
+        wtemp = wr;
+        wr = wr * wpr - wi * wpi + wr;
+        wi = wi * wpr + wtemp * wpi + wi;
+    }
+}
+
+// Every stage's twiddles for transforms of up to 256 values in both
+// directions, made once: the stage of span mmax starts at mmax / 2 - 1.
+constexpr int32_t tabledSpan = 256;
+struct TwiddleTable {
+    Twiddle stages[2][tabledSpan - 1];  // [direction > 0]
+};
+
+static const TwiddleTable& twiddleTable() {
+    static const TwiddleTable table = [] {
+        TwiddleTable t;
+        for (int32_t forward = 0; forward < 2; ++forward)
+            for (int32_t mmax = 2; mmax <= tabledSpan; mmax <<= 1)
+                stageTwiddles(mmax, forward ? 1 : -1, t.stages[forward] + mmax / 2 - 1);
+        return t;
+    }();
+    return table;
+}
+
+// One butterfly on the complex values at i and k. The double estimate is
+// within 2^-50 (|d_i| + |d_i+1| + |d_k| + |d_k+1|) of each extended result
+// (|w| <= 1; three roundings of 2^-53 against the extended ones), so the
+// floats it settles are the extended results' floats; elsewhere (about one
+// butterfly in ten million) the butterfly is computed in extended precision.
+static void butterfly(float* d, int32_t i, int32_t k, const Twiddle& w) {
+    double a = d[i], b = d[i + 1], c = d[k], e = d[k + 1];
+    double tr = w.wrD * c - w.wiD * e, ti = w.wrD * e + w.wiD * c;
+    double margin = 0x1p-49 * (std::fabs(a) + std::fabs(b) + std::fabs(c) + std::fabs(e));
+    float out[4];
+    bool settled = settledFloat(a - tr, margin, &out[0]);
+    settled = settledFloat(b - ti, margin, &out[1]) && settled;
+    settled = settledFloat(a + tr, margin, &out[2]) && settled;
+    settled = settledFloat(b + ti, margin, &out[3]) && settled;
+    if (!settled) {
+        real tempr = w.wr * d[k] - w.wi * d[k + 1];
+        real tempi = w.wr * d[k + 1] + w.wi * d[k];
+        out[0] = float(d[i] - tempr);
+        out[1] = float(d[i + 1] - tempi);
+        out[2] = float(d[i] + tempr);
+        out[3] = float(d[i + 1] + tempi);
+    }
+    d[k] = out[0], d[k + 1] = out[1], d[i] = out[2], d[i + 1] = out[3];
 }
 
 // Bit-reversal reordering, then Danielson-Lanczos butterflies with the
@@ -158,28 +235,21 @@ void fft1d(float* data, int32_t count, int32_t direction) {
         }
         j += m;
     }
+    bool tabled = count <= tabledSpan && (direction == 1 || direction == -1);
+    std::vector<Twiddle> computed;
     int32_t mmax = 2;
     while (n > mmax) {
         int32_t istep = mmax << 1;
-        real theta = real(6.28318530717959) / real(mmax * direction);
-        real wtemp = sinl(0.5L * theta);
-        real wpr = -2.0L * wtemp * wtemp;
-        real wpi = sinl(theta);
-        real wr = 1.0L, wi = 0.0L;
-        for (int32_t m = 1; m < mmax; m += 2) {
-            for (int32_t i = m; i <= n; i += istep) {
-                int32_t k = i + mmax;
-                real tempr = wr * d[k] - wi * d[k + 1];
-                real tempi = wr * d[k + 1] + wi * d[k];
-                d[k] = float(d[i] - tempr);
-                d[k + 1] = float(d[i + 1] - tempi);
-                d[i] = float(d[i] + tempr);
-                d[i + 1] = float(d[i + 1] + tempi);
-            }
-            wtemp = wr;
-            wr = wr * wpr - wi * wpi + wr;
-            wi = wi * wpr + wtemp * wpi + wi;
+        const Twiddle* w;
+        if (tabled) {
+            w = twiddleTable().stages[direction > 0] + mmax / 2 - 1;
+        } else {
+            computed.resize(size_t(mmax / 2));
+            stageTwiddles(mmax, direction, computed.data());
+            w = computed.data();
         }
+        for (int32_t m = 1; m < mmax; m += 2)
+            for (int32_t i = m; i <= n; i += istep) butterfly(d, i, i + mmax, w[m / 2]);
         mmax = istep;
     }
 }
@@ -196,7 +266,8 @@ static void transformColumns(float* buffer, int32_t width, int32_t height, int32
         fft1d(column, height, direction);
         for (int32_t v = 0; v < height; ++v) {
             float re = column[2 * v], im = column[2 * v + 1];
-            if (direction > 0) re = float(re / real(height)), im = float(im / real(height));
+            // Dividing by a power of two is exact in double as in extended.
+            if (direction > 0) re = float(double(re) / height), im = float(double(im) / height);
             buffer[2 * (v * width + u)] = re;
             buffer[2 * (v * width + u) + 1] = im;
         }
@@ -208,7 +279,7 @@ static void transformRows(float* buffer, int32_t width, int32_t height, int32_t 
         float* row = buffer + 2 * v * width;
         fft1d(row, width, direction);
         if (direction > 0)
-            for (int32_t i = 0; i < 2 * width; ++i) row[i] = float(row[i] / real(width));
+            for (int32_t i = 0; i < 2 * width; ++i) row[i] = float(double(row[i]) / width);
     }
 }
 
@@ -217,21 +288,41 @@ int32_t fftFilterGaussian(float* buffer, int32_t width, int32_t height, float si
     if (!isPowerOfTwo(width) || !isPowerOfTwo(height)) return 0;
     transformColumns(buffer, width, height, -1, columnScratch);
     transformRows(buffer, width, height, -1);
-    float denomX = float(real(sigmaX) * sigmaX * -2.0L);
-    float denomY = float(real(sigmaY) * sigmaY * -2.0L);
+    float denomX = float(real(sigmaX) * sigmaX * -real(2.0));
+    float denomY = float(real(sigmaY) * sigmaY * -real(2.0));
     // The gain depends on the folded frequencies (fu, fv) alone: rows v and
     // height - v share one row of gains, columns u and width - u one gain.
+    // Each product is the float of c * gain with the extended gain; the
+    // double estimate (its exponent within 2^-51 |arg|, exp within an ulp)
+    // settles nearly all of them, and below e^-800 every product is a
+    // signed zero. The extended gain is computed only where one is not.
     for (int32_t fv = 0; fv <= height / 2; ++fv) {
         for (int32_t fu = 0; fu <= width / 2; ++fu) {
-            real gain = expl(real(fu * fu) / denomX + real(fv * fv) / denomY);
+            double argument = double(fu * fu) / denomX + double(fv * fv) / denomY;
+            double estimate = exp(argument);
+            double relative = 0x1p-45 * (1 + std::fabs(argument));
+            bool vanishing = argument < -800;
+            bool known = false;
+            real gain = 0;
             int32_t rows[2] = {fv, height - fv}, columns[2] = {fu, width - fu};
             for (int32_t i = 0; i < 2; ++i) {
                 if (rows[i] >= height || (i == 1 && rows[1] == rows[0])) continue;
                 for (int32_t j = 0; j < 2; ++j) {
                     if (columns[j] >= width || (j == 1 && columns[1] == columns[0])) continue;
                     float* c = buffer + 2 * (rows[i] * width + columns[j]);
-                    c[0] = float(c[0] * gain);
-                    c[1] = float(c[1] * gain);
+                    for (int32_t h = 0; h < 2; ++h) {
+                        float v;
+                        double product = c[h] * estimate;
+                        if (vanishing && std::isfinite(c[h])) {
+                            v = c[h] * 0.0f;
+                        } else if (!(estimate >= 0x1p-900 &&
+                                     settledFloat(product, std::fabs(product) * relative, &v))) {
+                            if (!known) gain = extendedExp(real(fu * fu) / denomX + real(fv * fv) / denomY);
+                            known = true;
+                            v = float(c[h] * gain);
+                        }
+                        c[h] = v;
+                    }
                 }
             }
         }

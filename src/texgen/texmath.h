@@ -4,14 +4,18 @@
 // coordinates, RGB<->HSV and a Gaussian low-pass through a 2-D FFT.
 //
 // Every routine is a pure function of its arguments, so the same script
-// always yields the same textures. Real arithmetic is x87 extended precision
-// (`real`, 64-bit mantissa) with the long double maths functions; values the
+// always yields the same textures on every machine. Real arithmetic is the
+// extended format (`real`, a 64-bit significand; texgen/extended.h) with the
+// project's own transcendental functions (texgen/extended_math.h); values the
 // texture operations call "single" are rounded to float where they are stored.
 #pragma once
 
 #include <cstdint>
 
-using real = long double;
+#include "texgen/extended.h"
+#include "texgen/extended_math.h"
+
+using real = Extended;
 
 // Channel access on a 0xAARRGGBB word.
 inline int32_t redOf(uint32_t c) { return int32_t((c >> 16) & 255); }
@@ -45,8 +49,8 @@ inline int32_t truncClamp(real v) {
 
 // trunc(v) toward zero as a 32-bit integer; values beyond the range saturate.
 inline int32_t truncInt(real v) {
-    if (!(v > -2147483648.0L)) return v != v ? 0 : INT32_MIN;
-    if (v >= 2147483647.0L) return INT32_MAX;
+    if (!(v > -real(2147483648.0))) return v != v ? 0 : INT32_MIN;
+    if (v >= real(2147483647.0)) return INT32_MAX;
     return truncSmall(v);
 }
 
@@ -93,7 +97,7 @@ real hashReal(int32_t a, int32_t b);
 int32_t hashInt(int32_t a);
 real cosineLerp(real a, real b, real t);
 // a (1 - f) + b f: cosineLerp with its weight f = cosineWeight(t) given.
-inline real weightedLerp(real a, real b, real f) { return a * (1.0L - f) + b * f; }
+inline real weightedLerp(real a, real b, real f) { return a * (real(1.0) - f) + b * f; }
 // One octave of value noise: lattice spacing `cell`, wrapping at `size`,
 // pattern chosen by the offsets p and q. Inputs x and y are 0 .. size - 1.
 real valueNoise(int32_t x, int32_t y, int32_t size, int32_t cell, int32_t p, int32_t q);

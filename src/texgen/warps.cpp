@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-static int32_t toFixed(real v) { return truncInt(v * 65536.0L); }
+static int32_t toFixed(real v) { return truncInt(v * real(65536.0)); }
 
 // trunc toward zero of a double, saturating like truncInt.
 static int32_t fixedOf(double v) {
@@ -21,8 +21,8 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
     double dxOfD[256], dyOfD[256];
     for (int32_t a = 0; a < 256; ++a) {
         real angle = real(a) * 0.02463994238109804;  // 2 pi / 255
-        dxOf[a] = real(amount) * cosl(angle);
-        dyOf[a] = real(amount) * sinl(angle);
+        dxOf[a] = real(amount) * extendedCos(angle);
+        dyOf[a] = real(amount) * extendedSin(angle);
         dxOfD[a] = double(dxOf[a]), dyOfD[a] = double(dyOf[a]);
     }
     real s1[256], s2[256];
@@ -36,7 +36,7 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
         for (int32_t x = 0; x < 256; ++x) {
             double e = (sineFieldEstimateAt(estimate, x, y) + 2.0) * 64.0;
             int32_t a = clearOfWholeNumbers(e) ? int32_t(e) & 255
-                                               : truncInt((sineFieldSum(x, y, p, s1[y], s2[x]) + 2.0L) * 64.0L) & 255;
+                                               : truncInt((sineFieldSum(x, y, p, s1[y], s2[x]) + real(2.0)) * real(64.0)) & 255;
             // The 16.16 position from doubles wherever its truncation is
             // settled (the estimate is within 1e-10 of the extended value).
             int32_t X, Y;
@@ -49,40 +49,52 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
 }
 
 // The angle depends on the distance from the centre alone: its cosine and
-// sine are computed once per squared distance d2 < 128^2 (inside the circle)
-// and kept in scratch buffers 1 and 2.
+// sine are estimated in double precision once per squared distance d2 <
+// 128^2 (inside the circle), and computed in extended precision only for
+// the distances whose positions the estimate does not settle; both are kept
+// in scratch buffers 1 and 2.
 void swirl(TextureLayer* target, float twist) {
     uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
     constexpr int32_t inside = 128 * 128;
     real* cosOf = reinterpret_cast<real*>(textureWork.scratch[1]);
     real* sinOf = reinterpret_cast<real*>(textureWork.scratch[2]);
-    double* cosOfD = reinterpret_cast<double*>(cosOf + inside);  // the same as doubles
+    double* cosOfD = reinterpret_cast<double*>(cosOf + inside);
     double* sinOfD = reinterpret_cast<double*>(sinOf + inside);
-    static uint8_t known[inside];
+    static uint8_t known[inside];  // bit 0: the estimate, bit 1: the extended values
     memset(known, 0, sizeof known);
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) {
             int32_t d2 = (x - 128) * (x - 128) + (y - 128) * (y - 128);
-            real c = 1, s = 0;  // outside the circle the angle is 0
-            double cd = 1, sd = 0;
+            double cd = 1, sd = 0;  // outside the circle the angle is 0
             if (d2 < inside) {
-                if (!known[d2]) {
-                    real r = sqrtl(real(d2)) * 0.0078125L;
-                    real theta = (1.0L - r) * twist;
-                    cosOf[d2] = cosl(theta), sinOf[d2] = sinl(theta);
-                    cosOfD[d2] = double(cosOf[d2]), sinOfD[d2] = double(sinOf[d2]);
-                    known[d2] = 1;
+                if (!(known[d2] & 1)) {
+                    double theta = (1.0 - sqrt(double(d2)) * 0.0078125) * twist;
+                    cosOfD[d2] = cos(theta), sinOfD[d2] = sin(theta);
+                    known[d2] |= 1;
                 }
-                c = cosOf[d2], s = sinOf[d2];
                 cd = cosOfD[d2], sd = sinOfD[d2];
             }
             // The 16.16 position from doubles wherever its truncation is
             // settled (the estimate is within 1e-8 of the extended value).
             double xd = x - 127.5, yd = y - 127.5;
-            real xc = x - 127.5L, yc = y - 127.5L;
-            int32_t X, Y;
-            if (!settledTrunc((xd * cd + yd * sd + 127.5) * 65536.0, &X)) X = toFixed(xc * c + yc * s + 127.5L);
-            if (!settledTrunc((xd * sd - yd * cd + 127.5) * 65536.0, &Y)) Y = toFixed(xc * s - yc * c + 127.5L);
+            int32_t X = 0, Y = 0;
+            bool settledX = settledTrunc((xd * cd + yd * sd + 127.5) * 65536.0, &X);
+            bool settledY = settledTrunc((xd * sd - yd * cd + 127.5) * 65536.0, &Y);
+            if (!settledX || !settledY) {
+                real c = 1, s = 0;
+                if (d2 < inside) {
+                    if (!(known[d2] & 2)) {
+                        real r = extendedSqrt(real(d2)) * real(0.0078125);
+                        real theta = (real(1.0) - r) * twist;
+                        cosOf[d2] = extendedCos(theta), sinOf[d2] = extendedSin(theta);
+                        known[d2] |= 2;
+                    }
+                    c = cosOf[d2], s = sinOf[d2];
+                }
+                real xc = x - real(127.5), yc = y - real(127.5);
+                if (!settledX) X = toFixed(xc * c + yc * s + real(127.5));
+                if (!settledY) Y = toFixed(xc * s - yc * c + real(127.5));
+            }
             result[y * 256 + x] = sampleBilinear(X, Y, target->texels);
         }
     memcpy(target->texels, result, layerBytes);
@@ -103,8 +115,8 @@ void plasmaWarp(TextureLayer* target, float angleScale, float amount) {
     // the same 16.16 positions without the x87.
     auto exactInDouble = [](float d) { return d == 0 || std::fabs(d) >= 0x1p-21f; };
     for (int32_t i = 0; i < 256; ++i) {
-        dxTable[i] = float(-amount * sinl(real(i) / angleScale));
-        dyTable[i] = float(amount * cosl(real(i) / angleScale));
+        dxTable[i] = float(-amount * extendedSin(real(i) / angleScale));
+        dyTable[i] = float(amount * extendedCos(real(i) / angleScale));
         dxInDouble[i] = exactInDouble(dxTable[i]);
         dyInDouble[i] = exactInDouble(dyTable[i]);
     }

@@ -42,7 +42,7 @@ TEST_F(Operations, CloudNoiseFollowsValueNoise) {
     cloudNoise(target(), colours, cells, amps, 0, 0, zeros);
     for (int y = 0; y < 256; y += 3)
         for (int x = 0; x < 256; x += 5)
-            ASSERT_EQ(at(x, y), uint32_t(255 * valueNoise(x, y, 256, 64, 200, 1000))) << x << "," << y;
+            ASSERT_EQ(at(x, y), uint32_t(truncInt(255 * valueNoise(x, y, 256, 64, 200, 1000)))) << x << "," << y;
 
     // All four octaves, with the wave flag and with both flags, against the
     // formula.
@@ -55,8 +55,8 @@ TEST_F(Operations, CloudNoiseFollowsValueNoise) {
                 real n[4];
                 for (int k = 0; k < 4; ++k) {
                     n[k] = valueNoise(x, y, 256, cells[k], offsets[k][0], offsets[k][1]) * amps4[k];
-                    n[k] = (cosl(2.0L * freqs[k] * n[k] * real(3.141592654)) + 1.0L) * amps4[k] * 0.5L;
-                    if (shape) n[k] = std::max(0.0L, (1.0L - powl(0.5L, n[k] - real(0.36))) * 5.0L);
+                    n[k] = (extendedCos(real(2.0) * freqs[k] * n[k] * real(3.141592654)) + real(1.0)) * amps4[k] * real(0.5);
+                    if (shape) n[k] = std::max(real(0.0), (real(1.0) - extendedPow(real(0.5), n[k] - real(0.36))) * real(5.0));
                 }
                 int32_t c[3];
                 for (int ch = 0; ch < 3; ++ch) {
@@ -78,13 +78,13 @@ TEST_F(Operations, CloudNoiseFollowsValueNoise) {
 real referenceRatio(const std::vector<std::pair<float, float>>& points, int x, int y) {
     float smallest = 1e8f, largest = 0;
     for (auto [px, py] : points) {
-        real dx = std::min({fabsl(real(px) - x), fabsl(real(px) - 256 - x), fabsl(real(px) + 256 - x)});
-        real dy = std::min({fabsl(real(py) - y), fabsl(real(py) - 256 - y), fabsl(real(py) + 256 - y)});
+        real dx = std::min({extendedAbs(real(px) - x), extendedAbs(real(px) - 256 - x), extendedAbs(real(px) + 256 - x)});
+        real dy = std::min({extendedAbs(real(py) - y), extendedAbs(real(py) - 256 - y), extendedAbs(real(py) + 256 - y)});
         float d2 = float(dx * dx + dy * dy);
         smallest = std::min(smallest, d2);
         largest = std::max(largest, d2);
     }
-    return sqrtl(smallest) / sqrtl(largest);
+    return extendedSqrt(smallest) / extendedSqrt(largest);
 }
 
 TEST_F(Operations, CellNoiseIsNearOverFarTimesTint) {
@@ -98,8 +98,8 @@ TEST_F(Operations, CellNoiseIsNearOverFarTimesTint) {
         for (int i = 0; i < nA; ++i) a.push_back({float(real(hashInt(i)) * unit), float(real(hashInt(nA + 3 * i)) * unit)});
         for (int j = 0; j < nB; ++j)
             b.push_back({float(real(hashInt(301 + 3 * j)) * unit), float(real(hashInt(3 * nB + 1431 + 7 * j)) * unit)});
-        const int kA[3] = {int(255 * real(3.24f)), int(128 * real(3.24f)), int(64 * real(3.24f))};
-        const int kB[3] = {int(32 * real(1.12f)), int(64 * real(1.12f)), int(255 * real(1.12f))};
+        const int kA[3] = {truncInt(255 * real(3.24f)), truncInt(128 * real(3.24f)), truncInt(64 * real(3.24f))};
+        const int kB[3] = {truncInt(32 * real(1.12f)), truncInt(64 * real(1.12f)), truncInt(255 * real(1.12f))};
         for (int y = 0; y < 256; y += 13)
             for (int x = 0; x < 256; x += 11) {
                 real tA = referenceRatio(a, x, y), tB = referenceRatio(b, x, y);
@@ -132,8 +132,8 @@ TEST_F(Operations, FlareGlowOnly) {
     int previous = 256;
     for (int x = 128; x < 256; x += 8) {
         int v = blueOf(at(x, 128));
-        float r = float(0.5L * (x - 128) + real(0.00001));
-        EXPECT_EQ(v, std::min(255, int(255 * (1.35L * expl(-0.00175f * (real(r) * r))))));
+        float r = float(real(0.5) * (x - 128) + real(0.00001));
+        EXPECT_EQ(v, std::min(255, truncInt(255 * (real(1.35) * extendedExp(-0.00175f * (real(r) * r))))));
         EXPECT_LE(v, previous);
         previous = v;
     }
@@ -210,7 +210,7 @@ TEST_F(Operations, BoxBlurRadii) {
     for (float radius : {5.5f, 128.5f, 130.7f, 200.5f}) {
         std::copy(input.begin(), input.end(), layer(0));
         boxBlur(target(), radius);
-        int n = int(floorl(real(radius) - 0.5L));
+        int n = truncInt(extendedFloor(real(radius) - real(0.5)));
         for (auto [x, y] : {std::pair{0, 0}, std::pair{77, 201}, std::pair{255, 3}}) {
             int64_t sum[3] = {};
             for (int j = -n; j < n; ++j)
@@ -315,8 +315,8 @@ TEST_F(Operations, HsvAdjust) {
     // Grey: scaled when the hue is kept; unscaled when it is turned (the
     // outputs of the conversion stay unwritten).
     float grey = float(100 * real(byteToUnit));
-    uint32_t scaled = uint32_t(real(float(real(grey) * 0.5f)) * 255) * 0x010101u;
-    uint32_t kept = uint32_t(real(grey) * 255) * 0x010101u;
+    uint32_t scaled = uint32_t(truncInt(real(float(real(grey) * 0.5f)) * 255)) * 0x010101u;
+    uint32_t kept = uint32_t(truncInt(real(grey) * 255)) * 0x010101u;
     ASSERT_NE(scaled, kept);
     fillLayer(0, 0x646464);
     hsvAdjust(target(), 0, 1, 0.5f);

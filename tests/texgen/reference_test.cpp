@@ -21,23 +21,23 @@ int channel(uint32_t c, int ch) { return int(c >> (16 - 8 * ch) & 255); }
 // t1 + t2 + 2 of the sine field, in extended precision throughout.
 real sineFieldPlus2(int x, int y, const float p[6]) {
     const real pi = 3.14159265359;
-    real s1 = 2 * sinl(pi * y / p[5] + 8), s2 = 2 * sinl(pi * x / p[2] + 8);
-    real t1 = sinl(pi * (real(x) / p[0] + real(y) / p[1]) + s2 + 4);
-    real t2 = sinl(pi * (real(x) / p[3] + real(y) / p[4]) + s1 + 4);
+    real s1 = 2 * extendedSin(pi * y / p[5] + 8), s2 = 2 * extendedSin(pi * x / p[2] + 8);
+    real t1 = extendedSin(pi * (real(x) / p[0] + real(y) / p[1]) + s2 + 4);
+    real t2 = extendedSin(pi * (real(x) / p[3] + real(y) / p[4]) + s1 + 4);
     return t1 + t2 + 2;
 }
 
 uint32_t flareTexel(const FlareParams& f, int x, int y) {
     int dx = x - f.cx, dy = y - f.cy;
-    float r = float(0.5L * sqrtl(real(dx * dx + dy * dy)) + real(0.00001));
-    real glow = real(f.glowGain) * real(1.35) * expl(-f.glowFalloff * (real(r) * r));
-    real halo = real(f.haloGain) * expl(-f.haloFalloff * real(r));
+    float r = float(real(0.5) * extendedSqrt(real(dx * dx + dy * dy)) + real(0.00001));
+    real glow = real(f.glowGain) * real(1.35) * extendedExp(-f.glowFalloff * (real(r) * r));
+    real halo = real(f.haloGain) * extendedExp(-f.haloFalloff * real(r));
     real ring = 0;
     if (real(f.ringRadius) - f.ringWidth <= r && r <= real(f.ringRadius) + f.ringWidth) {
-        real u = fabsl(real(r) - f.ringRadius) / f.ringWidth;
-        ring = (1 - (3 - 2 * u) * (u * u)) * f.ringGain * 0.5L;
+        real u = extendedAbs(real(r) - f.ringRadius) / f.ringWidth;
+        ring = (1 - (3 - 2 * u) * (u * u)) * f.ringGain * real(0.5);
     }
-    real n = angularNoise(atan2l(real(dx), real(dy)) * f.rayCount);
+    real n = angularNoise(extendedAtan2(real(dx), real(dy)) * f.rayCount);
     real rays = n * n * f.rayGain / (real(0.075) * r + 1);
     int c[3];
     for (int ch = 0; ch < 3; ++ch)
@@ -66,11 +66,11 @@ TEST_F(Reference, Swirl) {
     swirl(&textureLayers[0], 3.3f);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            real r = sqrtl(real((x - 128) * (x - 128) + (y - 128) * (y - 128))) * 0.0078125L;
+            real r = extendedSqrt(real((x - 128) * (x - 128) + (y - 128) * (y - 128))) * real(0.0078125);
             real theta = r < 1 ? (1 - r) * real(3.3f) : 0;
-            real xc = x - 127.5L, yc = y - 127.5L;
-            int X = truncInt((xc * cosl(theta) + yc * sinl(theta) + 127.5L) * 65536);
-            int Y = truncInt((xc * sinl(theta) - yc * cosl(theta) + 127.5L) * 65536);
+            real xc = x - real(127.5), yc = y - real(127.5);
+            int X = truncInt((xc * extendedCos(theta) + yc * extendedSin(theta) + real(127.5)) * 65536);
+            int Y = truncInt((xc * extendedSin(theta) - yc * extendedCos(theta) + real(127.5)) * 65536);
             ASSERT_EQ(at(x, y), sampleBilinear(X, Y, input.data())) << x << "," << y;
         }
 }
@@ -85,7 +85,7 @@ TEST_F(Reference, SineWarp) {
         for (int x = 0; x < 256; ++x) {
             int a = truncInt(sineFieldPlus2(x, y, p) * 64) & 255;
             real angle = a * real(0.02463994238109804);
-            int X = truncInt((x + amount * cosl(angle)) * 65536), Y = truncInt((y + amount * sinl(angle)) * 65536);
+            int X = truncInt((x + amount * extendedCos(angle)) * 65536), Y = truncInt((y + amount * extendedSin(angle)) * 65536);
             ASSERT_EQ(at(x, y), sampleBilinear(X, Y, input.data())) << x << "," << y;
         }
 }
@@ -214,7 +214,7 @@ TEST_F(Reference, PlasmaWarp) {
     for (int y = 0; y < 256; y += 2)
         for (int x = 0; x < 256; ++x) {
             int t = y * 256 + x;
-            float dx = float(-51.2f * sinl(real(B[t]) / 192.0f)), dy = float(51.2f * cosl(real(C[t]) / 192.0f));
+            float dx = float(-51.2f * extendedSin(real(B[t]) / 192.0f)), dy = float(51.2f * extendedCos(real(C[t]) / 192.0f));
             int X = truncInt((real(dx) + x) * 65536), Y = truncInt((real(dy) + y) * 65536);
             ASSERT_EQ(at(x, y), sampleBilinear(X, Y, input.data())) << x << "," << y;
         }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -20,31 +22,31 @@ int64_t referenceHash(int64_t value) {
 
 TEST(Hash, KnownValuesAndWrapAround) {
     EXPECT_EQ(hashInt(0), 1376312589);
-    EXPECT_EQ(hashReal(0, 0), 1.0L - 1376312589.0L / 1073741824.0L);
+    EXPECT_EQ(hashReal(0, 0), real(1.0) - real(1376312589.0) / real(1073741824.0));
     EXPECT_NEAR(double(hashReal(0, 0)), -0.28179, 1e-5);
     const int32_t values[] = {1, -1, 7, 57, 1000, 123456789, INT32_MAX, INT32_MIN};
     for (int32_t a : values) {
         EXPECT_EQ(hashInt(a), referenceHash(58 * int64_t(a))) << a;
         for (int32_t b : values) {
             real h = hashReal(a, b);
-            EXPECT_EQ(h, 1.0L - real(referenceHash(int64_t(a) + 57 * int64_t(b))) / 1073741824.0L) << a << "," << b;
-            EXPECT_GT(h, -1.0L);
-            EXPECT_LE(h, 1.0L);
+            EXPECT_EQ(h, real(1.0) - real(referenceHash(int64_t(a) + 57 * int64_t(b))) / real(1073741824.0)) << a << "," << b;
+            EXPECT_GT(h, -real(1.0));
+            EXPECT_LE(h, real(1.0));
         }
     }
 }
 
 TEST(Truncation, TowardZeroWithoutX87Conversions) {
     // Values within 2^-22 below an integer round up to it as doubles.
-    const real justBelow3 = 3.0L - 0x1p-40L, justAboveMinus3 = -3.0L + 0x1p-40L;
+    const real justBelow3 = real(3.0) - real(0x1p-40), justAboveMinus3 = -real(3.0) + real(0x1p-40);
     const struct {
         real v;
         int32_t trunc, clamped;
     } cases[] = {
-        {0, 0, 0},           {0.999999L, 0, 0},      {justBelow3, 2, 2},          {3, 3, 3},
-        {2.5L, 2, 2},        {-0.5L, 0, 0},          {justAboveMinus3, -2, 0},    {-3, -3, 0},
-        {254.9999999999L, 254, 254}, {255, 255, 255}, {1e12L, INT32_MAX, 255},  {-1e12L, INT32_MIN, 0},
-        {2147483646.75L, 2147483646, 255}, {-2147483647.75L, -2147483647, 0},
+        {0, 0, 0},           {real(0.999999), 0, 0},      {justBelow3, 2, 2},          {3, 3, 3},
+        {real(2.5), 2, 2},        {-real(0.5), 0, 0},          {justAboveMinus3, -2, 0},    {-3, -3, 0},
+        {real(254.9999999999), 254, 254}, {255, 255, 255}, {real(1e12), INT32_MAX, 255},  {-real(1e12), INT32_MIN, 0},
+        {real(2147483646.75), 2147483646, 255}, {-real(2147483647.75), -2147483647, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(truncInt(c.v), c.trunc) << double(c.v);
@@ -72,15 +74,15 @@ TEST(ValueNoise, LatticePointsAndTiling) {
 
 TEST(ValueNoise, CosineLerpUsesTheShortPi) {
     // f = (1 - cos(t * 3.1415927)) * 0.5 with the double constant.
-    real f = (1.0L - cosl(0.25L * real(3.1415927))) * 0.5L;
-    EXPECT_EQ(cosineLerp(0, 1, 0.25L), 0 * (1 - f) + f);
-    EXPECT_EQ(cosineLerp(2, 2, 0), 2.0L);
+    real f = (real(1.0) - extendedCos(real(0.25) * real(3.1415927))) * real(0.5);
+    EXPECT_EQ(cosineLerp(0, 1, real(0.25)), 0 * (1 - f) + f);
+    EXPECT_EQ(cosineLerp(2, 2, 0), real(2.0));
 }
 
 TEST(AngularNoise, InterpolatesHashesOfNeighbouringIntegers) {
-    EXPECT_EQ(angularNoise(3.0L), real(float(hashReal(0, 3))));
-    real t = -2.75L;  // floor is -3
-    EXPECT_EQ(angularNoise(t), cosineLerp(float(hashReal(0, -3)), float(hashReal(0, -2)), 0.25L));
+    EXPECT_EQ(angularNoise(real(3.0)), real(float(hashReal(0, 3))));
+    real t = -real(2.75);  // floor is -3
+    EXPECT_EQ(angularNoise(t), cosineLerp(float(hashReal(0, -3)), float(hashReal(0, -2)), real(0.25)));
 }
 
 // Two texels side by side (and their copies below), every other texel 0.
@@ -130,7 +132,7 @@ TEST(Hsv, BlackGreyAndRoundTrips) {
     // ends the wrap (2^80 = 256 modulo 360).
     const struct {
         real hue, remainder;
-    } turns[] = {{760, 40}, {360.0L * 0x1p40L + 40, 40}, {-360.0L * 0x1p40L + 40, 40}, {0x1p80L, 256}};
+    } turns[] = {{760, 40}, {real(360.0) * real(0x1p40) + 40, 40}, {-real(360.0) * real(0x1p40) + 40, 40}, {real(0x1p80), 256}};
     for (const auto& t : turns) {
         float r0, g0, b0, r1 = 9, g1 = 9, b1 = 9;
         hsvToRgb(t.remainder, 1, 1, &r0, &g0, &b0);
@@ -142,7 +144,7 @@ TEST(Hsv, BlackGreyAndRoundTrips) {
 
     // Saturation 0 with a defined hue writes nothing.
     r = 0.25f, g = 0.5f, b = 0.75f;
-    hsvToRgb(40, 0, 0.6L, &r, &g, &b);
+    hsvToRgb(40, 0, real(0.6), &r, &g, &b);
     EXPECT_EQ(r, 0.25f);
     EXPECT_EQ(g, 0.5f);
     EXPECT_EQ(b, 0.75f);
@@ -210,6 +212,61 @@ TEST(Fft1d, MatchesTheDiscreteTransform) {
         }
         EXPECT_NEAR(data[2 * k], re, 1e-5) << k;
         EXPECT_NEAR(data[2 * k + 1], im, 1e-5) << k;
+    }
+}
+
+// The transform with every butterfly in extended precision, as the float
+// results are defined; fft1d takes double estimates where they settle the
+// float and must give the same bits.
+void referenceFft(float* data, int32_t count, int32_t direction) {
+    float* d = data - 1;
+    int32_t n = count << 1, j = 1;
+    for (int32_t i = 1; i < n; i += 2) {
+        if (j > i) std::swap(d[j], d[i]), std::swap(d[j + 1], d[i + 1]);
+        int32_t m = n >> 1;
+        while (m >= 2 && j > m) j -= m, m >>= 1;
+        j += m;
+    }
+    for (int32_t mmax = 2; n > mmax; mmax <<= 1) {
+        real theta = real(6.28318530717959) / real(mmax * direction);
+        real wtemp = extendedSin(real(0.5) * theta), wpr = -real(2) * wtemp * wtemp, wpi = extendedSin(theta);
+        real wr = 1, wi = 0;
+        for (int32_t m = 1; m < mmax; m += 2) {
+            for (int32_t i = m; i <= n; i += 2 * mmax) {
+                int32_t k = i + mmax;
+                real tempr = wr * d[k] - wi * d[k + 1], tempi = wr * d[k + 1] + wi * d[k];
+                d[k] = float(d[i] - tempr), d[k + 1] = float(d[i + 1] - tempi);
+                d[i] = float(d[i] + tempr), d[i + 1] = float(d[i + 1] + tempi);
+            }
+            wtemp = wr;
+            wr = wr * wpr - wi * wpi + wr;
+            wi = wi * wpr + wtemp * wpi + wi;
+        }
+    }
+}
+
+TEST(Fft1d, EstimatesGiveTheExtendedBits) {
+    std::mt19937 rng(16);
+    std::uniform_real_distribution<float> value(-300, 300);
+    // Random data, data of equal values (exact cancellations, signed zeros),
+    // denormal floats, and sizes with and without the twiddle table.
+    for (int32_t trial = 0; trial < 24; ++trial) {
+        int32_t count = trial < 20 ? 256 >> (trial % 4) : 512;
+        std::vector<float> data(2 * count);
+        for (int32_t i = 0; i < 2 * count; ++i) {
+            switch (trial % 5) {
+                case 0: data[i] = value(rng); break;
+                case 1: data[i] = float(int(value(rng)) / 50); break;
+                case 2: data[i] = i % 3 ? 0.0f : -0.0f; break;
+                case 3: data[i] = value(rng) * 1e-41f; break;
+                default: data[i] = i % 7 == 0 ? 1.0f : 0.0f; break;
+            }
+        }
+        std::vector<float> expected = data;
+        int32_t direction = trial % 2 ? 1 : -1;
+        fft1d(data.data(), count, direction);
+        referenceFft(expected.data(), count, direction);
+        ASSERT_EQ(memcmp(data.data(), expected.data(), data.size() * 4), 0) << trial;
     }
 }
 

@@ -1,0 +1,82 @@
+#!/bin/sh
+# Cross-builds kelvarin for another processor on Debian 12 and runs the whole
+# test suite there under qemu's user-mode emulator:
+#
+#   scripts/cross-test.sh aarch64      (64-bit ARM Linux)
+#
+# Installs what is missing first (the cross compiler, qemu-user and the
+# target's multiarch libraries, adding the target architecture to dpkg) when
+# run as root or with password-less sudo. The build goes to build-aarch64/
+# (or $CROSS_BUILD_DIR), with $CROSS_JOBS parallel jobs (default: all cores).
+#
+# The programs run with the target's multiarch libraries from /lib and /usr/lib
+# (libc6:arm64), not with `qemu-aarch64 -L` and the cross sysroot, where
+# qemu 7.2 hangs in pthread_create. CTest, the build-time tools and the tests
+# that start the project's programs go through the emulator. SDL2 is not
+# needed: the show window (kelvarin) is skipped, kelvarin-render and every
+# test are built. Tests that compare with ffmpeg, sox or libopenmpt skip
+# their peer checks when those are missing for the target, as on any machine.
+set -eu
+
+arch=${1:-}
+case "$arch" in
+  aarch64) debian_arch=arm64; triple=aarch64-linux-gnu ;;
+  *) echo "usage: scripts/cross-test.sh aarch64" >&2; exit 2 ;;
+esac
+
+cd "$(dirname "$0")/.."
+build=${CROSS_BUILD_DIR:-build-$arch}
+jobs=${CROSS_JOBS:-$(nproc)}
+
+as_root() {
+  if [ "$(id -u)" = 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo "$@"
+  else
+    return 1
+  fi
+}
+
+packages="g++-$triple qemu-user cmake ninja-build pkg-config \
+libc6:$debian_arch libstdc++6:$debian_arch libpng-dev:$debian_arch zlib1g-dev:$debian_arch \
+libgtest-dev:$debian_arch"
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing="$missing $p"
+  fi
+done
+if [ -n "$missing" ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx "$debian_arch"; then
+    as_root dpkg --add-architecture "$debian_arch" || {
+      echo "the $debian_arch cross test needs: dpkg --add-architecture $debian_arch; apt-get install$missing" >&2
+      exit 1
+    }
+  fi
+  if ! { as_root apt-get update &&
+         as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y \
+           --no-install-recommends $missing; }; then
+    echo "the $debian_arch cross test needs these Debian packages:$missing" >&2
+    exit 1
+  fi
+fi
+
+emulator=$(command -v "qemu-$arch")
+mkdir -p "$build"
+toolchain=$(cd "$build" && pwd)/toolchain.cmake
+cat > "$toolchain" <<EOF
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR $arch)
+set(CMAKE_CXX_COMPILER $triple-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE $triple)
+set(CMAKE_CROSSCOMPILING_EMULATOR $emulator)
+EOF
+
+# pkg-config sees only the target's libraries (no host SDL2 or libopenmpt).
+PKG_CONFIG_LIBDIR=/usr/lib/$triple/pkgconfig:/usr/share/pkgconfig
+export PKG_CONFIG_LIBDIR
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure
