@@ -17,7 +17,9 @@ void fillSdlDialogSlots(PlatformBackend& backend);   // the modal dialog
 void fillSdlAudioSlots(PlatformBackend& backend);
 void fillSdlTimerSlots(PlatformBackend& backend);
 
-bool onUserInterfaceThread();
+// True on the thread that installed SDL: the one that pumps its events and
+// owns its renderer.
+bool onSdlEventThread();
 // Makes a waiting SDL_WaitEvent on the user-interface thread return. At most
 // one wake event is queued at a time; takeWakeEvent (user-interface thread,
 // on receiving it) allows the next one. Callable from any thread.

@@ -25,7 +25,7 @@ void wake() {
 
 }  // namespace
 
-bool onUserInterfaceThread() { return SDL_ThreadID() == installation.userInterfaceThread; }
+bool onSdlEventThread() { return SDL_ThreadID() == installation.userInterfaceThread; }
 
 void nudgeUserInterface() {
     if (installation.wakePending.exchange(true)) return;
