@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xmrender: %s is not a module the player can play\n", argv[1]);
         return 1;
     }
+    const std::unique_ptr<Song, bool (*)(Song*)> freedAtReturn(song, freeSong);
 
     FILE* out = std::fopen(argv[2], "wb");
     if (!out) {

@@ -206,6 +206,8 @@ int main(int argc, char** argv) {
     HeadlessConfig config;
     config.failDisplay = o.failDisplay;
     config.failAudio = o.failAudio;
+    config.audioLostAtMs = o.audioLostAtMs;
+    config.audioReturns = o.audioReturns;
     config.quitAtMs = o.quitAtMs;
     config.dialogClicks = dialogClicks(o);
     config.frameObserver = onFrame;

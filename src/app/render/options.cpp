@@ -6,8 +6,8 @@
 const char* const renderUsage =
     "usage: kelvarin-render [--mode WxH[xBPP]] [--rate HZ] [--interlaced] [--no-cache] [--dir DIR]\n"
     "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav] [--video FILE.mp4]\n"
-    "                       [--until-ms MS] [--quit-at-ms MS] [--fail display|audio] [--stats FILE] [--quiet]\n"
-    "                       [--dump-textures DIR]\n";
+    "                       [--until-ms MS] [--quit-at-ms MS] [--fail display|audio|audio-at MS|audio-moves-at MS]\n"
+    "                       [--stats FILE] [--quiet] [--dump-textures DIR]\n";
 
 namespace {
 
@@ -104,7 +104,17 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             if (!needValue()) return false;
             if (std::strcmp(value, "display") == 0) o.failDisplay = true;
             else if (std::strcmp(value, "audio") == 0) o.failAudio = true;
-            else return bad("display or audio");
+            else if (std::strcmp(value, "audio-at") == 0 || std::strcmp(value, "audio-moves-at") == 0) {
+                // The sound device goes away at that virtual time; with
+                // audio-moves-at another default device is there to take over.
+                o.audioReturns = std::strcmp(value, "audio-moves-at") == 0;
+                option += std::string(" ") + value;
+                value = i + 1 < argc ? argv[i + 1] : nullptr;
+                if (!needValue()) return false;
+                if (!parseCount(value, 0, number)) return bad("milliseconds");
+                o.audioLostAtMs = number;
+            } else
+                return bad("display, audio, audio-at MS or audio-moves-at MS");
         } else {
             error = "unknown option: " + option;
             return false;
