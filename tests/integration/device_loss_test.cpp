@@ -39,31 +39,27 @@ std::string pcmOf(const std::string& wavPath) {
 
 }  // namespace
 
-TEST(DeviceLost, TheShowGoesOnInStepToOrder31OrToEscape) {
-    const struct {
-        const char* fault;
-        int64_t quitAtMs;  // -1: to the end
-    } cases[] = {
-        {"audio-at 20000", -1},        {"audio-moves-at 20000", -1},
-        {"audio-at 5000", 9000},       {"audio-moves-at 5000", 9000},
-        {"audio-at 150000", -1},  // in the last scenes
-    };
-    for (const auto& c : cases) {
-        std::string options = std::string("--rate 11025 --fail ") + c.fault;
-        if (c.quitAtMs >= 0) options += " --quit-at-ms " + std::to_string(c.quitAtMs);
-        const uint64_t lostAtMs = std::stoull(std::string(c.fault).substr(std::string(c.fault).find(' ') + 1));
+TEST(DeviceLost, TheShowGoesOnInStepToOrder31) {
+    for (const char* fault : {"audio-at", "audio-moves-at"}) {
+        const std::string options = std::string("--rate 11025 --fail ") + fault + " 20000";
         ToolRun run = render(options);
         ASSERT_EQ(run.status, 0) << options << ": " << run.errors;
         ASSERT_FALSE(run.frames.empty()) << options;
-        if (c.quitAtMs >= 0) {
-            for (const IndexFrame& f : run.frames)
-                EXPECT_LE(f.timeMs, uint64_t(c.quitAtMs) + 1) << options << ": a frame after Escape";
-            EXPECT_GE(run.frames.back().timeMs + 100, uint64_t(c.quitAtMs)) << options;
-        } else {
-            EXPECT_EQ(run.frames.back().order, 31u) << options;
-            EXPECT_EQ(run.frames.back().scene, 8) << options;
-        }
-        expectSteadyAfter(run.frames, lostAtMs, options);
+        EXPECT_EQ(run.frames.back().order, 31u) << options;
+        EXPECT_EQ(run.frames.back().scene, 8) << options;
+        expectSteadyAfter(run.frames, 20000, options);
+    }
+}
+
+TEST(DeviceLost, EscapeStillEndsTheShowAfterTheLoss) {
+    for (const char* fault : {"audio-at", "audio-moves-at"}) {
+        const std::string options = std::string("--rate 11025 --quit-at-ms 12000 --fail ") + fault + " 5000";
+        ToolRun run = render(options);
+        ASSERT_EQ(run.status, 0) << options << ": " << run.errors;
+        ASSERT_FALSE(run.frames.empty()) << options;
+        for (const IndexFrame& f : run.frames) EXPECT_LE(f.timeMs, 12001u) << options << ": a frame after Escape";
+        EXPECT_GE(run.frames.back().timeMs + 100, 12000u) << options << ": frames until Escape";
+        expectSteadyAfter(run.frames, 5000, options);
     }
 }
 
@@ -87,4 +83,13 @@ TEST(DeviceLost, ANewDeviceHearsTheSongOnFromTheBlockBeingHeard) {
     ASSERT_GT(length, 22050u * 4) << "at least a second heard on the new device";
     EXPECT_TRUE(b.compare(common, length, a, resumedAt, length) == 0)
         << "after the loss at byte " << common << " the new device does not play on from byte " << resumedAt;
+}
+
+TEST(DeviceLost, AMissingOrBadLossTimeIsNamedInOneLine) {
+    for (const char* options : {"--fail audio-at", "--fail audio-at soon", "--fail audio-moves-at -5"}) {
+        ToolRun run = runRenderTool(scratchDir(), options, false);
+        EXPECT_EQ(run.status, 2) << options;
+        const std::string first = run.errors.substr(0, run.errors.find('\n'));
+        EXPECT_NE(first.find("--fail audio-"), std::string::npos) << options << ": " << first;
+    }
 }

@@ -59,6 +59,7 @@ void translate(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
         if (fromShowWindow(event.button.windowID)) show.lastButtonDown = event.button.timestamp | 1;
         break;
+    case SDL_AUDIODEVICEREMOVED: noteSdlAudioDeviceRemoved(event.adevice); break;
     case SDL_WINDOWEVENT:
         if (!fromShowWindow(event.window.windowID)) break;
         switch (event.window.event) {
