@@ -17,13 +17,21 @@ jobs=${KLV_JOBS:-$(nproc)}
 builds=${KLV_SANITIZER_BUILDS:-$root}
 stages=${*:-asan tsan}
 
+# configure DIR FLAGS [TARGET...]: a -O1 build with the sanitizer flags, of
+# everything or of the targets named. The benchmarks are left out: they
+# time, they test nothing.
 configure() {
     dir=$1
     flags=$2
+    shift 2
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g -fno-omit-frame-pointer $flags" \
-        -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+    if [ $# -gt 0 ]; then
+        cmake --build "$dir" -j "$jobs" --target "$@"
+    else
+        cmake --build "$dir" -j "$jobs"
+    fi
 }
 
 run_asan() {
@@ -34,7 +42,8 @@ run_asan() {
 }
 
 run_tsan() {
-    configure "$builds/build-tsan" "-fsanitize=thread"
+    configure "$builds/build-tsan" "-fsanitize=thread" \
+        kelvarin kelvarin-render test_music test_music_startup test_shell test_shell_nop test_timeline test_integration
     export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
     # The tests whose code runs more than one thread: the audio output, the
     # shell's threads and shutdown, the clocks, the music start-up, and the

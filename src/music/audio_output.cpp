@@ -66,33 +66,10 @@ void turnRing(uint32_t blocks) {
                 out.waveBuffer + out.blockCount * samplesPerBlock);
     std::rotate(out.clockRing, out.clockRing + blocks, out.clockRing + out.blockCount);
 }
-}  // namespace
-
-bool audioOutputBusy() { return out.busy.load(); }
-
-bool audioOutputHolds(const Song* song) { return song && out.playingSong == song; }
-
-bool openAudioDevice(uint32_t mixRate) {
-    if (!streamCallbacksInstalled()) return false;
-    closeAudioDevice();
-    out.mixRate = mixRate;
-    const WAVEFORMATEX format = formatAt(mixRate);
-    HWAVEOUT device = nullptr;
-    if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
-    out.device.store(device);
-    out.inverseMixRate = 1.0f / float(mixRate);
-    out.blockFrames = blockFramesAt(mixRate);
-    out.ringFrames = (ringMilliseconds / blockMilliseconds) * out.blockFrames;
-    out.blockCount = out.ringFrames / out.blockFrames;
-    out.devicesLost = 0;
-    setMixRate(mixRate);
-    clearVoices();
-    return true;
-}
 
 // Ends the output thread (or the stand-in timer), stops the device reading
 // the ring and frees it.
-static void releaseRing() {
+void releaseRing() {
     endOutputThread();
     stopStandInTimer();
     free(out.mixAllocation);
@@ -112,6 +89,29 @@ static void releaseRing() {
     free(out.clockRing);
     out.clockRing = nullptr;
     out.playingSong = nullptr;
+}
+
+}  // namespace
+
+bool audioOutputBusy() { return out.busy.load(); }
+
+bool audioOutputHolds(const Song* song) { return song && out.playingSong == song; }
+
+bool openAudioDevice(uint32_t mixRate) {
+    if (!streamCallbacksInstalled()) return false;
+    closeAudioDevice();
+    out.mixRate = mixRate;
+    const WAVEFORMATEX format = formatAt(mixRate);
+    HWAVEOUT device = nullptr;
+    if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
+    out.device.store(device);
+    out.inverseMixRate = 1.0f / float(mixRate);
+    out.blockFrames = blockFramesAt(mixRate);
+    out.ringFrames = (ringMilliseconds / blockMilliseconds) * out.blockFrames;
+    out.blockCount = out.ringFrames / out.blockFrames;
+    setMixRate(mixRate);
+    clearVoices();
+    return true;
 }
 
 void closeAudioDevice() {
@@ -210,7 +210,6 @@ uint32_t playedBytes() {
 }
 
 void replaceLostDevice() {
-    ++out.devicesLost;
     HWAVEOUT lost = out.device.exchange(nullptr);
     if (lost) {
         waveOutReset(lost);

@@ -55,7 +55,6 @@ struct AudioOutput {
     // the milliseconds it has counted, which stand for the position.
     UINT standInTimer;
     std::atomic<uint32_t> standInMs;
-    uint32_t devicesLost;  // how often the device went away during this run
 };
 
 extern AudioOutput audioOutput;

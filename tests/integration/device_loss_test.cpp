@@ -40,6 +40,11 @@ std::string pcmOf(const std::string& wavPath) {
 }  // namespace
 
 TEST(DeviceLost, TheShowGoesOnInStepToOrder31) {
+    // In step: the show ends when it would have without the loss, give or
+    // take the 20 ms block heard again (and a poll's 5 ms).
+    ToolRun unbroken = render("--rate 11025");
+    ASSERT_EQ(unbroken.status, 0) << unbroken.errors;
+    ASSERT_FALSE(unbroken.frames.empty());
     for (const char* fault : {"audio-at", "audio-moves-at"}) {
         const std::string options = std::string("--rate 11025 --fail ") + fault + " 20000";
         ToolRun run = render(options);
@@ -47,6 +52,8 @@ TEST(DeviceLost, TheShowGoesOnInStepToOrder31) {
         ASSERT_FALSE(run.frames.empty()) << options;
         EXPECT_EQ(run.frames.back().order, 31u) << options;
         EXPECT_EQ(run.frames.back().scene, 8) << options;
+        EXPECT_GE(run.frames.back().timeMs, unbroken.frames.back().timeMs) << options;
+        EXPECT_LE(run.frames.back().timeMs, unbroken.frames.back().timeMs + 50) << options;
         expectSteadyAfter(run.frames, 20000, options);
     }
 }
