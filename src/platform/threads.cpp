@@ -69,10 +69,11 @@ DWORD WaitForSingleObject(HANDLE thread, DWORD milliseconds) {
     return WAIT_OBJECT_0;
 }
 
-// Only a thread that has been waited for may be closed: its backend part is
-// gone, and nothing refers to the record any more.
+// Only a thread that has been waited for (or terminated) may be closed: its
+// backend part is gone, and nothing refers to the record any more.
 BOOL CloseHandle(HANDLE thread) {
-    if (!thread || thread == currentThreadRecord() || !thread->finished.load()) return FALSE;
+    if (!thread || thread == currentThreadRecord() || !thread->finished.load() || thread->backendData)
+        return FALSE;
     delete thread;
     return TRUE;
 }

@@ -209,6 +209,7 @@ TEST_F(AudioOutputTest, AForcedEndFromAThreadBeingStoppedJoinsTheOutputThread) {
         HANDLE thread = CreateThread(nullptr, 0, playUntilStopped, reinterpret_cast<void*>(atStop), 0, nullptr);
         Sleep(200);
         EXPECT_GT(demoClock.elapsedMs.load(), 100u);
+        EXPECT_FALSE(CloseHandle(thread)) << "a running thread's record stays";
         TerminateThread(thread, 0);
         EXPECT_EQ(audioOutput.thread, nullptr) << "the output thread was joined and its record freed";
         EXPECT_EQ(audioOutput.playingSong, nullptr);
