@@ -50,11 +50,16 @@ run_tsan() {
     # render tool's short runs (its virtual threads hand a baton on), a lost
     # sound device among them. The whole-show runs are left to the other
     # stages: under this sanitizer each takes minutes.
-    ctest --test-dir "$builds/build-tsan" --output-on-failure -j "$jobs" -R "$tsan_tests"
-    tests/e2e/tsan_window.sh "$builds/build-tsan"
+    # Without address-space randomisation: kernels that randomise more bits
+    # than this compiler's thread sanitizer expects make it refuse to start.
+    $norandom ctest --test-dir "$builds/build-tsan" --output-on-failure -j "$jobs" -R "$tsan_tests"
+    $norandom tests/e2e/tsan_window.sh "$builds/build-tsan"
 }
 
 tsan_tests='^(AudioOutputTest|WindowProcedure|ConfigDialog|Program|MuteClock|Ticker|MusicStartup)\.|^DeviceLost\.(ANewDevice|Escape)|^RenderTool\.(Escape|Failures|AudioFile|SameOptions|Until)'
+
+norandom=
+if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; fi
 
 for stage in $stages; do
     case "$stage" in
