@@ -20,6 +20,7 @@ constexpr uint32_t blockMilliseconds = 20;
 constexpr uint32_t ringMilliseconds = 2000;  // 100 blocks
 constexpr uint32_t bytesPerFrame = 4;  // 16-bit stereo
 constexpr DWORD pollMilliseconds = 5;
+constexpr DWORD stopPollMilliseconds = 50;
 constexpr size_t mixBufferSlackBytes = 256;
 
 AudioOutput& out = audioOutput;
@@ -29,11 +30,14 @@ WAVEFORMATEX formatAt(uint32_t mixRate) {
 }
 
 // Ends the output thread, if one runs, waits for it and frees its record.
-// The wait is a real one even for a caller that is itself being stopped (the
-// worker at a forced end): the output thread ends at its next poll.
+// The thread ends at its next poll; the caller looks every 50 ms (so the
+// device plays on that long: the heard sound ends there), and a caller that
+// is itself being stopped, whose Sleep no longer waits, waits for the thread
+// itself.
 void endOutputThread() {
     if (!out.thread) return;
     out.stopRequest.store(true);
+    while (!out.threadExited.load() && !threadStopRequested()) Sleep(stopPollMilliseconds);
     WaitForSingleObject(out.thread, INFINITE);
     CloseHandle(out.thread);
     out.thread = nullptr;
@@ -147,6 +151,7 @@ bool startSong(Song* song) {
     waveOutWrite(device, &out.header, sizeof out.header);
     out.lastBytesPlayed = 0;
     out.stopRequest.store(false);
+    out.threadExited.store(false);
     out.thread = CreateThread(nullptr, 0, audioThreadMain, nullptr, 0, nullptr);
     SetThreadPriority(out.thread, THREAD_PRIORITY_TIME_CRITICAL);
     return true;
@@ -252,5 +257,6 @@ DWORD audioThreadMain(void*) {
         serviceRing(playedBytes());
         Sleep(pollMilliseconds);
     }
+    out.threadExited.store(true);
     return 0;
 }

@@ -32,7 +32,8 @@ static_assert(sizeof(BlockClockRecord) == 6);
 // One global record. The worker thread writes it while opening and starting;
 // afterwards the output thread alone fills blocks and, after a loss, replaces
 // the device; the worker touches the record again only after joining it.
-// stopRequest and busy are shared with the output thread by polling.
+// stopRequest, busy and threadExited are shared with the output thread by
+// polling.
 struct AudioOutput {
     std::atomic<HWAVEOUT> device;
     uint32_t mixRate;
@@ -50,7 +51,7 @@ struct AudioOutput {
     Song* playingSong;
     HANDLE thread;
     uint32_t lastBytesPlayed;  // the device position last seen by the output thread
-    std::atomic<bool> stopRequest, busy;
+    std::atomic<bool> stopRequest, busy, threadExited;
     // With no device after a loss: the 1 ms timer's id (0: none runs) and
     // the milliseconds it has counted, which stand for the position.
     UINT standInTimer;
