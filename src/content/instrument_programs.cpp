@@ -25,7 +25,6 @@ constexpr float cutoffHz(float f) { return f / 2000.0f; }    // filter cutoff cu
 constexpr float gainDb(float g) { return g / 50.0f; }        // filter gain curve values
 constexpr float filterQ(float q) { return q / 10.0f; }       // filter resonance curve values
 
-constexpr float noteC3 = 65.406395f;
 constexpr float noteC4 = 130.81279f;
 constexpr float noteCs4 = 138.59132f;
 

@@ -8,6 +8,7 @@
 #include "music/stream.h"
 #include "timeline/clock.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +17,7 @@ AudioOutput audioOutput;
 namespace {
 
 constexpr uint32_t blockMilliseconds = 20;
-constexpr uint32_t ringMilliseconds = 1000;  // the ring holds twice this: 100 blocks
+constexpr uint32_t ringMilliseconds = 2000;  // 100 blocks
 constexpr uint32_t bytesPerFrame = 4;  // 16-bit stereo
 constexpr DWORD pollMilliseconds = 5;
 constexpr DWORD stopPollMilliseconds = 50;
@@ -24,23 +25,32 @@ constexpr size_t mixBufferSlackBytes = 256;
 
 AudioOutput& out = audioOutput;
 
-void waitUntilOutsideFill() {
-    while (out.busy.load()) Sleep(1);
+WAVEFORMATEX formatAt(uint32_t mixRate) {
+    return WAVEFORMATEX{WAVE_FORMAT_PCM, 2, mixRate, mixRate * bytesPerFrame, bytesPerFrame, 16, 0};
 }
 
-// Ends the output thread, if one runs, and forgets its handle. A caller that
-// is itself being stopped cannot wait (its Sleep returns at once, so on the
-// virtual clock the output thread would never run again): it only asks, and
-// the thread ends at its next poll. Returns whether no thread runs.
-bool endOutputThread() {
+// Ends the output thread, if one runs, waits for it and frees its record.
+// The thread ends at its next poll; the caller looks every 50 ms (so the
+// device plays on that long: the heard sound ends there), and a caller that
+// is itself being stopped, whose Sleep no longer waits, waits for the thread
+// itself.
+void endOutputThread() {
+    if (!out.thread) return;
     out.stopRequest.store(true);
-    waitUntilOutsideFill();
-    if (out.thread) {
-        while (!out.threadExited.load() && !threadStopRequested()) Sleep(stopPollMilliseconds);
-        if (!out.threadExited.load()) return false;
-        out.thread = nullptr;
-    }
-    return true;
+    while (!out.threadExited.load() && !threadStopRequested()) Sleep(stopPollMilliseconds);
+    WaitForSingleObject(out.thread, INFINITE);
+    CloseHandle(out.thread);
+    out.thread = nullptr;
+}
+
+void stopStandInTimer() {
+    if (out.standInTimer == 0) return;
+    timeKillEvent(out.standInTimer);
+    out.standInTimer = 0;
+}
+
+void countStandInMillisecond(UINT, UINT, uintptr_t, uintptr_t, uintptr_t) {
+    out.standInMs.fetch_add(1, std::memory_order_relaxed);
 }
 
 void publish(const BlockClockRecord& record) {
@@ -50,6 +60,40 @@ void publish(const BlockClockRecord& record) {
 }
 
 bool stopRequested() { return out.stopRequest.load() || threadStopRequested(); }
+
+// Turns the ring left by `blocks` blocks: the sound and the clock records
+// of block `blocks` move to block 0, and the order of the song is kept.
+void turnRing(uint32_t blocks) {
+    if (blocks == 0) return;
+    const size_t samplesPerBlock = size_t(out.blockFrames) * 2;
+    std::rotate(out.waveBuffer, out.waveBuffer + blocks * samplesPerBlock,
+                out.waveBuffer + out.blockCount * samplesPerBlock);
+    std::rotate(out.clockRing, out.clockRing + blocks, out.clockRing + out.blockCount);
+}
+
+// Ends the output thread (or the stand-in timer), stops the device reading
+// the ring and frees it.
+void releaseRing() {
+    endOutputThread();
+    stopStandInTimer();
+    free(out.mixAllocation);
+    out.mixAllocation = nullptr;
+    out.mixBuffer = nullptr;
+    if (out.header.lpData) {
+        // The device stops reading the ring before it is freed, so that a
+        // later start cannot leave it playing freed memory.
+        HWAVEOUT device = out.device.load();
+        if (device) waveOutReset(device);
+        waveOutUnprepareHeader(device, &out.header, sizeof out.header);
+        out.header.dwFlags &= ~WHDR_PREPARED;
+        out.header.lpData = nullptr;
+        free(out.waveBuffer);
+        out.waveBuffer = nullptr;
+    }
+    free(out.clockRing);
+    out.clockRing = nullptr;
+    out.playingSong = nullptr;
+}
 
 }  // namespace
 
@@ -61,13 +105,13 @@ bool openAudioDevice(uint32_t mixRate) {
     if (!streamCallbacksInstalled()) return false;
     closeAudioDevice();
     out.mixRate = mixRate;
-    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, mixRate, mixRate * bytesPerFrame, bytesPerFrame, 16, 0};
+    const WAVEFORMATEX format = formatAt(mixRate);
     HWAVEOUT device = nullptr;
     if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
     out.device.store(device);
     out.inverseMixRate = 1.0f / float(mixRate);
     out.blockFrames = blockFramesAt(mixRate);
-    out.ringFrames = (ringMilliseconds / blockMilliseconds) * out.blockFrames * 2;
+    out.ringFrames = (ringMilliseconds / blockMilliseconds) * out.blockFrames;
     out.blockCount = out.ringFrames / out.blockFrames;
     setMixRate(mixRate);
     clearVoices();
@@ -75,13 +119,11 @@ bool openAudioDevice(uint32_t mixRate) {
 }
 
 void closeAudioDevice() {
-    // The output thread is ended first, so that it never asks a closed device
-    // for its position; should it still run, it finds no device from now on,
-    // and the device is closed only once it is outside its position query.
-    if (out.thread) endOutputThread();
+    // The output thread is ended first, so that nothing else uses the device
+    // (or the stand-in timer) while it is closed.
+    releaseRing();
     HWAVEOUT device = out.device.exchange(nullptr);
     if (!device) return;
-    while (out.querying.load()) Sleep(1);
     waveOutReset(device);
     waveOutClose(device);
 }
@@ -117,26 +159,7 @@ bool startSong(Song* song) {
 
 bool stopSong(Song* song) {
     if (!song) return false;
-    // A thread still running keeps its buffers: they are freed only when it
-    // has ended.
-    if (!endOutputThread()) return true;
-    free(out.mixAllocation);
-    out.mixAllocation = nullptr;
-    out.mixBuffer = nullptr;
-    if (out.header.lpData) {
-        // The device stops reading the ring before it is freed, so that a
-        // later start cannot leave it playing freed memory.
-        HWAVEOUT device = out.device.load();
-        if (device) waveOutReset(device);
-        waveOutUnprepareHeader(device, &out.header, sizeof out.header);
-        out.header.dwFlags &= ~WHDR_PREPARED;
-        out.header.lpData = nullptr;
-        free(out.waveBuffer);
-        out.waveBuffer = nullptr;
-    }
-    free(out.clockRing);
-    out.clockRing = nullptr;
-    out.playingSong = nullptr;
+    releaseRing();
     return true;
 }
 
@@ -176,24 +199,62 @@ void serviceRing(uint32_t bytesPlayed) {
     while (out.writeBlock != playingBlock) {
         out.busy.store(true);
         fillBlock();  // refills the block that has just been played
+        waveOutPublish(out.device.load());
         out.readBlock = out.readBlock + 1 == out.blockCount ? 0 : out.readBlock + 1;
         publish(out.clockRing[out.readBlock]);
         out.busy.store(false);
     }
 }
 
+uint32_t playedBytes() {
+    if (out.standInTimer != 0) {
+        const uint64_t frames = uint64_t(out.standInMs.load(std::memory_order_relaxed)) * out.mixRate / 1000;
+        return uint32_t(frames * bytesPerFrame);
+    }
+    return out.lastBytesPlayed;
+}
+
+void replaceLostDevice() {
+    HWAVEOUT lost = out.device.exchange(nullptr);
+    if (lost) {
+        waveOutReset(lost);
+        waveOutUnprepareHeader(lost, &out.header, sizeof out.header);
+        waveOutClose(lost);
+    }
+    // The block being heard (its record is the published clock) is played
+    // again from its start, the rest of the ring after it in song order: at
+    // most 20 ms heard twice, nothing skipped.
+    turnRing(out.readBlock);
+    out.writeBlock = out.readBlock = 0;
+    out.lastBytesPlayed = 0;
+
+    const WAVEFORMATEX format = formatAt(out.mixRate);
+    HWAVEOUT device = nullptr;
+    if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR) {
+        waveOutPrepareHeader(device, &out.header, sizeof out.header);
+        waveOutWrite(device, &out.header, sizeof out.header);
+        out.device.store(device);
+        return;
+    }
+    // No device at all: the timer counts the milliseconds a device would
+    // have played. Without a timer either, the polls count them (below).
+    out.standInMs.store(0);
+    out.standInTimer = timeSetEvent(1, 1, countStandInMillisecond, 0, TIME_PERIODIC);
+}
+
 DWORD audioThreadMain(void*) {
     while (!stopRequested()) {
-        // A closed device reports nothing: the position last seen stands, so
-        // no block is due. The flag goes up before the device is read, so
-        // closeAudioDevice sees it whenever this query uses the device.
-        out.querying.store(true);
         HWAVEOUT device = out.device.load();
-        MMTIME time{TIME_BYTES, 0};
-        if (device && waveOutGetPosition(device, &time, sizeof time) == MMSYSERR_NOERROR)
-            out.lastBytesPlayed = time.cb;
-        out.querying.store(false);
-        serviceRing(out.lastBytesPlayed);
+        if (device) {
+            MMTIME time{TIME_BYTES, 0};
+            if (waveOutGetPosition(device, &time, sizeof time) == MMSYSERR_NOERROR) out.lastBytesPlayed = time.cb;
+            else replaceLostDevice();
+        } else if (out.standInTimer == 0) {
+            // Neither device nor timer: each poll stands for its 5 ms.
+            const uint64_t frames = uint64_t(pollMilliseconds) * out.mixRate / 1000;
+            out.lastBytesPlayed += uint32_t(frames * bytesPerFrame);
+        }
+        serviceRing(playedBytes());
         Sleep(pollMilliseconds);
     }
     out.threadExited.store(true);

@@ -4,6 +4,12 @@
 // as the device reaches a block, publishes that block's clock record into
 // demoClock (timeline/clock.h). The whole ring is written ahead, so the
 // published clock is the song position at the end of the block being heard.
+//
+// When the device goes away (a headset unplugged), the output thread turns
+// the ring so that the block being heard comes first and plays it on the
+// default device, opened anew; when none opens, a 1 ms timer stands in for
+// the device's position and the ring is played in silence. Either way the
+// song, and with it the clock, goes on from where it was heard.
 #pragma once
 
 #include "platform/win.h"
@@ -23,11 +29,11 @@ struct BlockClockRecord {
 #pragma pack(pop)
 static_assert(sizeof(BlockClockRecord) == 6);
 
-constexpr uint32_t ringBlockCount = 100;
-
 // One global record. The worker thread writes it while opening and starting;
-// afterwards the output thread alone fills blocks. The three flags are shared
-// with the output thread by polling.
+// afterwards the output thread alone fills blocks and, after a loss, replaces
+// the device; the worker touches the record again only after joining it.
+// stopRequest, busy and threadExited are shared with the output thread by
+// polling.
 struct AudioOutput {
     std::atomic<HWAVEOUT> device;
     uint32_t mixRate;
@@ -46,7 +52,10 @@ struct AudioOutput {
     HANDLE thread;
     uint32_t lastBytesPlayed;  // the device position last seen by the output thread
     std::atomic<bool> stopRequest, busy, threadExited;
-    std::atomic<bool> querying;  // the output thread is asking the device for its position
+    // With no device after a loss: the 1 ms timer's id (0: none runs) and
+    // the milliseconds it has counted, which stand for the position.
+    UINT standInTimer;
+    std::atomic<uint32_t> standInMs;
 };
 
 extern AudioOutput audioOutput;
@@ -55,15 +64,15 @@ extern AudioOutput audioOutput;
 // not open (16-bit stereo PCM at mixRate). Sets the mixer's rate and clears
 // the voices.
 bool openAudioDevice(uint32_t mixRate);
-// Ends the output thread if one runs, then resets and closes the device.
-// Harmless when nothing is open.
+// Ends the output thread if one runs and waits for it, frees the ring, then
+// resets and closes the device. Harmless when nothing is open.
 void closeAudioDevice();
 // Playback from the start: the ring pre-filled (all 100 blocks), the looping
 // buffer written to the device, the output thread started at time-critical
 // priority. False for a null song.
 bool startSong(Song* song);
-// Ends the output thread (if any) once it is outside a block fill, stops the
-// device's looping buffer and frees the ring. False for a null song.
+// Ends the output thread (if any) and waits for it, stops the device's
+// looping buffer and frees the ring. False for a null song.
 bool stopSong(Song* song);
 
 // Mixes block writeBlock of the playing song and records its clock.
@@ -81,10 +90,17 @@ void mixSongFrames(Song* song, float* mix, uint32_t frames, float inverseMixRate
 // block played since the last poll and publishes the record of the block now
 // being heard.
 void serviceRing(uint32_t bytesPlayed);
+// The position the output thread goes by: the device's, or, after a loss
+// with no device to replace it, the stand-in timer's.
+uint32_t playedBytes();
+// What the output thread does when the device has stopped reporting a
+// position: closes it, turns the ring so that the block being heard comes
+// first, and plays it on a newly opened default device, or else starts the
+// stand-in timer from there.
+void replaceLostDevice();
 // The output thread: serviceRing every 5 ms until a stop request.
 DWORD audioThreadMain(void* parameter);
 // True while the output thread is inside a block fill.
 bool audioOutputBusy();
-// True while song is the one the output thread plays: after a stopSong that
-// could not end the thread (its caller was itself being stopped).
+// True while song is the one the output thread plays.
 bool audioOutputHolds(const Song* song);

@@ -42,6 +42,7 @@ bool assembleModuleImage(const uint8_t* stored, uint32_t storedSize) {
         at += 8 + uint64_t(length);
     }
     for (int i = 0; i < moduleInstrumentCount; ++i) sampleOffsetTable.offset[i] = readWord(stored + i * 4);
+    free(moduleImage.base);  // the image of an earlier load: no stream reads it any more
     moduleImage.base = image;
     moduleImage.size = imageSize;
     return true;

@@ -72,6 +72,7 @@ bool defaultFlip() { return false; }
 void defaultCloseDisplay() {}
 bool defaultOpenAudio(uint32_t) { return false; }
 void defaultPlayLoop(const uint8_t*, uint32_t) {}
+void defaultPublishAudio() {}
 bool defaultAudioPosition(uint32_t*) { return false; }
 void defaultResetAudio() {}
 void defaultCloseAudio() {}
@@ -104,6 +105,7 @@ const PlatformBackend defaultBackend = {
     defaultCloseDisplay,
     defaultOpenAudio,
     defaultPlayLoop,
+    defaultPublishAudio,
     defaultAudioPosition,
     defaultResetAudio,
     defaultCloseAudio,
@@ -148,6 +150,7 @@ void installBackend(const PlatformBackend& backend) {
     fill(b.closeDisplay, d.closeDisplay);
     fill(b.openAudio, d.openAudio);
     fill(b.playLoop, d.playLoop);
+    fill(b.publishAudio, d.publishAudio);
     fill(b.audioPosition, d.audioPosition);
     fill(b.resetAudio, d.resetAudio);
     fill(b.closeAudio, d.closeAudio);

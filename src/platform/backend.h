@@ -86,9 +86,13 @@ struct PlatformBackend {
     bool (*flip)();
     void (*closeDisplay)();
 
-    // Audio: one looping buffer of 16-bit stereo frames.
+    // Audio: one looping buffer of 16-bit stereo frames. publishAudio comes
+    // after each write into the playing buffer: a release that the device's
+    // own reader acquires before it copies. audioPosition is false once the
+    // device has gone away (or does not play).
     bool (*openAudio)(uint32_t rate);
     void (*playLoop)(const uint8_t* buffer, uint32_t bytes);
+    void (*publishAudio)();
     bool (*audioPosition)(uint32_t* bytesPlayed);
     void (*resetAudio)();
     void (*closeAudio)();

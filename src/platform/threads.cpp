@@ -62,6 +62,22 @@ BOOL TerminateThread(HANDLE thread, DWORD) {
     return TRUE;
 }
 
+DWORD WaitForSingleObject(HANDLE thread, DWORD milliseconds) {
+    if (!thread || thread == currentThreadRecord() || milliseconds != INFINITE) return WAIT_FAILED;
+    activeBackend().waitUntil(threadFinished, thread);
+    activeBackend().joinThread(thread);
+    return WAIT_OBJECT_0;
+}
+
+// Only a thread that has been waited for (or terminated) may be closed: its
+// backend part is gone, and nothing refers to the record any more.
+BOOL CloseHandle(HANDLE thread) {
+    if (!thread || thread == currentThreadRecord() || !thread->finished.load() || thread->backendData)
+        return FALSE;
+    delete thread;
+    return TRUE;
+}
+
 void Sleep(DWORD milliseconds) {
     if (threadStopRequested()) return;
     activeBackend().sleep(milliseconds);

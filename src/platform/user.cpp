@@ -37,7 +37,9 @@ struct UserState {
 UserState user;
 int stockBlackBrush;
 
-bool onUserInterfaceThread() {
+// True on the thread that created the popup, where its window procedure
+// runs (SendMessageA calls it directly there), and before any window exists.
+bool onWindowThread() {
     return !user.userInterfaceThread || user.userInterfaceThread == currentThreadRecord();
 }
 
@@ -272,7 +274,7 @@ void PostQuitMessage(int exitCode) {
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!window || window->destroyed) return 0;
-    if (onUserInterfaceThread()) return callProcedure(window, message, wParam, lParam);
+    if (onWindowThread()) return callProcedure(window, message, wParam, lParam);
     const PlatformBackend& backend = activeBackend();
     auto* sent = new SentMessage{window, message, wParam, lParam, 0, false, false, currentThreadRecord()};
     backend.layerLock();

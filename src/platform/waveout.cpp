@@ -41,9 +41,15 @@ MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, UINT) {
 MMRESULT waveOutGetPosition(HWAVEOUT device, MMTIME* time, UINT) {
     if (!device || !time) return MMSYSERR_ERROR;
     uint32_t bytes = 0;
-    if (device->playing && !activeBackend().audioPosition(&bytes)) return MMSYSERR_ERROR;
+    if (device->playing && !activeBackend().audioPosition(&bytes)) return MMSYSERR_NODRIVER;
     time->wType = TIME_BYTES;
     time->cb = bytes;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPublish(HWAVEOUT device) {
+    if (!device) return MMSYSERR_ERROR;
+    if (device->playing) activeBackend().publishAudio();
     return MMSYSERR_NOERROR;
 }
 

@@ -121,6 +121,14 @@ BOOL SetThreadPriority(HANDLE thread, int priority);
 // request that the thread polls (threadStopRequested), followed by a wait for
 // the thread to return: it never interrupts a thread inside displayLock.
 BOOL TerminateThread(HANDLE thread, DWORD exitCode);
+// Waits for a thread to return (the only wait the show makes on a thread,
+// so only INFINITE is supported); then CloseHandle frees its record. Unlike
+// Sleep, the wait holds even while the caller's own stop is requested.
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+DWORD WaitForSingleObject(HANDLE thread, DWORD milliseconds);
+BOOL CloseHandle(HANDLE thread);
 void Sleep(DWORD milliseconds);
 void InitializeCriticalSection(CRITICAL_SECTION* section);
 void EnterCriticalSection(CRITICAL_SECTION* section);
@@ -205,6 +213,7 @@ HRESULT DirectDrawCreate(const GUID* driver, IDirectDraw** directDraw, void* out
 // ---- waveform audio output (winmm) -----------------------------------------------
 constexpr MMRESULT MMSYSERR_NOERROR = 0;
 constexpr MMRESULT MMSYSERR_ERROR = 1;
+constexpr MMRESULT MMSYSERR_NODRIVER = 6;  // the device has gone (unplugged)
 constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
 constexpr DWORD CALLBACK_NULL = 0;
 constexpr WORD WAVE_FORMAT_PCM = 1;
@@ -247,9 +256,15 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, UINT size);
 // 0xFFFFFFFF it loops that one buffer until waveOutReset.
 MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, UINT size);
 // The byte position played since waveOutWrite; it keeps counting across loops.
+// MMSYSERR_NODRIVER once the device has gone away: it plays no more.
 MMRESULT waveOutGetPosition(HWAVEOUT device, MMTIME* time, UINT size);
 MMRESULT waveOutReset(HWAVEOUT device);
 MMRESULT waveOutClose(HWAVEOUT device);
+// Our addition: the show has finished writing new sound into the playing
+// looping buffer. A device that copies the buffer on a thread of its own
+// (the SDL callback) acquires what this releases before each copy, so it
+// never reads a block that is still being written without ordering.
+MMRESULT waveOutPublish(HWAVEOUT device);
 
 // ---- multimedia timer (winmm) ----------------------------------------------------
 constexpr UINT TIME_PERIODIC = 0x0001;

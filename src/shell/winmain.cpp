@@ -3,6 +3,7 @@
 #include "display/present.h"
 #include "scenes/scenes.h"
 #include "shell/settings.h"
+#include "timeline/clock.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,12 @@ namespace {
 
 // The shutdown after the message loop: the worker is stopped before any
 // display object is released (a stop request it polls, then a wait; never
-// while it holds displayLock), then the display is released.
+// while it holds displayLock), then the clock it may have left running (the
+// audio output thread, joined, and the sound device, or the mute timer) is
+// stopped and the display is released.
 void shutDown() {
     if (shellState.workerStarted) TerminateThread(shellState.workerThread, 0);
+    stopClock();
     releaseDisplay();
 }
 

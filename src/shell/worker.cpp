@@ -30,16 +30,10 @@ void reportAudioFailure() {
     audioFailed = true;
 }
 
-DWORD workerMain(void*) {
-    beginPhase("startup");
-    auto* bank = static_cast<uint8_t*>(std::calloc(textureBankBytes, 1));
-    if (!bank) {
-        // Nothing of the show can run without the bank; the other threads
-        // are left as they are.
-        std::fputs("error: not enough memory\n", stderr);
-        std::_Exit(1);
-    }
+namespace {
 
+// Every step after the dialog; the caller owns the texture bank.
+DWORD runShow(uint8_t* bank) {
     beginPhase("display");
     displayState.bytesPerPixel = settings.bitsPerPixel / 8;
     if (settings.width > 400) displayState.doubleWidth = 1;
@@ -87,4 +81,23 @@ DWORD workerMain(void*) {
     stopClock();
     SendMessageA(shellState.mainWindow, WM_CLOSE, 0, 0);
     return 1;
+}
+
+}  // namespace
+
+DWORD workerMain(void*) {
+    beginPhase("startup");
+    auto* bank = static_cast<uint8_t*>(std::calloc(textureBankBytes, 1));
+    if (!bank) {
+        // Nothing of the show can run without the bank; the other threads
+        // are left as they are.
+        std::fputs("error: not enough memory\n", stderr);
+        std::_Exit(1);
+    }
+    const DWORD result = runShow(bank);
+    // However the show ended (its end, a failure, a stop request), nothing
+    // reads the textures after the worker.
+    for (uint32_t*& slot : textureSlots) slot = nullptr;
+    std::free(bank);
+    return result;
 }

@@ -186,16 +186,14 @@ TEST_F(AudioOutputTest, TheDeviceHearsTheSongAndTheClockFollowsIt) {
 namespace {
 
 Song* stoppingSong;
-bool freedUnderTheOutput;
+bool freedAtStop;
 
 // Starts the song, then, once asked to end, does what the worker does at a
-// forced end: closing the device (stopClock) must return although it cannot
-// wait for the output thread, and freeing the song must leave it to the
-// thread that may still be mixing from it.
+// forced end: closing the device (stopClock) or freeing the song must end
+// the output thread and wait for it, although the caller's own Sleep no
+// longer waits.
 void closeAtStop() { closeAudioDevice(); }
-void freeAtStop() {
-    freedUnderTheOutput = freeSong(stoppingSong);
-}
+void freeAtStop() { freedAtStop = freeSong(stoppingSong); }
 
 DWORD playUntilStopped(void* atStop) {
     startSong(stoppingSong);
@@ -204,23 +202,25 @@ DWORD playUntilStopped(void* atStop) {
     return 0;
 }
 
-TEST_F(AudioOutputTest, AForcedEndFromAThreadBeingStoppedNeitherWaitsNorFreesUnderTheOutput) {
+TEST_F(AudioOutputTest, AForcedEndFromAThreadBeingStoppedJoinsTheOutputThread) {
     stoppingSong = song;
     for (void (*atStop)() : {closeAtStop, freeAtStop}) {
         ASSERT_TRUE(openAudioDevice(11025));
         HANDLE thread = CreateThread(nullptr, 0, playUntilStopped, reinterpret_cast<void*>(atStop), 0, nullptr);
         Sleep(200);
         EXPECT_GT(demoClock.elapsedMs.load(), 100u);
+        EXPECT_FALSE(CloseHandle(thread)) << "a running thread's record stays";
         TerminateThread(thread, 0);
-        Sleep(20);  // the output thread sees the stop request at its next poll
-        EXPECT_TRUE(audioOutput.threadExited.load());
+        EXPECT_EQ(audioOutput.thread, nullptr) << "the output thread was joined and its record freed";
+        EXPECT_EQ(audioOutput.playingSong, nullptr);
+        EXPECT_EQ(audioOutput.mixBuffer, nullptr);
         if (atStop == closeAtStop) {
             EXPECT_EQ(audioOutput.device.load(), nullptr);
-            EXPECT_TRUE(stopSong(song));
-            EXPECT_EQ(audioOutput.thread, nullptr);
         } else {
-            EXPECT_FALSE(freedUnderTheOutput);  // freed once the thread has ended (TearDown)
+            EXPECT_TRUE(freedAtStop);
+            song = nullptr;  // TearDown has nothing left to free
         }
+        EXPECT_TRUE(CloseHandle(thread));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "music/loader.h"
 #include "music/mixer.h"
@@ -41,6 +42,7 @@ bool renderSong(uint32_t endOrder, RenderedSong& out, uint32_t channelMask) {
     installMemoryFile();
     Song* song = loadSong("song", supplySample);
     if (!song) return false;
+    const std::unique_ptr<Song, bool (*)(Song*)> freedAtReturn(song, freeSong);
     for (int i = 0; i < song->instrumentCount; i++) {
         const Sample* sample = song->instruments[i].samples[0];
         out.samples.emplace_back(sample->data, sample->data + sample->length);

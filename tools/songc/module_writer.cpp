@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t headerFieldsOffset = 60;  // where the header-size field lies
 constexpr uint16_t formatVersion = 0x0104;
 constexpr uint8_t packedFlag = 0x80;
 constexpr uint8_t allFields = 0x1F;  // note, instrument, volume, effect, parameter

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xmrender: %s is not a module the player can play\n", inPath);
         return 1;
     }
+    const std::unique_ptr<Song, bool (*)(Song*)> freedAtReturn(song, freeSong);
 
     FILE* out = std::fopen(outPath, "wb");
     if (!out) {

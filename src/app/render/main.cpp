@@ -402,6 +402,8 @@ int main(int argc, char** argv) {
     HeadlessConfig config;
     config.failDisplay = o.failDisplay;
     config.failAudio = o.failAudio;
+    config.audioLostAtMs = o.audioLostAtMs;
+    config.audioReturns = o.audioReturns;
     config.quitAtMs = o.quitAtMs;
     config.dialogClicks = dialogClicks(o);
     if (cacheUnusable) config.dialogClicks.insert(config.dialogClicks.end() - 1, 1003);  // "save`em all" off

@@ -15,6 +15,8 @@ struct RenderOptions {
     int every = 1;
     int64_t untilMs = -1, quitAtMs = -1;
     bool failDisplay = false, failAudio = false;
+    int64_t audioLostAtMs = -1;  // --fail audio-at MS / audio-moves-at MS
+    bool audioReturns = false;   // audio-moves-at: another sound device opens after the loss
     bool quiet = false;
     bool help = false, version = false;  // --help, --version: say it and stop
     // The range to write and the video's form (video.h).

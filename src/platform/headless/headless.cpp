@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,7 @@ struct VirtualThread {
 
 struct AudioDevice {
     bool open;
+    bool gone;  // went away at config.audioLostAtMs: plays and reports nothing
     bool playing;
     uint32_t rate;
     const uint8_t* ring;
@@ -63,6 +65,7 @@ struct Simulation {
     VirtualThread* current;
     uint64_t nowMs;
     bool escapeSent;
+    bool audioLost;  // config.audioLostAtMs has passed
     void (*timerTick)();
     AudioDevice audio;
     DisplayDevice display;
@@ -102,10 +105,22 @@ void injectInput() {
     }
 }
 
+// At config.audioLostAtMs the open device, if any, has played up to that
+// moment and goes silent.
+void loseAudio() {
+    if (sim().audioLost || sim().config.audioLostAtMs < 0 || sim().nowMs < uint64_t(sim().config.audioLostAtMs))
+        return;
+    sim().audioLost = true;
+    playAudioUpToNow();
+    if (sim().audio.open) sim().audio.gone = true;
+    sim().audio.playing = false;
+}
+
 void advanceOneMillisecond() {
     ++sim().nowMs;
     if (sim().timerTick) sim().timerTick();
     playAudioUpToNow();
+    loseAudio();
     injectInput();
 }
 
@@ -171,9 +186,16 @@ void startThread(ThreadRecord* record) {
     t->thread = std::thread(threadBody, t);
 }
 
+// The thread has given up the baton for good; once it has ended it leaves
+// the schedule (the others keep their order) and its record is the layer's.
 void joinThread(ThreadRecord* record) {
     auto* t = static_cast<VirtualThread*>(record->backendData);
-    if (t && t->thread.joinable()) t->thread.join();
+    if (!t) return;
+    if (t->thread.joinable()) t->thread.join();
+    std::lock_guard<std::mutex> lock(sim().mutex);
+    std::erase(sim().threads, t);
+    record->backendData = nullptr;
+    delete t;
 }
 
 void sleepFor(uint32_t milliseconds) {
@@ -259,13 +281,14 @@ void closeDisplay() { sim().display.open = false; }
 
 bool openAudio(uint32_t rate) {
     if (sim().config.failAudio || rate == 0) return false;
-    sim().audio = AudioDevice{true, false, rate, nullptr, 0, 0, 0};
+    if (sim().audioLost && !sim().config.audioReturns) return false;
+    sim().audio = AudioDevice{true, false, false, rate, nullptr, 0, 0, 0};
     return true;
 }
 
 void playLoop(const uint8_t* buffer, uint32_t bytes) {
     AudioDevice& a = sim().audio;
-    if (!a.open) return;
+    if (!a.open || a.gone) return;
     a.ring = buffer;
     a.ringBytes = bytes;
     a.startMs = sim().nowMs;
@@ -275,7 +298,7 @@ void playLoop(const uint8_t* buffer, uint32_t bytes) {
 
 bool audioPosition(uint32_t* bytesPlayed) {
     const AudioDevice& a = sim().audio;
-    if (!a.playing) return false;
+    if (!a.playing || a.gone) return false;
     *bytesPlayed = uint32_t(audioBytesAt(sim().nowMs));
     return true;
 }

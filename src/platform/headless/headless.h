@@ -22,6 +22,11 @@ struct HeadlessConfig {
     int screenHeight = 768;
     bool failDisplay = false;  // every display mode is refused
     bool failAudio = false;    // the sound device (and the 1 ms timer) cannot be opened
+    // The sound device goes away at this virtual time (-1: never): it plays
+    // nothing more and reports no position. Unless audioReturns, no sound
+    // device opens after that.
+    int64_t audioLostAtMs = -1;
+    bool audioReturns = false;
     int64_t quitAtMs = -1;     // Escape is pressed at this virtual time; -1: never
     std::vector<int> dialogClicks;  // control ids clicked in order, ending with "ok" or "nop"
     void (*frameObserver)(const HeadlessFrame& frame) = nullptr;

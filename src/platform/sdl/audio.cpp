@@ -3,6 +3,16 @@
 // callback that copies the looping buffer. The callback's count of bytes
 // taken is the play position: it grows by one device buffer (1,024 frames,
 // 4,096 bytes) per callback, which is finer than the show's 20 ms blocks.
+//
+// The buffer is shared with the show's output thread without a lock: the
+// thread publishes each block it has refilled (a release of `published`)
+// and the callback acquires `published` before it copies; in the other
+// direction the callback releases what it has copied through bytesPlayed,
+// which the thread acquires before it refills a block.
+//
+// A device that goes away (SDL_AUDIODEVICEREMOVED, or SDL reporting it
+// stopped) reports no position from then on: the show then closes it and
+// opens the default device again (platform/win.h, waveOutGetPosition).
 #include "platform/sdl/internal.h"
 
 #include <atomic>
@@ -21,6 +31,9 @@ struct SoundDevice {
     uint32_t offset;
     bool playing;
     std::atomic<uint32_t> bytesPlayed;
+    std::atomic<uint32_t> published;  // counts the show's writes into the ring
+    // The device SDL has announced as removed (user-interface thread), or 0.
+    std::atomic<SDL_AudioDeviceID> removed;
 };
 SoundDevice sound;
 
@@ -29,6 +42,7 @@ void fill(void*, Uint8* stream, int length) {
         std::memset(stream, 0, size_t(length));
         return;
     }
+    sound.published.load(std::memory_order_acquire);
     uint32_t left = uint32_t(length);
     while (left) {
         uint32_t count = sound.ringBytes - sound.offset;
@@ -55,6 +69,7 @@ bool openAudio(uint32_t rate) {
     want.samples = deviceBufferFrames;
     want.callback = fill;
     SDL_AudioSpec have{};
+    sound.removed.store(0);
     sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!sound.device) {
         std::fprintf(stderr, "kelvarin: no sound device: %s\n", SDL_GetError());
@@ -76,8 +91,12 @@ void playLoop(const uint8_t* buffer, uint32_t bytes) {
     SDL_PauseAudioDevice(sound.device, 0);
 }
 
+void publishAudio() { sound.published.fetch_add(1, std::memory_order_release); }
+
 bool audioPosition(uint32_t* bytesPlayed) {
     if (!sound.device || !sound.playing) return false;
+    if (sound.removed.load() == sound.device || SDL_GetAudioDeviceStatus(sound.device) == SDL_AUDIO_STOPPED)
+        return false;  // gone: SDL no longer calls back
     *bytesPlayed = sound.bytesPlayed.load(std::memory_order_acquire);
     return true;
 }
@@ -102,9 +121,14 @@ void closeSdlAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void noteSdlAudioDeviceRemoved(const SDL_AudioDeviceEvent& event) {
+    if (!event.iscapture) sound.removed.store(SDL_AudioDeviceID(event.which));
+}
+
 void fillSdlAudioSlots(PlatformBackend& backend) {
     backend.openAudio = openAudio;
     backend.playLoop = playLoop;
+    backend.publishAudio = publishAudio;
     backend.audioPosition = audioPosition;
     backend.resetAudio = resetAudio;
     backend.closeAudio = closeSdlAudio;

@@ -125,7 +125,7 @@ void waitForUserInterface(std::unique_lock<std::mutex>& lock, int milliseconds, 
 }
 
 void askUserInterface(std::unique_lock<std::mutex>& lock) {
-    if (onUserInterfaceThread()) {
+    if (onSdlEventThread()) {
         lock.unlock();
         serviceDisplay();
         lock.lock();

@@ -21,7 +21,12 @@ void fillSdlTimerSlots(PlatformBackend& backend);
 // What the program asked for at installation.
 const SdlShowOptions& sdlShowOptions();
 
-bool onUserInterfaceThread();
+// True on the thread that installed SDL: the one that pumps its events and
+// owns its renderer.
+bool onSdlEventThread();
+// The event pump's part in losing the sound device: SDL_AUDIODEVICEREMOVED
+// for the device that plays makes it report no position from then on.
+void noteSdlAudioDeviceRemoved(const SDL_AudioDeviceEvent& event);
 // Makes a waiting SDL_WaitEvent on the user-interface thread return. At most
 // one wake event is queued at a time; takeWakeEvent (user-interface thread,
 // on receiving it) allows the next one. Callable from any thread.

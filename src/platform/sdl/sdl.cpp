@@ -30,7 +30,7 @@ void wake() {
 
 const SdlShowOptions& sdlShowOptions() { return installation.options; }
 
-bool onUserInterfaceThread() { return SDL_ThreadID() == installation.userInterfaceThread; }
+bool onSdlEventThread() { return SDL_ThreadID() == installation.userInterfaceThread; }
 
 void nudgeUserInterface() {
     if (installation.wakePending.exchange(true)) return;

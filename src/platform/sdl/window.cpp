@@ -171,6 +171,7 @@ void translate(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
         if (fromShowWindow(event.button.windowID)) show.lastButtonDown = event.button.timestamp | 1;
         break;
+    case SDL_AUDIODEVICEREMOVED: noteSdlAudioDeviceRemoved(event.adevice); break;
     case SDL_WINDOWEVENT:
         if (!fromShowWindow(event.window.windowID)) break;
         switch (event.window.event) {
@@ -271,7 +272,7 @@ void destroyWindow(WindowRecord*) { closeSdlShowWindow(); }
 // it (the user-interface thread at shutdown) would wait for a click.
 void messageBox(const char* text, const char* caption) {
     if (threadStopRequested()) return;
-    if (onUserInterfaceThread()) {
+    if (onSdlEventThread()) {
         showBoxNow(text, caption);
         return;
     }

@@ -1,0 +1,70 @@
+#!/bin/sh
+# The sanitizer stage of continuous integration, after scripts/build.sh test
+# has installed the build packages:
+#  1. address and undefined-behaviour sanitizers, leak detection on, over
+#     the whole CTest suite (the programs the tests start are built with
+#     them too, so a leak or a fault in kelvarin-render fails its test);
+#  2. the thread sanitizer over the tests that run threads, and over the
+#     real window under a private Xvfb for 30 seconds of the show with the
+#     dummy sound driver, ended by Escape.
+# Every report fails the stage. Usage: scripts/sanitizers.sh [asan|tsan]...
+# (both by default). Build trees: build-asan/ and build-tsan/, or under
+# $KLV_SANITIZER_BUILDS; KLV_JOBS limits the parallel jobs (default: all cores).
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${KLV_JOBS:-$(nproc)}
+builds=${KLV_SANITIZER_BUILDS:-$root}
+stages=${*:-asan tsan}
+
+# configure DIR FLAGS [TARGET...]: a -O1 build with the sanitizer flags, of
+# everything or of the targets named. The benchmarks are left out: they
+# time, they test nothing.
+configure() {
+    dir=$1
+    flags=$2
+    shift 2
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g -fno-omit-frame-pointer $flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+    if [ $# -gt 0 ]; then
+        cmake --build "$dir" -j "$jobs" --target "$@"
+    else
+        cmake --build "$dir" -j "$jobs"
+    fi
+}
+
+run_asan() {
+    configure "$builds/build-asan" "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=99:strict_string_checks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$builds/build-asan" --output-on-failure -j "$jobs"
+}
+
+run_tsan() {
+    configure "$builds/build-tsan" "-fsanitize=thread" \
+        kelvarin kelvarin-render test_music test_music_startup test_shell test_shell_nop test_timeline test_integration
+    export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
+    # The tests whose code runs more than one thread: the audio output, the
+    # shell's threads and shutdown, the clocks, the music start-up, and the
+    # render tool's short runs (its virtual threads hand a baton on), a lost
+    # sound device among them. The whole-show runs are left to the other
+    # stages: under this sanitizer each takes minutes.
+    # Without address-space randomisation: kernels that randomise more bits
+    # than this compiler's thread sanitizer expects make it refuse to start.
+    $norandom ctest --test-dir "$builds/build-tsan" --output-on-failure -j "$jobs" -R "$tsan_tests"
+    $norandom tests/e2e/tsan_window.sh "$builds/build-tsan"
+}
+
+tsan_tests='^(AudioOutputTest|WindowProcedure|ConfigDialog|Program|MuteClock|Ticker|MusicStartup)\.|^DeviceLost\.(ANewDevice|Escape)|^RenderTool\.(Escape|Failures|AudioFile|SameOptions|Until)'
+
+norandom=
+if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; fi
+
+for stage in $stages; do
+    case "$stage" in
+    asan) run_asan ;;
+    tsan) run_tsan ;;
+    *) echo "usage: scripts/sanitizers.sh [asan|tsan]..." >&2; exit 2 ;;
+    esac
+done
