@@ -8,6 +8,13 @@
 #   build/tools/fuzz_cache/fuzz_texture_cache -max_total_time=600 CORPUS SEEDS
 
 set(KLV_FUZZ_ENABLED FALSE)
+# The targets are built by the host's clang and their seeds by a first run
+# of the tools: in a cross build neither runs here, and the host build
+# fuzzes the same code.
+if(CMAKE_CROSSCOMPILING)
+  message(STATUS "fuzz targets skipped: cross build (the host build has them)")
+  return()
+endif()
 find_program(KLV_FUZZ_CLANGXX NAMES clang++ clang++-14)
 if(NOT KLV_FUZZ_CLANGXX)
   message(STATUS "fuzz targets skipped: clang++ not found (Debian: clang, libclang-rt-dev)")

@@ -65,7 +65,7 @@ TEST(SongModule, OutXmIsTheSongToAnIndependentReader) {
 #else
     const std::string dir = makeScratchDir("content");
     const std::string command =
-        std::string(KLV_TOOL_LAUNCHER KLV_RENDER_TOOL) + " --quiet --rate 44100 --until-ms 100 --dir " + dir + " 2>" + dir + "/err.txt";
+        std::string(KLV_RENDER_TOOL) + " --quiet --rate 44100 --until-ms 100 --dir " + dir + " 2>" + dir + "/err.txt";
     ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir + "/err.txt");
     const std::string file = readFile(dir + "/out.xm");
     ASSERT_EQ(file.size(), 4040519u);

@@ -31,7 +31,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 int xmrender(const std::string& arguments) {
-    const std::string command = std::string(KLV_TOOL_LAUNCHER KLV_XMRENDER) + " " + arguments + " 2>/dev/null";
+    const std::string command = std::string(KLV_XMRENDER) + " " + arguments + " 2>/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

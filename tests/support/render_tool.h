@@ -83,7 +83,7 @@ inline std::vector<IndexFrame> readIndex(const std::string& path) {
 // more NAME=value words.
 inline std::string renderToolCommand(const std::string& dir, const std::string& environment = "") {
     return "cd " + dir + " && HOME=" + dir + "/home XDG_CACHE_HOME=" + dir + "/xdg-cache " + environment + " " +
-           KLV_TOOL_LAUNCHER KLV_RENDER_TOOL;
+           KLV_RENDER_TOOL;
 }
 
 // Runs the tool quietly inside dir with these arguments, and with an index

@@ -25,7 +25,7 @@ void writeProgram(const std::string& path, const ProgramBytes<N>& p) {
 }
 
 int runTool(const std::string& arguments, std::string* output) {
-    std::string command = std::string(KLV_TOOL_LAUNCHER KLV_SYNTHRENDER) + " " + arguments + " 2>&1";
+    std::string command = std::string(KLV_SYNTHRENDER) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     char line[512];
     while (fgets(line, sizeof line, pipe)) *output += line;
