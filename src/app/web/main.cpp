@@ -1,7 +1,9 @@
 // The show in a browser page: the web backend, the cache directory in the
 // browser's storage (the page mounts it as /kelvarin and fills it from
 // storage before main runs), then the show as on the desktop. The page
-// reads the demo clock and the running scene through the two exports below.
+// reads the demo clock, the running scene and whether the music came from
+// the stored out.xm through the exports below.
+#include "music/music_cache.h"
 #include "platform/web/web.h"
 #include "shell/settings.h"
 #include "timeline/clock.h"
@@ -15,6 +17,7 @@
 extern "C" {
 EMSCRIPTEN_KEEPALIVE uint32_t klvDemoClockMs() { return clockElapsedMs(); }
 EMSCRIPTEN_KEEPALIVE int32_t klvDrivenScene() { return drivenScene; }
+EMSCRIPTEN_KEEPALIVE int32_t klvMusicFromCache() { return musicStartup.fromCache ? 1 : 0; }
 }
 
 int main() {

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr double persistEveryMs = 3000;
+
 struct Display {
     bool open;
     int width, height, bytesPerPixel;
@@ -19,7 +21,7 @@ struct Display {
     std::vector<uint8_t> surfaces[2];
     int back;
     std::vector<uint8_t> rgba;
-    bool persisted;  // the cache directory was written to storage at the first frame
+    double persistedAt;  // page time of the last write of the cache directory to storage
 };
 Display display;
 
@@ -73,10 +75,12 @@ bool flip() {
     toRgba(display.surfaces[display.back].data());
     klvDisplayShow(display.rgba.data(), display.width, display.height);
     display.back ^= 1;
-    // The first frame comes after every cache file of the start-up is
-    // written: the storage gets them now, while the show goes on.
-    if (!display.persisted) {
-        display.persisted = true;
+    // The cache files are written during the start-up, which shows frames
+    // of its own: the storage takes the directory every few seconds while
+    // frames are shown (only changed files are written), and at the end.
+    double now = klvNow();
+    if (now - display.persistedAt >= persistEveryMs) {
+        display.persistedAt = now;
         klvPersistFiles();
     }
     webYieldForDisplay();

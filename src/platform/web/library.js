@@ -245,6 +245,8 @@ mergeInto(LibraryManager.library, {
       }).then(function() {
         if (!a.node) return 0;
         a.node.connect(a.context.destination);
+        klv.figures.sound = {processor: a.processor, contextRate: a.context.sampleRate, rate: rate,
+                             state: function() { return a.context ? a.context.state : 'closed'; }};
         return 1;
       }).catch(function(e) {
         err('kelvarin: no sound: ' + e);
