@@ -114,6 +114,18 @@ try {
   check(sound && sound.state === 'running' && sound.rate === 44100, 'the sound plays at 44100 Hz',
         JSON.stringify(sound));
   check(await page.evaluate(() => !window.kelvarin.musicFromCache()), 'the first visit generates the music');
+  const fullScreen = async () => page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : '');
+  await page.keyboard.press('F11');
+  await pause(500);
+  const afterF11 = await fullScreen();
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await pause(500);
+  const afterAltEnter = await fullScreen();
+  check(afterF11 === 'stage' && afterAltEnter === '', 'F11 and Alt+Enter switch full screen on and off',
+        `"${afterF11}", then "${afterAltEnter}"`);
+  check(await page.evaluate(() => window.kelvarin.state) === 'playing', 'the show goes on through full screen');
   await endShow(page, 'first visit');
 
   // Play again: a fresh program that finds the stored files.
@@ -154,6 +166,22 @@ try {
         JSON.stringify(nop));
 
   check(errors.length === 0, 'no script errors on the page', errors.join('; '));
+
+  // A browser without WebAudio: "audio...", as when the desktop has no
+  // sound device, and the page ends the show.
+  const silent = await browser.newPage();
+  await silent.evaluateOnNewDocument(() => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  });
+  await silent.goto(server.url);
+  await waitForState(silent, 'dialog', 30000);
+  await clickControl(silent, 'ok');
+  const failed = await waitForState(silent, 'ended', 30000);
+  const failure = await silent.evaluate(() => ({message: window.kelvarin.message, exitCode: window.kelvarin.exitCode,
+                                                notice: document.getElementById('notice-text').textContent}));
+  check(failed && failure.message === 'error: audio...' && failure.notice === 'error: audio...',
+        'without sound the page says "audio..." and ends the show', JSON.stringify(failure));
 } finally {
   await browser.close();
   server.server.close();
