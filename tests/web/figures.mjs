@@ -3,7 +3,8 @@
 //   - start-up from "ok" to the first scene frame, without and with the
 //     stored cache files (each run in a fresh browser profile, then "play
 //     again" in the same one);
-//   - frames per second and frame gaps during scenes 2 and 6;
+//   - frames per second, frame gaps and late ticks during scenes 2 and 6,
+//     the show played to its own end;
 //   - the download size of the page's files, gzipped.
 //
 //   node tests/web/figures.mjs PAGE_DIRECTORY [RUNS] [CHROMIUM]
@@ -101,16 +102,18 @@ try {
   console.log(`start-up median: ${median(cold).toFixed(0)} ms without the stored files, ` +
               `${median(warm).toFixed(0)} ms with them`);
 
-  // Scenes 2 and 6: the show played until scene 7 begins.
+  // Scenes 2 and 6.
   const sceneRuns = Math.max(1, Math.min(runs, 3));
   const byScene = {2: [], 6: []};
   for (let i = 0; i < sceneRuns; i++) {
     await withBrowser(async (page) => {
       await page.goto(server.url);
       await startShow(page);
-      await page.waitForFunction(() => window.kelvarin.scene() >= 7, {timeout: 300000, polling: 500});
+      // The whole show, to its own end.
+      await page.waitForFunction(() => window.kelvarin.state === 'ended', {timeout: 400000, polling: 1000});
       const frames = await page.evaluate(() => window.kelvarin.frames);
-      await endShow(page);
+      const exitCode = await page.evaluate(() => window.kelvarin.exitCode);
+      console.log(`run ${i + 1}: the show ended by itself with exit code ${exitCode} after ${frames.length} frames`);
       for (const scene of [2, 6]) {
         const figures = sceneFigures(frames, scene);
         byScene[scene].push(figures);

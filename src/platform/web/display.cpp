@@ -7,7 +7,6 @@
 // vertical retrace. The page scales the canvas to the 4:3 picture.
 #include "platform/web/internal.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {

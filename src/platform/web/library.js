@@ -16,7 +16,6 @@ mergeInto(LibraryManager.library, {
     clicks: [],          // dialog control indices, oldest first
     controls: [],        // the form's input or button element of each control
     context2d: null,
-    image: null,
     storageReady: false,
     persisting: null,    // the running write to storage, a promise
     figures: {dialogEndedAt: 0, firstFrameAt: 0},
@@ -147,7 +146,7 @@ mergeInto(LibraryManager.library, {
       '      }',
       '    }',
       '    this.sinceReport += left.length;',
-      '    if (this.sinceReport >= 256) {',
+      '    if (this.sinceReport >= 128) {',
       '      this.sinceReport = 0;',
       '      this.port.postMessage({generation: this.generation, played: this.played + Math.floor(this.at)});',
       '    }',
@@ -218,6 +217,8 @@ mergeInto(LibraryManager.library, {
         return ok || !!context;
       }).then(function() {
         if (!context) return 0;
+        if (a.primed && a.primed !== context) a.primed.close();
+        a.primed = null;
         a.context = context;
         a.step = rate / context.sampleRate;
         if (context.audioWorklet && typeof AudioWorkletNode === 'function') {
