@@ -31,7 +31,8 @@ async function withBrowser(body) {
                 '--disable-sync', '--no-first-run', `--user-data-dir=${profile}`,
                 '--autoplay-policy=no-user-gesture-required'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromium, headless: true, args});
+  // The whole show takes longer than a protocol call may by default.
+  const browser = await puppeteer.launch({executablePath: chromium, headless: true, args, protocolTimeout: 600000});
   try {
     const page = await browser.newPage();
     await page.setViewport({width: 1024, height: 768});

@@ -167,6 +167,23 @@ try {
 
   check(errors.length === 0, 'no script errors on the page', errors.join('; '));
 
+  // Without audio worklets (an insecure page): a script processor plays,
+  // and the demo clock follows it.
+  const older = await browser.newPage();
+  await older.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+  await older.goto(server.url);
+  await waitForState(older, 'dialog', 30000);
+  await startShow(older, 'without worklets');
+  const olderStart = await older.evaluate(() => window.kelvarin.demoClockMs());
+  await pause(4000);
+  const olderAfter = await older.evaluate(() => window.kelvarin.demoClockMs());
+  const olderSound = await older.evaluate(() => window.kelvarin.sound());
+  check(olderSound && olderSound.processor === 'script' && olderSound.state === 'running' &&
+        Math.abs(olderAfter - olderStart - 4000) < 800,
+        'without worklets a script processor plays and drives the clock',
+        `${olderAfter - olderStart} ms in 4 s, ${JSON.stringify(olderSound)}`);
+  await endShow(older, 'without worklets');
+
   // A browser without WebAudio: "audio...", as when the desktop has no
   // sound device, and the page ends the show.
   const silent = await browser.newPage();
