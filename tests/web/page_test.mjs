@@ -155,6 +155,16 @@ try {
         `${muteAfter - muteStart} ms`);
   await endShow(page, 'muted visit');
 
+  // Escape during the start-up (without the stored files it takes a while).
+  await page.click('#again');
+  await waitForState(page, 'dialog', 30000);
+  await clickControl(page, 'save`em all');
+  await clickControl(page, 'ok');
+  await pause(300);
+  const startedAt = await page.evaluate(() => ({startup: window.kelvarin.startupMs(), state: window.kelvarin.state}));
+  await endShow(page, 'start-up');
+  check(startedAt.startup === null, 'start-up: Escape came before the first scene frame', JSON.stringify(startedAt));
+
   // "nop": nothing starts.
   await page.reload();
   await waitForState(page, 'dialog', 30000);
