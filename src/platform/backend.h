@@ -27,6 +27,10 @@ struct ThreadRecord {
 void runPlatformThread(ThreadRecord* thread);
 // The calling thread's record; the user-interface thread has one too.
 ThreadRecord* currentThreadRecord();
+// For a backend that runs several platform threads on one system thread
+// (the web page's fibers): the record currentThreadRecord gives from now on,
+// set by the backend each time it switches to another of its threads.
+void setCurrentThreadRecord(ThreadRecord* thread);
 
 // A window as the layer keeps it. The show's popup and the dialog are the
 // only windows; their procedures run on the user-interface thread.

@@ -28,6 +28,8 @@ ThreadRecord* currentThreadRecord() {
     return self;
 }
 
+void setCurrentThreadRecord(ThreadRecord* thread) { self = thread; }
+
 void runPlatformThread(ThreadRecord* thread) {
     self = thread;
     thread->start(thread->parameter);

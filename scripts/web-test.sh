@@ -1,0 +1,36 @@
+#!/bin/sh
+# The web page's tests: builds the page and the node render tool
+# (scripts/build.sh web), compares the web render tool with the native one
+# (build/kelvarin-render, from scripts/build.sh test), then drives the page
+# in Debian's headless Chromium through puppeteer-core (no browser download).
+# Missing packages are installed when this runs as root or with sudo.
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/build.sh web
+
+need=""
+command -v chromium >/dev/null 2>&1 || need="$need chromium"
+command -v npm >/dev/null 2>&1 || need="$need npm"
+if [ -n "$need" ]; then
+  if [ "$(id -u)" = 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y $need
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y $need
+  else
+    echo "the web tests need these Debian packages:$need" >&2
+    exit 1
+  fi
+fi
+
+if [ ! -x build/kelvarin-render ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build --target kelvarin-render
+fi
+status=0
+rm -rf build-web/determinism-failures
+tests/web/determinism.sh build/kelvarin-render build-web/kelvarin-render.js build-web/determinism-failures || status=1
+
+(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+node tests/web/page_test.mjs build-web/page "$(command -v chromium)" || status=1
+exit $status

@@ -1,0 +1,15 @@
+// The web backend: the show in a browser page. The platform threads are
+// fibers that take turns on the page's one thread, as the headless backend's
+// threads take a baton, but on the real clock: whenever none can run, or a
+// frame has been shown, the program gives the browser its turn (to paint,
+// to take input, to hand the sound device more samples) and resumes when the
+// next thread is due. The dialog is an HTML form built from the template,
+// the display a canvas, the sound device a WebAudio node, the 1 ms timer the
+// page's clock. Only src/app/web uses this header.
+#pragma once
+
+// Call once, on the page's thread, before WinMain: that thread becomes the
+// user-interface thread.
+void installWebBackend();
+// After WinMain: the page stores the cache files, then offers to play again.
+void endWebShow(int exitCode);
