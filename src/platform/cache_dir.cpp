@@ -19,15 +19,15 @@ std::string cacheDirectoryPath(const std::string& chosen, std::string& problem) 
     return std::string();
 }
 
-bool prepareCacheDirectory(const std::string& path, std::string& problem) {
+bool makeDirectories(const std::string& path, unsigned mode, std::string& problem) {
     if (path.empty()) {
-        problem = "no cache directory";
+        problem = "no directory";
         return false;
     }
-    // Each missing component is made in turn, as `mkdir -p -m 0700` would.
+    // Each missing component is made in turn.
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (!prefix.empty() && mkdir(prefix.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
             problem = "cannot create " + prefix + ": " + std::strerror(errno);
             return false;
         }
@@ -47,4 +47,8 @@ bool prepareCacheDirectory(const std::string& path, std::string& problem) {
         return false;
     }
     return true;
+}
+
+bool prepareCacheDirectory(const std::string& path, std::string& problem) {
+    return makeDirectories(path, 0700, problem);
 }

@@ -14,8 +14,11 @@
 // home to put it in.
 std::string cacheDirectoryPath(const std::string& chosen, std::string& problem);
 
-// Makes `path` usable for the cache: creates it and any missing parents with
-// mode 0700 (the files are the user's own), then checks that it is a
-// directory this user can write. On failure returns false with a reason
-// fit for one line on stderr in `problem`.
+// Makes the directory and any missing parents, as `mkdir -p -m MODE` does,
+// then checks that it is a directory this user can write into. On failure
+// returns false with a reason fit for one line on stderr in `problem`.
+bool makeDirectories(const std::string& path, unsigned mode, std::string& problem);
+
+// Makes `path` usable for the cache: makeDirectories with mode 0700 (the
+// files are the user's own).
 bool prepareCacheDirectory(const std::string& path, std::string& problem);

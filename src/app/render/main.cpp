@@ -16,7 +16,6 @@
 #include "timeline/driver.h"
 #include "timeline/stats.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -252,34 +251,6 @@ int fail(const std::string& message) {
     return 2;
 }
 
-// Makes the directory and any missing parents, as `mkdir -p` does, and
-// checks that it is a directory this user can write into. False with the
-// reason in problem.
-bool makeDirectories(const std::string& path, std::string& problem) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-            problem = "cannot create " + prefix + ": " + std::strerror(errno);
-            return false;
-        }
-        if (slash == std::string::npos) break;
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        problem = "cannot use " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        problem = path + " is not a directory";
-        return false;
-    }
-    if (access(path.c_str(), W_OK | X_OK) != 0) {
-        problem = "cannot write into " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 // Opens a text output ("-": standard output) and writes its header line
 // through to the file, so that a file that takes no bytes (a full disk,
 // /dev/full) is found before the show.
@@ -358,9 +329,9 @@ int main(int argc, char** argv) {
     if (o.indexPath == "-" && o.statsPath == "-")
         return fail("--index - and --stats - cannot both go to the standard output");
     if (!o.videoPath.empty() && !findOnPath("ffmpeg")) return fail("--video needs ffmpeg on PATH, and none was found");
-    if (!o.framesDirectory.empty() && !makeDirectories(o.framesDirectory, problem))
+    if (!o.framesDirectory.empty() && !makeDirectories(o.framesDirectory, 0777, problem))
         return fail("the frames directory: " + problem);
-    if (!o.dumpTexturesDirectory.empty() && !makeDirectories(o.dumpTexturesDirectory, problem))
+    if (!o.dumpTexturesDirectory.empty() && !makeDirectories(o.dumpTexturesDirectory, 0777, problem))
         return fail("the textures directory: " + problem);
     if (!o.indexPath.empty()) {
         rec.index = openTextOutput(o.indexPath, "frame\ttime_ms\tclock_ms\torder\trow\tscene\tcrc32\n", problem);

@@ -2,10 +2,11 @@
 // desktop: the CRC-32 of its frame index, and the PNG writer, which this
 // build does not have (--frames and --dump-textures report that they could
 // not write; the index, the WAV file and the cache files are complete).
-#include "texdump/texture_dump.h"
+#include "app/pictures/texture_dump.h"
 #include "zlib.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -37,7 +38,10 @@ uLong crc32(uLong crc, const Bytef* bytes, uInt length) {
     return c ^ 0xFFFFFFFFu;
 }
 
-bool dumpTexturesPng(const char* directory) { return reportNoPng(directory); }
+bool dumpTexturesPng(const char* directory, std::string* failedPath) {
+    if (failedPath) *failedPath = directory;
+    return reportNoPng(directory);
+}
 
 bool writePngRows(const char* path, int, int, bool, int, const uint8_t*) { return reportNoPng(path); }
 
