@@ -34,11 +34,22 @@ configure() {
     fi
 }
 
+# Two tests are run apart. install.tree checks what an installed package
+# holds, and a sanitized program carries its build tree's paths by design:
+# it has nothing to find here. The real window (e2e_sdl_window) runs with
+# address and undefined-behaviour checks but without leak detection: the
+# system's X, D-Bus and graphics driver libraries keep allocations of their
+# own until exit, in modules unloaded by then, which no suppression by
+# library name can reach. The show code it runs is the same that the
+# headless whole-show tests run with leak detection on.
 run_asan() {
     configure "$builds/build-asan" "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=99:strict_string_checks=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$builds/build-asan" --output-on-failure -j "$jobs"
+    asan=abort_on_error=0:exitcode=99:strict_string_checks=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ASAN_OPTIONS=detect_leaks=1:$asan \
+        ctest --test-dir "$builds/build-asan" --output-on-failure -j "$jobs" -E '^(install\.tree|e2e_sdl_window)$'
+    ASAN_OPTIONS=detect_leaks=0:$asan \
+        ctest --test-dir "$builds/build-asan" --output-on-failure -R '^e2e_sdl_window$'
 }
 
 run_tsan() {

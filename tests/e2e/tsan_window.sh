@@ -75,7 +75,9 @@ wait_for_window() {
     return 1
 }
 
-(cd "$work" && SDL_AUDIODRIVER=dummy exec "$exe") >"$out/kelvarin.log" 2>&1 &
+# The cache goes to the scratch directory, empty at the start, so that the
+# sanitized run makes the music and the textures itself.
+(cd "$work" && SDL_AUDIODRIVER=dummy exec "$exe" --cache-dir "$work") >"$out/kelvarin.log" 2>&1 &
 kelvarin_pid=$!
 dialog=$(wait_for_window "$dialog_name" 60) || fail "no dialog window appeared"
 sleep 0.5

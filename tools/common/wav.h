@@ -16,18 +16,6 @@ inline void appendLe32(std::vector<uint8_t>& out, uint32_t v) {
     appendLe16(out, v >> 16);
 }
 
-// Appends the whole file to bytes; false if it cannot be opened or read.
-inline bool readFileBytes(const char* path, std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 // Writes size bytes as the whole file; false if it cannot be written
 // completely.
 inline bool writeFileBytes(const char* path, const void* data, size_t size) {

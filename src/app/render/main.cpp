@@ -255,7 +255,7 @@ int fail(const std::string& message) {
 // through to the file, so that a file that takes no bytes (a full disk,
 // /dev/full) is found before the show.
 std::FILE* openTextOutput(const std::string& path, const char* header, std::string& problem) {
-    std::FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+    std::FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "we");  // not inherited by ffmpeg
     if (file && std::fputs(header, file) >= 0 && std::fflush(file) == 0) return file;
     problem = "cannot write " + (path == "-" ? std::string("the standard output") : path) + ": " + std::strerror(errno);
     if (file && file != stdout) std::fclose(file);

@@ -70,7 +70,9 @@ int spawnProgram(const std::vector<std::string>& arguments, std::FILE** input) {
         return -1;
     }
     if (pid == 0) {
-        if (input) {
+        // With standard input closed in this program the pipe's read end
+        // may already be descriptor 0.
+        if (input && fds[0] != 0) {
             dup2(fds[0], 0);
             close(fds[0]);
         }
@@ -95,7 +97,7 @@ bool waitForProgram(int pid) {
 }
 
 bool openWav(WavWriter& wav, const std::string& path, uint32_t rate) {
-    wav.file = std::fopen(path.c_str(), "wb");
+    wav.file = std::fopen(path.c_str(), "wbe");  // not inherited by ffmpeg
     if (!wav.file) return false;
     wav.rate = rate;
     wav.dataBytes = 0;

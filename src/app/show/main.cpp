@@ -168,7 +168,9 @@ int main(int argc, char** argv) {
     case Parsed::Bad: return 2;
     case Parsed::Run: break;
     }
-    enterCacheDirectory(options);
+    // With "save`em all" off and no dialog to turn it back on, nothing is
+    // read or saved: no cache directory is made.
+    if (!(options.choices.noCache && options.skipDialog)) enterCacheDirectory(options);
     options.sdl.dialogPresets = dialogChoiceClicks(options.choices);
     if (options.skipDialog) options.sdl.dialogPresets.push_back(1005);  // "ok"
 

@@ -153,6 +153,7 @@ TEST_F(SdlBackend, ModeAndFlipGoThroughTheUserInterfaceThread) {
         EXPECT_FALSE(worker.returned.load()) << "the mode was made without the user-interface thread";
         ASSERT_TRUE(pumpUntil([&] { return worker.returned.load(); }));
         TerminateThread(worker.thread, 0);
+        CloseHandle(worker.thread);
         ASSERT_TRUE(modeSet.load());
 
         int dropped = platformCounters.flipsDropped.load();
@@ -174,6 +175,7 @@ TEST_F(SdlBackend, ModeAndFlipGoThroughTheUserInterfaceThread) {
         start(painter);
         ASSERT_TRUE(pumpUntil([&] { return painter.returned.load(); }));
         TerminateThread(painter.thread, 0);
+        CloseHandle(painter.thread);
         EXPECT_TRUE(flipped.load());
         EXPECT_EQ(platformCounters.flipsDropped.load(), dropped);
         uint32_t shown = pixelAtCentre(showWindow());
@@ -191,6 +193,7 @@ TEST_F(SdlBackend, FlipNotShownInTimeIsDropped) {
     start(worker);
     ASSERT_TRUE(pumpUntil([&] { return worker.returned.load(); }));
     TerminateThread(worker.thread, 0);
+    CloseHandle(worker.thread);
     ASSERT_TRUE(modeSet.load());
 
     int dropped = platformCounters.flipsDropped.load();
@@ -199,6 +202,7 @@ TEST_F(SdlBackend, FlipNotShownInTimeIsDropped) {
     start(flipper);
     while (!flipper.returned.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     TerminateThread(flipper.thread, 0);
+    CloseHandle(flipper.thread);
     EXPECT_FALSE(flipped.load());
     EXPECT_EQ(platformCounters.flipsDropped.load(), dropped + 1);
     activeBackend().closeDisplay();
@@ -222,6 +226,8 @@ TEST_F(SdlBackend, StopRequestReleasesAWaitingWorker) {
     EXPECT_TRUE(TerminateThread(boxWaiter.thread, 0));
     EXPECT_TRUE(modeWaiter.returned.load());
     EXPECT_TRUE(boxWaiter.returned.load());
+    CloseHandle(modeWaiter.thread);
+    CloseHandle(boxWaiter.thread);
     EXPECT_FALSE(modeSet.load());
     // The withdrawn requests leave nothing for the user-interface thread.
     pumpOnce();
@@ -240,6 +246,7 @@ TEST_F(SdlBackend, MessageBoxIsShownByTheUserInterfaceThread) {
     EXPECT_FALSE(worker.returned.load()) << "the box was shown on the worker's thread";
     ASSERT_TRUE(pumpUntil([&] { return worker.returned.load(); }));
     TerminateThread(worker.thread, 0);
+    CloseHandle(worker.thread);
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
     ShowWindow(popup, SW_SHOW);
 }
