@@ -300,11 +300,13 @@ show=$(wait_for_window "$show_name" 20) || fail "no show window appeared with --
 got=$(wait_for_geometry "$(( (screen_w - want_w) / 2 )) $(( (screen_h - want_h) / 2 )) $want_w $want_h") ||
     fail "the window is at $got, not ${want_w}x${want_h} in the middle of the screen"
 # Wide: the 4:3 picture is 400x300 in the middle of 800x300, the sides black.
-xdotool windowsize "$show" 800 300
 picture=0
 for _ in $(seq 60); do
     kill -0 "$kelvarin_pid" 2>/dev/null || fail "kelvarin ended before showing anything in its window"
     show=$(find_window "$show_name")
+    # Asked each time, as below: the window is fitted to the mode once the
+    # mode is set, which may come after the first ask.
+    xdotool windowsize "$show" 800 300
     import -window "$show" "$out/window.png" 2>/dev/null
     picture=$(brightest_in "$out/window.png" 400x300+200+0)
     [ "$picture" -gt 32 ] && break
@@ -361,10 +363,12 @@ status=$?
 # centred: 240 black columns on each side, 30 black lines above and below.
 start_kelvarin dummy --no-dialog --window --scale integer --cache-dir /proc/kelvarin-cache
 show=$(wait_for_window "$show_name" 20) || fail "an unusable cache directory stopped the show"
-xdotool windowsize "$show" 800 300
 picture=0
 for _ in $(seq 60); do
     kill -0 "$kelvarin_pid" 2>/dev/null || fail "kelvarin ended before showing anything with --scale integer"
+    # Asked again each time: the show fits its window to the mode once the
+    # mode is set, which on a slow (sanitized) build comes after the first ask.
+    xdotool windowsize "$show" 800 300
     import -window "$(find_window "$show_name")" "$out/integer.png" 2>/dev/null
     picture=$(brightest_in "$out/integer.png" 320x240+240+30)
     [ "$picture" -gt 32 ] && [ "$(brightest_in "$out/integer.png" 238x300+0+0)" -eq 0 ] &&
