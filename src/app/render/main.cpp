@@ -6,6 +6,7 @@
 #include "app/render/options.h"
 #include "app/render/outputs.h"
 #include "app/render/video.h"
+#include "common/run_program.h"
 #include "kelvarin_version.h"
 #include "platform/backend.h"
 #include "platform/cache_dir.h"
@@ -328,7 +329,7 @@ int main(int argc, char** argv) {
     std::string problem;
     if (o.indexPath == "-" && o.statsPath == "-")
         return fail("--index - and --stats - cannot both go to the standard output");
-    if (!o.videoPath.empty() && !findOnPath("ffmpeg")) return fail("--video needs ffmpeg on PATH, and none was found");
+    if (!o.videoPath.empty() && !programOnPath("ffmpeg")) return fail("--video needs ffmpeg on PATH, and none was found");
     if (!o.framesDirectory.empty() && !makeDirectories(o.framesDirectory, 0777, problem))
         return fail("the frames directory: " + problem);
     if (!o.dumpTexturesDirectory.empty() && !makeDirectories(o.dumpTexturesDirectory, 0777, problem))

@@ -119,20 +119,3 @@ bool closeWav(WavWriter& wav) {
     return ok;
 }
 
-bool findOnPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string all = path;
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        // An empty entry is the current directory.
-        std::string candidate = (end > start ? all.substr(start, end - start) : std::string(".")) + "/" + program;
-        struct stat st;
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}

@@ -24,7 +24,6 @@ bool openWav(WavWriter& wav, const std::string& path, uint32_t rate);
 void appendWav(WavWriter& wav, const uint8_t* bytes, uint32_t count);
 bool closeWav(WavWriter& wav);
 
-bool findOnPath(const char* program);
 // Runs a program with these arguments, no shell in between; with input
 // set, its standard input is a pipe that *input writes. Returns its pid, or
 // -1.

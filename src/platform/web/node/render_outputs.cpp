@@ -3,25 +3,13 @@
 // build does not have (--frames and --dump-textures report that they could
 // not write; the index, the WAV file and the cache files are complete).
 #include "app/pictures/texture_dump.h"
+#include "platform/cache_manifest.h"
 #include "zlib.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-// The reflected CRC-32 of polynomial 0xEDB88320, one table of 256 entries
-// built on first use.
-struct CrcTable {
-    uint32_t entries[256];
-    CrcTable() {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entries[i] = c;
-        }
-    }
-};
 
 bool reportNoPng(const char* path) {
     std::fprintf(stderr, "kelvarin-render: no PNG writer in this build, %s not written\n", path);
@@ -30,12 +18,11 @@ bool reportNoPng(const char* path) {
 
 }  // namespace
 
+// The frame index's CRC-32 is the checksum list's (the same reflected
+// polynomial 0xEDB88320).
 uLong crc32(uLong crc, const Bytef* bytes, uInt length) {
-    static const CrcTable table;
     if (!bytes) return 0;
-    uint32_t c = uint32_t(crc) ^ 0xFFFFFFFFu;
-    for (uInt i = 0; i < length; ++i) c = table.entries[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return crc32Update(uint32_t(crc), bytes, length);
 }
 
 bool dumpTexturesPng(const char* directory, std::string* failedPath) {
