@@ -7,7 +7,7 @@
 //
 //   bench_music_render --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "../tests/music/xm_writer.h"
-#include "common/wav.h"
+#include "app/common/wav.h"
 #include "music/audio_output.h"
 #include "music/loader.h"
 #include "music/mixer.h"

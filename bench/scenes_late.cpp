@@ -8,7 +8,7 @@
 #include "scenes/scenes.h"
 #include "scenes/surface.h"
 #include "timeline/clock.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 #include <benchmark/benchmark.h>
 

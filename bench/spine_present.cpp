@@ -3,7 +3,7 @@
 // of waiting).
 #include "display/present.h"
 #include "platform/headless/headless.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 #include <benchmark/benchmark.h>
 

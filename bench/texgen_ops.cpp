@@ -1,8 +1,9 @@
 // Texture generator timings: every operation on one 256x256 layer with the
 // arguments the script gives it, and the whole script (28 textures).
-#include "content/texture_script.h"
+#include "texgen/script.h"
 #include "platform/headless/headless.h"
-#include "shell/settings.h"
+#include "base/settings.h"
+#include "display/present.h"
 #include "texgen/bank.h"
 #include "texgen/layers.h"
 #include "texgen/script.h"

@@ -3,7 +3,7 @@
 // runs.
 #include "display/present.h"
 
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "timeline/clock.h"
 
 #include <cstring>

@@ -26,6 +26,9 @@ struct DisplayState {
 };
 
 extern DisplayState displayState;
+// Held while the back buffer is locked and while the display is released;
+// defined and initialised by the shell.
+extern CRITICAL_SECTION displayLock;
 
 int32_t openDisplay(HWND window, int32_t width, int32_t height, int32_t bitsPerPixel);
 void clearBackBuffer();

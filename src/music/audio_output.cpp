@@ -6,7 +6,7 @@
 #include "music/playback.h"
 #include "music/song.h"
 #include "music/stream.h"
-#include "timeline/clock.h"
+#include "base/demo_clock.h"
 
 #include <algorithm>
 #include <cstdlib>

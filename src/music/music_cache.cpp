@@ -6,10 +6,10 @@
 #include "music/loader.h"
 #include "music/module_image.h"
 #include "music/stream.h"
-#include "platform/cache_files.h"
-#include "platform/cache_manifest.h"
+#include "cache/cache_files.h"
+#include "cache/cache_manifest.h"
 #include "platform/win.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "synth/synth.h"
 
 #include <cstdio>

@@ -60,7 +60,7 @@ void generateSample(uint8_t* destination, uint32_t byteCount, uint32_t bits, uin
 void deltaCode16(int16_t* values, uint32_t count);
 
 // The cache file is outside input. It is used only when the checksum list
-// beside it ("kelvarin.sums", platform/cache_manifest.h) names it with the
+// beside it ("kelvarin.sums", cache/cache_manifest.h) names it with the
 // image's size and the file's CRC-32, it is a regular file of exactly that
 // size and checksum, and every byte outside the instruments' sample data
 // (header, patterns, instrument and sample headers) equals the expanded

@@ -9,5 +9,5 @@ struct Song;
 extern Song* currentSong;  // the loaded song, or null; owned for the whole run
 
 // Called once by the worker. With mixRate 0 it does nothing. On failure it
-// calls reportAudioFailure (shell/settings.h) and returns.
+// calls reportAudioFailure (base/settings.h) and returns.
 void loadMusic(uint8_t* workBlock);

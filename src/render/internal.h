@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "render/vector_isa.h"
+#include "base/vector_isa.h"
 
 // ---- exact arithmetic ---------------------------------------------------------
 // The show relies on 32-bit wrap-around and on shifting negative values; both

@@ -2,7 +2,7 @@
 // time, and SSE2 versions that work on four channels (and where it pays on
 // four pixels) at once and must give identical bytes. The tests compare the
 // two tables on random data. The SSE2 versions are built where the compiler
-// targets SSE2 (render/vector_isa.h).
+// targets SSE2 (base/vector_isa.h).
 #include "render/internal.h"
 
 uint32_t saturatingAddBytes(uint32_t a, uint32_t b) {

@@ -10,7 +10,7 @@
 // never writes outside the 320 x 200 frame.
 #pragma once
 
-#include "render/frame.h"
+#include "base/frame.h"
 #include "render/mesh.h"
 
 #include <cstdint>

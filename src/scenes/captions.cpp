@@ -5,7 +5,7 @@
 #include "render/ops.h"
 #include "scenes/scene_math.h"
 #include "texgen/bank.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 #include <cmath>
 

@@ -13,11 +13,11 @@
 #include "texgen/bank.h"
 #include "texgen/layers.h"
 #include "timeline/clock.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 #include <cmath>
 
-#include "render/vector_isa.h"
+#include "base/vector_isa.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "render/ops.h"
 #include "texgen/bank.h"
 #include "timeline/clock.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/vector_isa.h"
+#include "base/vector_isa.h"
 
 inline int32_t truncToInt32Plain(double value) {
     if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;

@@ -6,7 +6,7 @@ void (*const scenePrecalculations[scenePrecalculationCount])() = {
 };
 
 // One entry per scene, in show order; the driver moves on at the end
-// orders of timeline/driver.h.
+// orders of scenes/driver.h.
 const SceneEntry sceneTable[9] = {
     {enterScene0, renderScene0, stepScene0},  // emblem intro
     {enterScene1, renderScene1, stepScene1},  // tunnel flight with spiky ball

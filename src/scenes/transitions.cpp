@@ -5,7 +5,7 @@
 #include "render/ops.h"
 #include "scenes/scenes.h"
 #include "timeline/clock.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 int32_t transitionFade = 0;
 

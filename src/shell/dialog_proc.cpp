@@ -3,7 +3,7 @@
 // and every id it does not know return FALSE and change nothing. The close
 // button a window manager draws on it (WM_CLOSE) is "nop": left alone, it
 // would be a button that does nothing.
-#include "shell/settings.h"
+#include "shell/shell.h"
 
 INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {

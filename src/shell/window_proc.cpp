@@ -1,6 +1,6 @@
 // The popup window's procedure: the cursor follows activation, the first
 // paint starts the worker (exactly once per run), Escape quits at any time.
-#include "shell/settings.h"
+#include "shell/shell.h"
 
 LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

@@ -2,7 +2,7 @@
 // popup window, the configuration dialog, the message loop and the shutdown.
 #include "display/present.h"
 #include "scenes/scenes.h"
-#include "shell/settings.h"
+#include "shell/shell.h"
 #include "timeline/clock.h"
 
 #include <cstdio>

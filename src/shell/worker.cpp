@@ -5,10 +5,10 @@
 #include "display/present.h"
 #include "music/startup.h"
 #include "scenes/scenes.h"
-#include "shell/settings.h"
+#include "shell/shell.h"
 #include "texgen/bank.h"
 #include "timeline/clock.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 #include "timeline/stats.h"
 
 #include <cstdio>

@@ -40,7 +40,7 @@ extern const uint8_t textureFileHeader[textureFileHeaderBytes];
 
 // 1 when the file was read into the slot. A file that is missing, not a
 // regular file, not exactly 262,162 bytes long, has another header, or
-// differs from its line in the checksum list (platform/cache_manifest.h)
+// differs from its line in the checksum list (cache/cache_manifest.h)
 // counts as missing, and so does a file of a scripted slot (0..27) that the
 // list does not name: the slot is left zero and 0 is returned. Unlisted
 // files of slots 28..31 are taken on their length and header alone.

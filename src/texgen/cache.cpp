@@ -1,8 +1,8 @@
 // The texture bank's slot table, cache state and cache files.
 #include "texgen/bank.h"
 
-#include "platform/cache_files.h"
-#include "platform/cache_manifest.h"
+#include "cache/cache_files.h"
+#include "cache/cache_manifest.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // Texture generators: operations that make an image from their arguments.
-#include "content/glyph_font.h"
-#include "content/text_blocks.h"
+#include "texgen/glyph_font.h"
+#include "texgen/text_blocks.h"
 #include "texgen/layers.h"
 #include "texgen/texmath.h"
 
-#include "render/vector_isa.h"
+#include "base/vector_isa.h"
 
 #include <cmath>
 #include <cstring>

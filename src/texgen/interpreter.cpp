@@ -1,9 +1,9 @@
 // The texture interpreter: the working set, the opcode table, the script loop
 // and the progress display.
-#include "content/texture_script.h"
+#include "texgen/script.h"
 #include "display/present.h"
 #include "platform/win.h"
-#include "render/frame.h"
+#include "base/frame.h"
 #include "texgen/bank.h"
 #include "texgen/script.h"
 #include "timeline/arena.h"

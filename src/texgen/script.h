@@ -63,3 +63,9 @@ void showProgress();
 
 // Runs `script` into the bank; generateTextures runs the built-in script.
 void runTextureScript(const TextureStep* script);
+
+// The built-in texture script (src/content/texture_script.cpp): the 28
+// textures of bank slots 0-27, each as the ordered steps that make it, in
+// slot order, ended by a step of slot -1.
+extern const TextureStep textureScript[];
+extern const int32_t textureScriptSteps;  // including the end marker

@@ -6,7 +6,7 @@
 #include "music/audio_output.h"
 #include "music/startup.h"
 #include "platform/win.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 DemoClock demoClock;
 

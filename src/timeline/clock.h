@@ -1,24 +1,11 @@
-// The demo clock: how far the song has played. One writer at a time (the
-// audio output thread, or the mute timer), read without a lock by the
-// worker; each field is one aligned 32-bit word read and written whole.
+// The demo clock's start and stop: the audio output when there is sound,
+// otherwise the 1 ms mute timer.
 #pragma once
 
+#include "base/demo_clock.h"
 #include "platform/win.h"
 
-#include <atomic>
 #include <cstdint>
-
-struct DemoClock {
-    std::atomic<uint32_t> elapsedMs;  // milliseconds of music played
-    std::atomic<uint32_t> row;        // readers use the low byte
-    std::atomic<uint32_t> order;      // readers use the low byte
-};
-
-extern DemoClock demoClock;
-
-inline uint32_t clockElapsedMs() { return demoClock.elapsedMs.load(std::memory_order_relaxed); }
-inline uint8_t clockRow() { return uint8_t(demoClock.row.load(std::memory_order_relaxed)); }
-inline uint8_t clockOrder() { return uint8_t(demoClock.order.load(std::memory_order_relaxed)); }
 
 // The mute clock's 1 ms timer callback (public for the tests).
 void muteTimerTick(UINT timerId, UINT message, uintptr_t user, uintptr_t reserved1, uintptr_t reserved2);

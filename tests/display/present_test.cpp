@@ -4,7 +4,7 @@
 #include "display/present.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 

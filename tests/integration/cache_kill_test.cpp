@@ -6,7 +6,7 @@
 // run that follows repairs everything and leaves no temporary file behind.
 #include "../support/render_tool.h"
 #include "../support/spawn_tool.h"
-#include "platform/cache_manifest.h"
+#include "cache/cache_manifest.h"
 
 #include <sys/stat.h>
 

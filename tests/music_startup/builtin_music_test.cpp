@@ -5,7 +5,7 @@
 #include "music/module_image.h"
 #include "music/music_cache.h"
 #include "platform/backend.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "synth/instrument_program.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "music/module_image.h"
 #include "music/music_cache.h"
 #include "platform/backend.h"
-#include "platform/cache_files.h"
-#include "shell/settings.h"
+#include "cache/cache_files.h"
+#include "base/settings.h"
 #include "synth/instrument_program.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,8 @@
 #include "render/internal.h"
 #include "render/ops.h"
 #include "render/setup.h"
-#include "shell/settings.h"
+#include "base/settings.h"
+#include "display/present.h"
 #include "texgen/bank.h"
 #include "timeline/arena.h"
 

@@ -4,7 +4,7 @@
 #include "scenes/scene_list.h"
 #include "scenes/shared.h"
 #include "scene_fixture.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 #include <gtest/gtest.h>
 

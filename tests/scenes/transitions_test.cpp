@@ -5,7 +5,7 @@
 #include "scenes/shared.h"
 #include "scene_fixture.h"
 #include "timeline/clock.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 #include <gtest/gtest.h>
 

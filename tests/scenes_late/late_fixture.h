@@ -10,7 +10,7 @@
 #include "scenes/scene_state.h"
 #include "scenes/shared.h"
 #include "scenes/surface.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 #include <cstdint>
 

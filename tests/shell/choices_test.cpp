@@ -2,7 +2,7 @@
 // put them into a fresh dialog.
 #include "platform/backend.h"
 #include "shell/choices.h"
-#include "shell/settings.h"
+#include "shell/shell.h"
 
 #include <gtest/gtest.h>
 

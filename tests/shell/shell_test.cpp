@@ -2,7 +2,8 @@
 // driven as the user-interface thread would drive them.
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
-#include "shell/settings.h"
+#include "shell/shell.h"
+#include "display/present.h"
 
 #include <gtest/gtest.h>
 

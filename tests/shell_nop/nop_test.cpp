@@ -3,7 +3,7 @@
 // hence a test program of its own.
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
-#include "shell/settings.h"
+#include "shell/shell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The texture cache across runs: which textures are generated, which files
 // are read and written, and damaged or hostile files.
-#include "platform/cache_files.h"
-#include "platform/cache_manifest.h"
+#include "cache/cache_files.h"
+#include "cache/cache_manifest.h"
 #include "texgen/script.h"
 #include "texgen_fixture.h"
 

@@ -1,6 +1,6 @@
 // The built-in texture script, the interpreter and the progress display.
-#include "content/texture_script.h"
-#include "render/frame.h"
+#include "texgen/script.h"
+#include "base/frame.h"
 #include "texgen/script.h"
 #include "texgen_fixture.h"
 #include "texgen/texmath.h"

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "platform/headless/headless.h"
-#include "shell/settings.h"
+#include "base/settings.h"
+#include "display/present.h"
 #include "texgen/bank.h"
 #include "texgen/layers.h"
 #include "timeline/arena.h"

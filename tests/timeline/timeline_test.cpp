@@ -2,10 +2,10 @@
 // ticker and the arena.
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "timeline/arena.h"
 #include "timeline/clock.h"
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as the checksum list "kelvarin.sums". The parser
 // must refuse them or accept them within bounds, and an accepted list must
 // come back the same from its own text (what the program writes, it reads).
-#include "platform/cache_manifest.h"
+#include "cache/cache_manifest.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "music/audio_output.h"
 #include "music/loader.h"
 #include "music/stream.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "synth/synth.h"
 
 #include <cstdlib>

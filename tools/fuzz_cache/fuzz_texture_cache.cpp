@@ -4,8 +4,8 @@
 // another checksum (always refused), and unlisted in slot 30 (a hand-placed
 // file: length and header decide). The slot must hold the file's texels when
 // taken and zero when refused, and nothing may be read or written outside it.
-#include "platform/cache_files.h"
-#include "platform/cache_manifest.h"
+#include "cache/cache_files.h"
+#include "cache/cache_manifest.h"
 #include "texgen/bank.h"
 
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // modules using packed and plain cells, 8- and 16-bit samples, both loop
 // kinds, envelopes with sustain and loop, and the implemented effects.
 #include "../../tests/music/xm_writer.h"
-#include "common/wav.h"
+#include "app/common/wav.h"
 
 #include <cstdio>
 #include <string>

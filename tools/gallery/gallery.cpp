@@ -10,7 +10,7 @@
 #include "platform/headless/headless.h"
 #include "scenes/shared.h"
 #include "app/pictures/texture_dump.h"
-#include "common/args.h"
+#include "app/common/args.h"
 
 #include <cstdio>
 #include <cstring>

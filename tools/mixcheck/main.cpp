@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "common/args.h"
-#include "common/run_program.h"
-#include "common/wav.h"
+#include "app/common/args.h"
+#include "app/common/run_program.h"
+#include "app/common/wav.h"
 #include "song_render.h"
 
 namespace {

@@ -6,7 +6,7 @@
 //
 // The noise is a fixed 32-bit generator, so the bytes are the same on every
 // build; the recipe arithmetic is plain double precision.
-#include "common/wav.h"
+#include "app/common/wav.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/wav.h"
+#include "app/common/wav.h"
 #include "module_writer.h"
 #include "score.h"
 

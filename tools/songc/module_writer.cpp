@@ -1,7 +1,7 @@
 // Laying out the module file and its stored form (see module_writer.h).
 #include "module_writer.h"
 
-#include "common/wav.h"
+#include "app/common/wav.h"
 
 #include <algorithm>
 #include <bit>

@@ -11,9 +11,9 @@
 // its parents when missing. A fatal program error prints its message, which
 // starts with "synthrender: " and the program's name, and ends with status 1;
 // bad usage, an unreadable file or an unwritable output, status 2.
-#include "common/args.h"
+#include "app/common/args.h"
 #include "common/input_file.h"
-#include "common/wav.h"
+#include "app/common/wav.h"
 #include "synth/synth.h"
 
 #include <cstdio>

@@ -2,11 +2,12 @@
 // DIR/NN.png, and two overview sheets. texdump --crc prints the CRC-32 of
 // each generated texture, the table the texture tests compare against.
 #include "app/pictures/texture_dump.h"
-#include "common/args.h"
+#include "app/common/args.h"
 
 #include "platform/headless/headless.h"
 #include "platform/win.h"
-#include "shell/settings.h"
+#include "base/settings.h"
+#include "display/present.h"
 #include "texgen/bank.h"
 #include "timeline/arena.h"
 

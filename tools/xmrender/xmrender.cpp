@@ -5,9 +5,9 @@
 // 16-bit stereo WAV file: until the order list wraps to the restart position,
 // or for S seconds. It mixes in the show's 20 ms blocks with the block
 // filler's own routine, so the sound is, value for value, what the show plays.
-#include "common/args.h"
+#include "app/common/args.h"
 #include "common/input_file.h"
-#include "common/wav.h"
+#include "app/common/wav.h"
 #include "music/audio_output.h"
 #include "music/loader.h"
 #include "music/mixer.h"

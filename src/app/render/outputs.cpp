@@ -1,6 +1,6 @@
 #include "app/render/outputs.h"
 
-#include "common/wav.h"
+#include "app/common/wav.h"
 #include "platform/headless/headless.h"
 #include "app/pictures/texture_dump.h"
 

@@ -5,10 +5,10 @@
 // says so and points to kelvarin-render, which plays the show without one.
 #include "kelvarin_version.h"
 #include "platform/backend.h"
-#include "platform/cache_dir.h"
+#include "cache/cache_dir.h"
 #include "platform/sdl/sdl.h"
 #include "shell/choices.h"
-#include "shell/settings.h"
+#include "shell/shell.h"
 
 #include <SDL.h>
 #include <fcntl.h>

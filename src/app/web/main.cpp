@@ -5,7 +5,7 @@
 // the stored out.xm through the exports below.
 #include "music/music_cache.h"
 #include "platform/web/web.h"
-#include "shell/settings.h"
+#include "shell/shell.h"
 #include "timeline/clock.h"
 #include "timeline/stats.h"
 

@@ -6,7 +6,7 @@
 # wasm SIMD; the C++ library lacks std::bit_cast, which bit_cast.h adds.
 
 # The show's subsystems, as in the native build.
-set(KLV_SUBSYSTEMS shell display timeline music synth texgen render scenes content)
+set(KLV_SUBSYSTEMS base cache shell display timeline music synth texgen render scenes content)
 set(KLV_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 set(KLV_WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 include_directories(${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/tools)
@@ -56,8 +56,8 @@ add_library(kelvarin_show_threads STATIC ${KLV_SHOW_SOURCES} ${platform_sources}
   ${KLV_MODULE_IMAGE_SOURCE} ${KLV_RECORDED_SAMPLES_SOURCE})
 file(GLOB headless_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/headless/*.cpp)
 file(GLOB render_tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/render/*.cpp)
-add_executable(kelvarin-render ${render_tool_sources} ${headless_sources} ${KLV_WEB_DIR}/node/render_outputs.cpp)
-target_include_directories(kelvarin-render BEFORE PRIVATE ${KLV_WEB_DIR}/node)
+add_executable(kelvarin-render ${render_tool_sources} ${headless_sources} ${CMAKE_SOURCE_DIR}/src/app/render/node/render_outputs.cpp)
+target_include_directories(kelvarin-render BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/src/app/render/node)
 target_link_libraries(kelvarin-render PRIVATE -Wl,--whole-archive kelvarin_show_threads -Wl,--no-whole-archive)
 foreach(target kelvarin_show_threads kelvarin-render)
   target_compile_options(${target} PRIVATE -pthread)

@@ -3,7 +3,7 @@
 // through the layer (CreateThread), so that stop requests reach them.
 #include "platform/backend.h"
 #include "platform/sdl/sdl.h"
-#include "shell/settings.h"
+#include "shell/shell.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // and refuses, its round trip through its own text, and its file kept
 // beside the cache files.
 #include "../support/render_tool.h"
-#include "platform/cache_files.h"
-#include "platform/cache_manifest.h"
+#include "cache/cache_files.h"
+#include "cache/cache_manifest.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "platform/cache_dir.h"
+#include "cache/cache_dir.h"
 #include "../support/render_tool.h"
 
 #include <gtest/gtest.h>

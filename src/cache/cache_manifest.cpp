@@ -1,8 +1,8 @@
 // The checksum list: CRC-32, the strict line parser, and reading and
 // writing the list through the cache's file primitives.
-#include "platform/cache_manifest.h"
+#include "cache/cache_manifest.h"
 
-#include "platform/cache_files.h"
+#include "cache/cache_files.h"
 
 #include <array>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // music (several times to catch up after a slow frame), rendered once per
 // pass, until the song's order reaches the scene's end order; the show
 // ends at order 31.
-#include "timeline/driver.h"
+#include "scenes/driver.h"
 
 #include "platform/win.h"
 #include "render/setup.h"

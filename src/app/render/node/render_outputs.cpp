@@ -3,7 +3,7 @@
 // build does not have (--frames and --dump-textures report that they could
 // not write; the index, the WAV file and the cache files are complete).
 #include "app/pictures/texture_dump.h"
-#include "platform/cache_manifest.h"
+#include "cache/cache_manifest.h"
 #include "zlib.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/cache_dir.h"
+#include "cache/cache_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The cache's file primitives over the POSIX file calls.
-#include "platform/cache_files.h"
+#include "cache/cache_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

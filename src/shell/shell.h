@@ -1,0 +1,24 @@
+// The shell's global state and its entry points: WinMain, the dialog and
+// window procedures, the worker thread.
+#pragma once
+
+#include "base/settings.h"
+#include "platform/win.h"
+
+#include <cstdint>
+
+constexpr uint32_t workBlockSize = 64u << 20;
+
+struct ShellState {
+    HWND mainWindow;
+    uint8_t* workBlock;
+    int32_t workerStarted;
+    HANDLE workerThread;
+};
+
+extern ShellState shellState;
+
+int32_t WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand);
+INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DWORD workerMain(void* parameter);
