@@ -13,12 +13,20 @@
 #include <string>
 #include <vector>
 
+// The open flags: binary data on systems that translate line ends
+// (Windows), where a FIFO and descriptor inheritance do not come up.
+#ifdef O_BINARY
+constexpr int inputFileFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int inputFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
 // Replaces bytes with the whole file at path. False with a reason fit for
 // one line in `problem` when it is not a regular file, is larger than
 // maxBytes, or cannot be read. The file is opened without blocking and
 // checked on the open descriptor, so the check and the read are the same file.
 inline bool readRegularFile(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& problem) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path, inputFileFlags);
     if (fd < 0) {
         problem = std::string("cannot open ") + path + ": " + std::strerror(errno);
         return false;
