@@ -1,0 +1,97 @@
+#!/bin/bash
+# kelvarin.exe under Wine on a private X server, driven as a user would:
+#  1. the dialog appears, with its controls (found by their text from inside
+#     Wine: the radio buttons, the check boxes, "ok" and "nop");
+#  2. "ok" starts the show, which puts a scene picture on the screen (in
+#     full screen, the default);
+#  3. Alt+Enter makes it a window of its own, smaller than the screen;
+#  4. Escape ends the show with status 0.
+# Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX
+# Needs Xvfb, xdotool and ImageMagick; without them it ends with status 77
+# (skipped). Screenshots (dialog.png, scene.png, window.png) and the
+# program's output are left in BUILD_DIR/e2e-windows/.
+set -u
+build=$1 wine=$2 prefix=$3
+caption='kelvarin64k_final_inDAwin/tarvose`02'
+out=$build/e2e-windows
+xvfb_pid=
+kelvarin_pid=
+
+say() { echo "windows_window: $*" >&2; }
+skip() { say "SKIP: $*"; exit 77; }
+fail() {
+    say "FAIL: $*"
+    [ -s "$out/kelvarin.log" ] && sed 's/^/  kelvarin: /' "$out/kelvarin.log" >&2
+    exit 1
+}
+# The prefix's Wine processes (its desktop among them) keep the display
+# they were started with: they are ended before this test's display comes
+# and after it goes (CTest runs this test alone).
+end_wine() { WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null; }
+cleanup() {
+    [ -n "$kelvarin_pid" ] && kill "$kelvarin_pid" 2>/dev/null
+    end_wine
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+done
+rm -rf "$out"
+mkdir -p "$out/cache"
+end_wine
+
+exec 3>"$out/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
+[ -s "$out/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$out/display")" WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+probe() { "$wine" "$build/window_probe.exe" "$@" | tr -d '\r'; }
+shot() { import -window root "$out/$1" 2>/dev/null || fail "no screenshot $1"; }
+# The mean brightness of a screenshot, 0 to 1.
+brightness() { convert "$out/$1" -colorspace Gray -format '%[fx:mean]' info:; }
+
+# Mute: the dialog's sound rate preset to 0, since Xvfb has no sound device.
+"$wine" "$build/kelvarin.exe" --rate 0 --cache-dir "$out/cache" >"$out/kelvarin.log" 2>&1 &
+kelvarin_pid=$!
+
+controls=$(probe dialog-controls "$caption") || fail "no dialog \"$caption\""
+printf '%s\n' "$controls" > "$out/controls.txt"
+for text in ok nop '320x200 (native)' 320x240 640x480 800x600 44100 22050 11025 mute 32 24 16 interlaced 'save`em all'; do
+    printf '%s\n' "$controls" | grep -qxF "$text" || fail "the dialog has no control \"$text\" (it has: $(echo $controls))"
+done
+sleep 1
+shot dialog.png
+
+probe click "$caption" ok || fail "cannot click \"ok\""
+geometry=$(probe show-window) || fail "no show window after \"ok\""
+[ "$geometry" = "0 0 1024 768" ] || fail "the show window is at $geometry, not covering the 1024x768 screen"
+scene=
+for _ in $(seq 60); do
+    sleep 0.5
+    shot scene.png
+    if awk -v b="$(brightness scene.png)" 'BEGIN { exit !(b > 0.03) }'; then scene=yes; break; fi
+done
+[ -n "$scene" ] || fail "no scene picture on the screen (mean brightness $(brightness scene.png))"
+
+window=$(xdotool search --name '^kelvarin$' | head -1)
+[ -n "$window" ] || fail "no X window for the show"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --window "$window" alt+Return
+sleep 1
+geometry=$(probe show-window)
+set -- $geometry
+[ "${3:-1024}" -lt 1024 ] && [ "${4:-768}" -lt 768 ] || fail "Alt+Enter did not make a window of its own ($geometry)"
+shot window.png
+
+xdotool key --window "$window" Escape
+for _ in $(seq 100); do kill -0 "$kelvarin_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$kelvarin_pid" 2>/dev/null && fail "Escape did not end the show"
+wait "$kelvarin_pid"
+status=$?
+kelvarin_pid=
+[ "$status" = 0 ] || fail "the show ended with status $status after Escape"
+say "dialog, scene, Alt+Enter and Escape as expected; screenshots in $out"
