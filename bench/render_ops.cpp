@@ -8,7 +8,7 @@
 namespace {
 
 const RenderKernels* kernelsFor(const benchmark::State& state) {
-    return state.range(0) ? &sse2Kernels : &plainKernels;
+    return state.range(0) ? &vectorKernels : &plainKernels;
 }
 
 void BM_MotionBlend(benchmark::State& state) {
@@ -28,7 +28,7 @@ void BM_CrossFade(benchmark::State& state) {
         crossFade(offscreenFrame, renderTarget, renderTarget, 77);
         benchmark::ClobberMemory();
     }
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
 BENCHMARK(BM_CrossFade)->Arg(0)->Arg(1)->ArgName("sse2");
 
@@ -39,7 +39,7 @@ void BM_AlphaGlow(benchmark::State& state) {
         applyAlphaGlow();
         benchmark::ClobberMemory();
     }
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
 BENCHMARK(BM_AlphaGlow)->Arg(0)->Arg(1)->ArgName("sse2");
 
@@ -50,7 +50,7 @@ void BM_FullScreenSprite(benchmark::State& state) {
         drawSprite(textureSlots[3], renderTarget, 160, 100, 0, 0, 255, 255, 320, 200, 65536, 0);
         benchmark::ClobberMemory();
     }
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
 BENCHMARK(BM_FullScreenSprite)->Arg(0)->Arg(1)->ArgName("sse2");
 

@@ -12,7 +12,7 @@ namespace {
 // Half the screen: the triangle (0, 0), (320, 0), (0, 200).
 void fillHalfScreen(benchmark::State& state, int32_t shadeMode) {
     setUpRendererForBench();
-    renderKernels = state.range(0) ? &sse2Kernels : &plainKernels;
+    renderKernels = state.range(0) ? &vectorKernels : &plainKernels;
     currentTexture = textureSlots[2];
     currentEnvTexture = lightMapTexture;
     fillShadeMode = shadeMode, fillAddToTarget = 0, fillEnvAdditive = 1, fillSingleEnvTexel = 0;
@@ -30,7 +30,7 @@ void fillHalfScreen(benchmark::State& state, int32_t shadeMode) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * covered);
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
 
 void BM_FillTriangleTexture(benchmark::State& state) { fillHalfScreen(state, 0); }
