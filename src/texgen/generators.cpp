@@ -242,11 +242,14 @@ static double distanceRatioEstimateNeon(const EstimateSquares& e, int32_t x, int
         smallest = vbslq_f32(vcltq_f32(d2, smallest), d2, smallest);
         largest = vbslq_f32(vcgtq_f32(d2, largest), d2, largest);
     }
-    float small = vgetq_lane_f32(smallest, 0), large = vgetq_lane_f32(largest, 0);
-    for (float lane : {vgetq_lane_f32(smallest, 1), vgetq_lane_f32(smallest, 2), vgetq_lane_f32(smallest, 3)})
-        small = lane < small ? lane : small;
-    for (float lane : {vgetq_lane_f32(largest, 1), vgetq_lane_f32(largest, 2), vgetq_lane_f32(largest, 3)})
-        large = lane > large ? lane : large;
+    float smallLanes[4], largeLanes[4];
+    vst1q_f32(smallLanes, smallest);
+    vst1q_f32(largeLanes, largest);
+    float small = smallLanes[0], large = largeLanes[0];
+    for (int32_t k = 1; k < 4; ++k) {
+        small = smallLanes[k] < small ? smallLanes[k] : small;
+        large = largeLanes[k] > large ? largeLanes[k] : large;
+    }
     return sqrt(double(small)) / sqrt(double(large));
 }
 #endif
