@@ -1,6 +1,6 @@
 // Renderer full-frame operations: the motion blend of finishFrame, the
 // cross-fade, the alpha glow, a full-screen sprite and the light rays, each
-// with the plain and the SSE2 kernels where both exist.
+// with the plain and the vector (SSE2 or NEON) kernels where both exist.
 #include "render_setup.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +19,7 @@ void BM_MotionBlend(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_MotionBlend)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_MotionBlend)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_CrossFade(benchmark::State& state) {
     setUpRendererForBench();
@@ -30,7 +30,7 @@ void BM_CrossFade(benchmark::State& state) {
     }
     renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_CrossFade)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_CrossFade)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_AlphaGlow(benchmark::State& state) {
     setUpRendererForBench();
@@ -41,7 +41,7 @@ void BM_AlphaGlow(benchmark::State& state) {
     }
     renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_AlphaGlow)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_AlphaGlow)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_FullScreenSprite(benchmark::State& state) {
     setUpRendererForBench();
@@ -52,7 +52,7 @@ void BM_FullScreenSprite(benchmark::State& state) {
     }
     renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_FullScreenSprite)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_FullScreenSprite)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_LightRays(benchmark::State& state) {
     setUpRendererForBench();

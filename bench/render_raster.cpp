@@ -34,10 +34,10 @@ void fillHalfScreen(benchmark::State& state, int32_t shadeMode) {
 }
 
 void BM_FillTriangleTexture(benchmark::State& state) { fillHalfScreen(state, 0); }
-BENCHMARK(BM_FillTriangleTexture)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_FillTriangleTexture)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_FillTriangleEnvironment(benchmark::State& state) { fillHalfScreen(state, 2); }
-BENCHMARK(BM_FillTriangleEnvironment)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_FillTriangleEnvironment)->Arg(0)->Arg(1)->ArgName("vector");
 
 // A torus of 2,000 faces filling much of the screen, environment-mapped.
 void BM_MeshPipeline2000Faces(benchmark::State& state) {

@@ -20,7 +20,7 @@ void BM_PlaneSurfaceWaves(benchmark::State& state) {
     surfaceWaves = 0;
     renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_PlaneSurfaceWaves)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_PlaneSurfaceWaves)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_CylinderSurface(benchmark::State& state) {
     setUpRendererForBench();
@@ -34,7 +34,7 @@ void BM_CylinderSurface(benchmark::State& state) {
     }
     renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_CylinderSurface)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_CylinderSurface)->Arg(0)->Arg(1)->ArgName("vector");
 
 // The block fill alone, over the grid the waved plane leaves (copy, then modulate).
 void BM_SurfaceBlockFill(benchmark::State& state) {
@@ -54,7 +54,7 @@ void BM_SurfaceBlockFill(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_SurfaceBlockFill)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"modulate", "sse2"});
+BENCHMARK(BM_SurfaceBlockFill)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"modulate", "vector"});
 
 void BM_DrawTube(benchmark::State& state) {
     setUpRendererForBench();

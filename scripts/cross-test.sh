@@ -88,9 +88,10 @@ set(CMAKE_CXX_COMPILER $triple-g++)
 set(CMAKE_CXX_FLAGS_INIT "$flags")
 set(CMAKE_LIBRARY_ARCHITECTURE $multiarch)
 EOF
-if [ -n "$qemu" ]; then
-  echo "set(CMAKE_CROSSCOMPILING_EMULATOR $(command -v "qemu-$qemu"))" >> "$toolchain"
-fi
+# The i686 programs run here directly: env stands in for the emulator, so
+# that CMake runs the build-time tools and the tests as for the others.
+if [ -n "$qemu" ]; then emulator=$(command -v "qemu-$qemu"); else emulator=$(command -v env); fi
+echo "set(CMAKE_CROSSCOMPILING_EMULATOR $emulator)" >> "$toolchain"
 
 # pkg-config sees only the target's libraries (no host SDL2 or libopenmpt).
 PKG_CONFIG_LIBDIR=/usr/lib/$multiarch/pkgconfig:/usr/share/pkgconfig
