@@ -12,7 +12,9 @@
 # (or $CROSS_BUILD_DIR), with $CROSS_JOBS parallel jobs (default: all cores);
 # $CROSS_CXXFLAGS adds compiler options (say -mfpu=neon for an armhf build
 # with the NEON kernels: Debian's armhf baseline has no NEON, and the
-# vector code is chosen when building).
+# vector code is chosen when building); $CROSS_CTEST_EXCLUDE is a CTest -E
+# pattern of tests to leave out (CI leaves the cache kill test, machine-
+# independent and nine minutes long under qemu-arm, to the other machines).
 #
 # The i686 build uses SSE2 for all float and double arithmetic (-msse2
 # -mfpmath=sse): the x87 unit's excess precision would change the show's
@@ -99,4 +101,4 @@ export PKG_CONFIG_LIBDIR
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+ctest --test-dir "$build" -j "$jobs" --output-on-failure ${CROSS_CTEST_EXCLUDE:+-E "$CROSS_CTEST_EXCLUDE"}
