@@ -10,6 +10,7 @@
 #include "kelvarin_version.h"
 #include "platform/backend.h"
 #include "cache/cache_dir.h"
+#include "cache/cache_files.h"
 #include "platform/headless/headless.h"
 #include "shell/choices.h"
 #include "shell/shell.h"
@@ -293,8 +294,10 @@ bool useCacheDirectory(const RenderOptions& o) {
         problem = "cannot use " + path + ": " + std::strerror(errno);
         ok = false;
     }
-    if (!ok)
+    if (!ok) {
         std::fprintf(stderr, "kelvarin-render: the cache files are neither read nor saved: %s\n", problem.c_str());
+        turnCacheFilesOff(true);
+    }
     return ok;
 }
 
@@ -316,6 +319,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     rec.progress.terminal = isatty(2);
+    setCacheReportProgram("kelvarin-render");
     // "-" is standard output for the index and the figures.
     if (o.indexPath != "-") o.indexPath = absolute(o.indexPath);
     o.framesDirectory = absolute(o.framesDirectory);

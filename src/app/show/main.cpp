@@ -6,6 +6,7 @@
 #include "kelvarin_version.h"
 #include "platform/backend.h"
 #include "cache/cache_dir.h"
+#include "cache/cache_files.h"
 #include "platform/sdl/sdl.h"
 #include "shell/choices.h"
 #include "shell/shell.h"
@@ -126,6 +127,9 @@ void enterCacheDirectory(ShowOptions& o) {
     if (!o.choices.noCache)
         std::fprintf(stderr, "kelvarin: nothing will be saved, everything is generated: %s\n", problem.c_str());
     o.choices.noCache = true;
+    // The dialog's box may still be checked: with no directory of its own
+    // the cache stays out of use, so that nothing lands in the current one.
+    turnCacheFilesOff(true);
 }
 
 int noDisplay(const std::string& why) {
