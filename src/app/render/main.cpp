@@ -133,15 +133,25 @@ void progress(bool final, const char* phase = nullptr) {
     std::fflush(stderr);
 }
 
-// An output failed during the show: says which and why, once, and presses
-// Escape so that the rest of the show is not run for nothing.
-void outputFailedDuringShow(const std::string& path, int error) {
+// An output failed during the show: says so, once, and presses Escape so
+// that the rest of the show is not run for nothing.
+void stopShowFor(const std::string& message) {
     if (rec.outputFailed) return;
     rec.outputFailed = true;
     endProgressLine();
-    std::fprintf(stderr, "kelvarin-render: cannot write %s: %s; the show is stopped\n", path.c_str(),
-                 error ? std::strerror(error) : "write failed");
+    std::fprintf(stderr, "kelvarin-render: %s; the show is stopped\n", message.c_str());
     postInputMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+void outputFailedDuringShow(const std::string& path, int error) {
+    stopShowFor("cannot write " + path + ": " + (error ? std::strerror(error) : "write failed"));
+}
+
+// The video stops the show at the first write that failed or the first
+// encoder that ended.
+void checkVideo() {
+    std::string failure = videoFailure(rec.video);
+    if (!failure.empty()) stopShowFor(failure);
 }
 
 void onFrame(const HeadlessFrame& frame) {
@@ -180,7 +190,10 @@ void onFrame(const HeadlessFrame& frame) {
             outputFailedDuringShow(rec.options.framesDirectory + name, errno);
         ++rec.framesWritten;
     }
-    if (rec.capturing) captureFrame(rec.video, rec.rgb, frame.timeMs, drivenScene);
+    if (rec.capturing) {
+        captureFrame(rec.video, rec.rgb, frame.timeMs, drivenScene);
+        checkVideo();
+    }
     exportMilliseconds += wallClockMs() - exportStart;
     progress(false);
 }
@@ -204,7 +217,10 @@ void onAudio(const uint8_t* bytes, uint32_t count) {
             appendWav(rec.wav, bytes, count);
             if (rec.wav.dataBytes - before != count) outputFailedDuringShow(rec.options.audioPath, errno);
         }
-        if (rec.capturing && rec.inRange) captureSound(rec.video, bytes, count, rec.audioStartMs);
+        if (rec.capturing && rec.inRange) {
+            captureSound(rec.video, bytes, count, rec.audioStartMs);
+            checkVideo();
+        }
     }
     exportMilliseconds += wallClockMs() - exportStart;
 }
