@@ -45,10 +45,15 @@ TEST(RunProgram, HandedOverDescriptorsArriveInOrder) {
     } cases[] = {{40, 8}, {4, 3}, {3, 4}};
     for (const auto& c : cases) {
         const std::string what = std::to_string(c.first) + ", " + std::to_string(c.second);
-        if (fcntl(c.first, F_GETFD) >= 0 || fcntl(c.second, F_GETFD) >= 0) {
-            ADD_FAILURE() << what << ": the descriptors are taken in this process";
-            continue;
-        }
+        // Descriptors this process already has there (from ctest) are put
+        // aside for the case and put back after it.
+        int stashed[2] = {-1, -1};
+        const int wanted[2] = {c.first, c.second};
+        for (int k = 0; k < 2; ++k)
+            if (fcntl(wanted[k], F_GETFD) >= 0) {
+                stashed[k] = fcntl(wanted[k], F_DUPFD_CLOEXEC, 200);
+                close(wanted[k]);
+            }
         int a = openAt(dir + "/a", c.first), b = openAt(dir + "/b", c.second);
         ASSERT_EQ(a, c.first);
         ASSERT_EQ(b, c.second);
@@ -64,6 +69,11 @@ TEST(RunProgram, HandedOverDescriptorsArriveInOrder) {
         EXPECT_EQ(waitForProgram(pid), 0) << what;
         close(a);
         close(b);
+        for (int k = 0; k < 2; ++k)
+            if (stashed[k] >= 0) {
+                dup2(stashed[k], wanted[k]);
+                close(stashed[k]);
+            }
         EXPECT_EQ(contents(dir + "/a"), "first\n") << what;
         EXPECT_EQ(contents(dir + "/b"), "second\n") << what;
     }

@@ -6,6 +6,7 @@
 #include "app/render/options.h"
 #include "app/render/outputs.h"
 #include "app/render/video.h"
+#include "app/common/args.h"
 #include "app/common/run_program.h"
 #include "kelvarin_version.h"
 #include "platform/backend.h"
@@ -242,9 +243,11 @@ void onPhaseEnd(const char* name) {
     bool ok = dumpTexturesPng(rec.options.dumpTexturesDirectory.c_str(), &failed);
     endProgressLine();
     if (rec.capturing) abandonVideoCapture(rec.video);  // no show follows to capture
-    if (ok)
-        std::fprintf(stderr, "kelvarin-render: wrote the texture bank to %s\n", rec.options.dumpTexturesDirectory.c_str());
-    else
+    if (ok) {
+        if (!rec.options.quiet)
+            std::fprintf(stderr, "kelvarin-render: wrote the texture bank to %s\n",
+                         rec.options.dumpTexturesDirectory.c_str());
+    } else
         std::fprintf(stderr, "kelvarin-render: cannot write the texture %s\n", failed.c_str());
     std::fflush(nullptr);
     std::_Exit(ok ? 0 : 2);
@@ -349,6 +352,17 @@ int main(int argc, char** argv) {
     std::string problem;
     if (o.indexPath == "-" && o.statsPath == "-")
         return fail("--index - and --stats - cannot both go to the standard output");
+    // No output may be written over another.
+    const struct {
+        const char* option;
+        const std::string& path;
+    } outputs[] = {{"--index", o.indexPath}, {"--stats", o.statsPath}, {"--audio", o.audioPath}, {"--video", o.videoPath}};
+    for (size_t a = 0; a < 4; ++a)
+        for (size_t b = a + 1; b < 4; ++b)
+            if (!outputs[a].path.empty() && !outputs[b].path.empty() && outputs[a].path != "-" &&
+                outputs[b].path != "-" && namesSameFile(outputs[a].path, outputs[b].path))
+                return fail(std::string(outputs[a].option) + " and " + outputs[b].option + " name the same file " +
+                            outputs[a].path);
     if (!o.videoPath.empty() && !programOnPath("ffmpeg")) return fail("--video needs ffmpeg on PATH, and none was found");
     if (!o.framesDirectory.empty() && !makeDirectories(o.framesDirectory, 0777, problem))
         return fail("the frames directory: " + problem);

@@ -106,8 +106,20 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
     bool everyGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        // --name=VALUE is --name VALUE.
+        std::string attached;
+        bool hasAttached = false;
+        if (size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = option.substr(equals + 1);
+            option.resize(equals);
+            hasAttached = true;
+        }
+        const char* value = hasAttached ? attached.c_str() : i + 1 < argc ? argv[i + 1] : nullptr;
         auto needValue = [&]() {
+            if (hasAttached) {
+                hasAttached = false;  // a second value (--fail audio-at MS) follows as a word
+                return true;
+            }
             // A following option is not taken as the value: `--index --quiet`
             // is an index without its file name.
             if (!value || std::strncmp(value, "--", 2) == 0) {
@@ -117,6 +129,11 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             ++i;
             return true;
         };
+        if (hasAttached && (option == "--interlaced" || option == "--no-cache" || option == "--quiet" ||
+                            option == "--help" || option == "--version")) {
+            error = "option " + option + " takes no value";
+            return false;
+        }
         auto bad = [&](const char* what) {
             error = "bad value for " + option + ": '" + std::string(value ? value : "") + "' (" + what + ")";
             return false;

@@ -66,11 +66,25 @@ Parsed parseOptions(int argc, char** argv, ShowOptions& o) {
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         const char* value = nullptr;
+        // --name=VALUE is --name VALUE.
+        std::string attached;
+        bool hasAttached = false;
+        if (size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = option.substr(equals + 1);
+            option.resize(equals);
+            hasAttached = true;
+        }
         auto needValue = [&]() {
+            if (hasAttached) {
+                value = attached.c_str();
+                return true;
+            }
             if (i + 1 >= argc) return false;
             value = argv[++i];
             return true;
         };
+        const bool takesValue = option == "--scale" || option == "--mode" || option == "--rate" || option == "--cache-dir";
+        if (hasAttached && !takesValue) return refuse("option " + option + " takes no value");
         auto bad = [&](const char* what) {
             return refuse("bad value for " + option + ": '" + std::string(value) + "' (" + what + ")");
         };
