@@ -410,6 +410,7 @@ int main(int argc, char** argv) {
     config.failAudio = o.failAudio;
     config.audioLostAtMs = o.audioLostAtMs;
     config.audioReturns = o.audioReturns;
+    config.audioDiesAgain = o.audioDiesAgain;
     config.quitAtMs = o.quitAtMs;
     config.dialogClicks = dialogClicks(o);
     if (cacheUnusable) config.dialogClicks.insert(config.dialogClicks.end() - 1, 1003);  // "save`em all" off
