@@ -89,7 +89,7 @@ measure() {
 }
 
 floor_round() {
-    pinned "$build/bench_cpu_floor" $((seconds + 10)) >"$work/floor.log" 2>&1 &
+    taskset -c "$cpus" "$build/bench_cpu_floor" $((seconds + 10)) >"$work/floor.log" 2>&1 &
     pid=$!
     sleep 2
     floor=$(measure "$pid") || fail "the floor program ended early: $(cat "$work/floor.log")"

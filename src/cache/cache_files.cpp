@@ -94,6 +94,13 @@ CacheFileOpen openCacheFile(const char* path, CacheFile* file) {
     file->descriptor = -1;
     file->size = 0;
     if (cacheTurnedOff) return CacheFileOpen::missing;
+#if defined(__EMSCRIPTEN__)
+    // The web build's file layer (node's) drops O_NONBLOCK, so opening a
+    // FIFO there would wait for a writer: the name is looked at first, and
+    // only a regular file is opened (the descriptor is still checked below).
+    struct stat named;
+    if (::stat(path, &named) == 0 && !S_ISREG(named.st_mode)) return CacheFileOpen::notRegular;
+#endif
     // O_NONBLOCK: opening a FIFO without a writer returns at once instead of
     // waiting for one; the descriptor is then refused below.
     int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -89,7 +89,11 @@ inline pid_t startProgram(const std::vector<std::string>& arguments, const Progr
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
+#if defined(__EMSCRIPTEN__)
+    int started = ENOSYS;  // the web build starts no other program
+#else
     int started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+#endif
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (io.pipeInput) {
