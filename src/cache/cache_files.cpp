@@ -55,6 +55,9 @@ bool writeAll(int descriptor, const void* bytes, size_t byteCount) {
 // Set when the run has no usable cache directory: nothing is read or
 // written, wherever the current directory is.
 bool cacheTurnedOff = false;
+// Set when the directory can be read but not written: the files are read,
+// nothing is written and no failure is said (it was said once already).
+bool cacheReadOnly = false;
 // The program named at the start of each message.
 const char* reportingProgram = "kelvarin";
 
@@ -87,6 +90,8 @@ bool processGone(long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH
 }  // namespace
 
 void turnCacheFilesOff(bool off) { cacheTurnedOff = off; }
+
+void keepCacheFilesAsTheyAre(bool keep) { cacheReadOnly = keep; }
 
 void setCacheReportProgram(const char* program) { reportingProgram = program; }
 
@@ -178,7 +183,7 @@ void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix) 
 }
 
 bool writeCacheFile(const char* path, const char* temporarySuffix, const CacheFilePiece* pieces, int pieceCount) {
-    if (cacheTurnedOff) return false;
+    if (cacheTurnedOff || cacheReadOnly) return false;
     // Each run writes under a name of its own, so that runs sharing the
     // directory never remove, fill or rename each other's temporaries; the
     // rename makes the whole file appear at once.

@@ -65,6 +65,9 @@ void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix);
 // opened (every file counts as missing) and nothing is written, whatever
 // the dialog chose. For a run without a usable cache directory.
 void turnCacheFilesOff(bool off);
+// With keep set, the cache files are read but nothing is written (nor a
+// failure said): for a directory this user can read but not write into.
+void keepCacheFilesAsTheyAre(bool keep);
 
 // Says on standard error that file could not be written and why (the
 // system's error number). A reason that concerns the whole directory (no

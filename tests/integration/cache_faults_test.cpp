@@ -242,4 +242,46 @@ TEST(CacheFaults, TheListKeepsOnlyTheCacheFilesEachOnce) {
     EXPECT_EQ(fileStamps(dir), before) << "the repaired cache is taken as it is";
 }
 
+// A directory that holds a valid cache but takes no files (read-only; for
+// root, immutable) is still read: one line says nothing new is saved, and
+// the textures are the cache's. The cache's 10.tga is changed (its listed
+// checksum with it), so the bank shows whether the file was read.
+TEST(CacheFaults, AReadOnlyDirectoryWithAValidCacheIsRead) {
+    std::string dir = makeScratchDir("cache-read-only");
+    ASSERT_EQ(runIn(dir).status, 0);
+    {
+        std::fstream f(dir + "/10.tga", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(18 + 4 * 300);
+        f.put(char(0x5a));
+    }
+    std::string tga = readFile(dir + "/10.tga");
+    CacheManifest list;
+    loadCacheManifest((dir + "/" + cacheManifestFileName).c_str(), &list);
+    ASSERT_TRUE(setCacheManifestEntry(&list, "10.tga", uint32_t(tga.size()), crc32Update(0, tga.data(), tga.size())));
+    ASSERT_TRUE(saveCacheManifest((dir + "/" + cacheManifestFileName).c_str(), list));
+    std::string dumps = makeScratchDir("cache-read-only-dumps");
+    auto dump = [&](const std::string& name, std::vector<std::string> options) {
+        options.insert(options.end(), {"--dump-textures", dumps + "/" + name});
+        SpawnedTool tool = spawnRenderTool(dir, options);
+        Outcome o{waitForTool(tool, std::chrono::seconds(60)), readFile(tool.errorsPath)};
+        return o;
+    };
+    ASSERT_EQ(dump("writable", {"--rate", "0"}).status, 0);
+    ASSERT_EQ(dump("generated", {"--rate", "0", "--no-cache"}).status, 0);
+    ASSERT_TRUE(readFile(dumps + "/writable/10.png") != readFile(dumps + "/generated/10.png")) << "the change shows";
+
+    auto before = fileStamps(dir);
+    bool immutable = getuid() == 0;
+    if (immutable) ASSERT_EQ(std::system(("chattr +i " + dir).c_str()), 0) << "chattr is needed as root";
+    else fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    Outcome o = dump("read-only", {"--rate", "0"});
+    if (immutable) std::system(("chattr -i " + dir).c_str());
+    else fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(lineCount(o.errors), 1u) << o.errors;
+    EXPECT_EQ(o.errors.rfind("kelvarin-render: the cache files are read, nothing new is saved: ", 0), 0u) << o.errors;
+    EXPECT_TRUE(readFile(dumps + "/read-only/10.png") == readFile(dumps + "/writable/10.png")) << "the cache was not read";
+    EXPECT_EQ(fileStamps(dir), before);
+}
+
 }  // namespace

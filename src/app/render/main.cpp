@@ -309,9 +309,16 @@ bool useCacheDirectory(const RenderOptions& o) {
     std::string problem;
     std::string path = cacheDirectoryPath(o.directory, problem);
     bool ok = !path.empty() && prepareCacheDirectory(path, problem);
-    if (ok && chdir(path.c_str()) != 0) {
+    // One that takes no files may still hold a cache: it is read.
+    bool readOnly = !ok && !path.empty() && readableCacheDirectory(path);
+    if ((ok || readOnly) && chdir(path.c_str()) != 0) {
         problem = "cannot use " + path + ": " + std::strerror(errno);
-        ok = false;
+        ok = readOnly = false;
+    }
+    if (readOnly) {
+        std::fprintf(stderr, "kelvarin-render: the cache files are read, nothing new is saved: %s\n", problem.c_str());
+        keepCacheFilesAsTheyAre(true);
+        return true;
     }
     if (!ok) {
         std::fprintf(stderr, "kelvarin-render: the cache files are neither read nor saved: %s\n", problem.c_str());

@@ -133,11 +133,19 @@ void enterCacheDirectory(ShowOptions& o) {
     std::string problem;
     std::string path = cacheDirectoryPath(o.cacheDirectory, problem);
     bool usable = !path.empty() && prepareCacheDirectory(path, problem);
-    if (usable && chdir(path.c_str()) != 0) {
+    // One that takes no files may still hold a cache: it is read.
+    bool readOnly = !usable && !path.empty() && readableCacheDirectory(path);
+    if ((usable || readOnly) && chdir(path.c_str()) != 0) {
         problem = "cannot enter " + path + ": " + std::strerror(errno);
-        usable = false;
+        usable = readOnly = false;
     }
     if (usable) return;
+    if (readOnly) {
+        if (!o.choices.noCache)
+            std::fprintf(stderr, "kelvarin: the cache files are read, nothing new is saved: %s\n", problem.c_str());
+        keepCacheFilesAsTheyAre(true);
+        return;
+    }
     if (!o.choices.noCache)
         std::fprintf(stderr, "kelvarin: nothing will be saved, everything is generated: %s\n", problem.c_str());
     o.choices.noCache = true;
