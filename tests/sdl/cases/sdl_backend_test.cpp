@@ -341,6 +341,7 @@ TEST_F(SdlBackend, DeviceRemovalsCountOnlyForTheDeviceTheyName) {
     start(opener);
     ASSERT_TRUE(pumpUntil([&] { return opener.returned.load(); }));
     WaitForSingleObject(opener.thread, INFINITE);
+    CloseHandle(opener.thread);
     EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "closing a device stopped the audio subsystem";
 
     ASSERT_TRUE(activeBackend().openAudio(22050));
