@@ -61,6 +61,7 @@ void repaintShowWindow();
 
 // For closeSdlBackend: each frees what it still holds.
 void closeSdlShowWindow();
+void closeSdlDialogWindow();
 void closeSdlAudio();
 // The audio subsystem, for the whole life of the backend (user-interface
 // thread): started by installSdlBackend, stopped by closeSdlBackend.

@@ -75,4 +75,5 @@ void closeSdlBackend() {
     stopSdlTimer();
     stopSdlAudio();
     closeSdlShowWindow();
+    closeSdlDialogWindow();
 }
