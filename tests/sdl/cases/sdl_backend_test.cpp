@@ -9,6 +9,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -328,6 +332,19 @@ bool devicePlaysOn() {
     return true;
 }
 
+// How far the device played before it reported no position (up to three
+// seconds); -1 when it still plays then.
+long long playedUntilGone() {
+    uint32_t played = 0, last = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        if (!activeBackend().audioPosition(&played)) return last;
+        last = played;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
 // Opening and closing devices (the output thread's work) leaves SDL's audio
 // subsystem up: it lives as long as the backend. A removal SDL announced
 // before a device opened is an earlier device's, even when SDL gave the new
@@ -386,6 +403,38 @@ TEST_F(SdlBackend, ADeviceThatDiesAtOnceIsReportedGone) {
     stopSdlAudio();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     startSdlAudio();
+}
+
+// SDL's disk driver on a disk that fills (a file-size limit of 64 KiB):
+// the device plays, then dies and is reported gone; the next one opened
+// starts the file again, plays as well, and dies the same way.
+TEST_F(SdlBackend, ADeviceThatFillsItsDiskPlaysThenIsReportedGone) {
+    char pattern[] = "/tmp/kelvarin-disk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string file = std::string(pattern) + "/sound.raw";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = {64 * 1024, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    stopSdlAudio();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    startSdlAudio();
+    std::vector<uint8_t> ring(4096 * 8);
+    for (int open = 0; open < 2; ++open) {
+        ASSERT_TRUE(activeBackend().openAudio(22050)) << SDL_GetError();
+        activeBackend().playLoop(ring.data(), uint32_t(ring.size()));
+        long long played = playedUntilGone();
+        EXPECT_GE(played, 32 * 1024) << "open " << open << ": it played before it died";
+        activeBackend().closeAudio();
+    }
+    stopSdlAudio();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    startSdlAudio();
+    std::remove(file.c_str());
+    rmdir(pattern);
 }
 
 }  // namespace
