@@ -1,19 +1,14 @@
 // The PNG writer over libpng, where the system has it: deflate at the
 // caller's level.
-#include "app/pictures/texture_dump.h"
+#include "app/pictures/png_file.h"
 
 #include <png.h>
 
-#include <cstdio>
-
-bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows) {
-    FILE* file = fopen(path, "wb");
-    if (!file) return false;
+bool writePngFile(FILE* file, int width, int height, bool grey, int compressionLevel, const uint8_t* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -25,5 +20,5 @@ bool writePngRows(const char* path, int width, int height, bool grey, int compre
     for (int y = 0; y < height; ++y) png_write_row(png, rows + size_t(y) * rowBytes);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return fclose(file) == 0;
+    return fflush(file) == 0 && !ferror(file);
 }

@@ -3,7 +3,7 @@
 // checksum list's CRC-32 for the chunks and an Adler-32 for the stream. Any
 // PNG reader reads them; they are larger than deflated ones, and the
 // compression level is not used.
-#include "app/pictures/texture_dump.h"
+#include "app/pictures/png_file.h"
 
 #include "cache/cache_manifest.h"
 #include "zlib.h"
@@ -52,7 +52,7 @@ std::vector<uint8_t> storedStream(const std::vector<uint8_t>& raw) {
 
 }  // namespace
 
-bool writePngRows(const char* path, int width, int height, bool grey, int, const uint8_t* rows) {
+bool writePngFile(FILE* file, int width, int height, bool grey, int, const uint8_t* rows) {
     if (width <= 0 || height <= 0) return false;
     const size_t rowBytes = size_t(width) * (grey ? 1 : 3);
     std::vector<uint8_t> raw;
@@ -70,10 +70,7 @@ bool writePngRows(const char* path, int width, int height, bool grey, int, const
     putChunk(png, "IHDR", header);
     putChunk(png, "IDAT", storedStream(raw));
     putChunk(png, "IEND", {});
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && ok;
+    return std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0 && !std::ferror(file);
 }
 
 // The zlib shim's crc32 (src/app/render/node/zlib.h) for the builds without
