@@ -5,6 +5,7 @@
 // user's local application data folder, kelvarin\.
 #include "kelvarin_version.h"
 #include "cache/cache_dir.h"
+#include "cache/cache_files.h"
 #include "platform/backend.h"
 #include "platform/win32/win32.h"
 #include "shell/choices.h"
@@ -117,11 +118,27 @@ Parsed parseOptions(const std::vector<std::string>& args, ShowOptions& o) {
 void enterCacheDirectory(ShowOptions& o) {
     std::string problem;
     std::string path = cacheDirectoryPath(o.cacheDirectory, problem);
-    bool usable = !path.empty() && prepareCacheDirectory(path, problem) && enterDirectory(path, problem);
+    bool usable = !path.empty() && prepareCacheDirectory(path, problem);
+    // One that takes no files may still hold a cache: it is read.
+    bool readOnly = !usable && !path.empty() && readableCacheDirectory(path);
+    std::string reason;
+    if ((usable || readOnly) && !enterDirectory(path, reason)) {
+        problem = "cannot enter " + path + ": " + reason;
+        usable = readOnly = false;
+    }
     if (usable) return;
+    if (readOnly) {
+        if (!o.choices.noCache)
+            std::fprintf(stderr, "kelvarin: the cache files are read, nothing new is saved: %s\n", problem.c_str());
+        keepCacheFilesAsTheyAre(true);
+        return;
+    }
     if (!o.choices.noCache)
         std::fprintf(stderr, "kelvarin: nothing will be saved, everything is generated: %s\n", problem.c_str());
     o.choices.noCache = true;
+    // The dialog's box may still be checked: with no directory of its own
+    // the cache stays out of use, so that nothing lands in the current one.
+    turnCacheFilesOff(true);
 }
 
 }  // namespace
