@@ -56,10 +56,15 @@ void fill(void*, Uint8* stream, int length) {
     sound.bytesPlayed.fetch_add(uint32_t(length), std::memory_order_release);
 }
 
+// One line on standard error: what failed, and how to play without sound.
+const char* const noDeviceLine =
+    "kelvarin: no sound device could be opened (%s); \"mute\" in the dialog or --rate 0 plays the show "
+    "without sound\n";
+
 bool openAudio(uint32_t rate) {
     if (sound.device || rate == 0) return false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "kelvarin: no sound: %s\n", SDL_GetError());
+        std::fprintf(stderr, noDeviceLine, SDL_GetError());
         return false;
     }
     SDL_AudioSpec want{};
@@ -72,7 +77,7 @@ bool openAudio(uint32_t rate) {
     sound.removed.store(0);
     sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!sound.device) {
-        std::fprintf(stderr, "kelvarin: no sound device: %s\n", SDL_GetError());
+        std::fprintf(stderr, noDeviceLine, SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
