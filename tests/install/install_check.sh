@@ -28,7 +28,14 @@ for tool in desktop-file-validate appstreamcli groff man; do
 done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvarin-install.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
+# The install below writes BUILD_DIR/install_manifest.txt, which the
+# uninstall target reads: the user's own (from a real install) is put back.
+manifest=$build/install_manifest.txt
+[ -f "$manifest" ] && cp -p "$manifest" "$scratch/users-manifest"
+restore_manifest() {
+  if [ -f "$scratch/users-manifest" ]; then cp -p "$scratch/users-manifest" "$manifest"; else rm -f "$manifest"; fi
+}
+trap 'restore_manifest; rm -rf "$scratch"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
