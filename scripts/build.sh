@@ -64,7 +64,7 @@ if [ "$mode" = web ]; then
     -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)"
   cmake --build build-web
   echo "The page is build-web/page (static files); serve it and open http://localhost:8000/ with:"
-  echo "  python3 -m http.server -d build-web/page 8000"
+  echo "  python3 -m http.server --bind 127.0.0.1 -d build-web/page 8000"
   exit 0
 fi
 
