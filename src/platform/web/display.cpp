@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double persistEveryMs = 3000;
-
 struct Display {
     bool open;
     int width, height, bytesPerPixel;
@@ -20,7 +18,6 @@ struct Display {
     std::vector<uint8_t> surfaces[2];
     int back;
     std::vector<uint8_t> rgba;
-    double persistedAt;  // page time of the last write of the cache directory to storage
 };
 Display display;
 
@@ -74,14 +71,6 @@ bool flip() {
     toRgba(display.surfaces[display.back].data());
     klvDisplayShow(display.rgba.data(), display.width, display.height);
     display.back ^= 1;
-    // The cache files are written during the start-up, which shows frames
-    // of its own: the storage takes the directory every few seconds while
-    // frames are shown (only changed files are written), and at the end.
-    double now = klvNow();
-    if (now - display.persistedAt >= persistEveryMs) {
-        display.persistedAt = now;
-        klvPersistFiles();
-    }
     webYieldForDisplay();
     return true;
 }
