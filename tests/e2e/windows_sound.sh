@@ -7,8 +7,8 @@
 # (at least 10 s is required).
 # Usage: tests/e2e/windows_sound.sh BUILD_DIR WINE WINEPREFIX
 # Needs Xvfb, xdotool and python3; without them it ends with status 77
-# (skipped). The heard bytes and the reference are left in
-# BUILD_DIR/e2e-windows-sound/.
+# (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. The heard bytes and
+# the reference are left in BUILD_DIR/e2e-windows-sound/.
 set -u
 build=$1 wine=$2 prefix=$3
 out=$build/e2e-windows-sound
@@ -16,7 +16,16 @@ xvfb_pid=
 kelvarin_pid=
 
 say() { echo "windows_sound: $*" >&2; }
-skip() { say "SKIP: $*"; exit 77; }
+# In continuous integration (KLV_REQUIRE_REAL_WINDOW set) this must run:
+# what would be a skip elsewhere fails there.
+skip() {
+    if [ -n "${KLV_REQUIRE_REAL_WINDOW:-}" ]; then
+        say "FAIL (KLV_REQUIRE_REAL_WINDOW is set, so this cannot be skipped): $*"
+        exit 1
+    fi
+    say "SKIP: $*"
+    exit 77
+}
 fail() {
     say "FAIL: $*"
     [ -s "$out/kelvarin.log" ] && sed 's/^/  kelvarin: /' "$out/kelvarin.log" >&2

@@ -8,8 +8,9 @@
 #  4. Escape ends the show with status 0.
 # Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX
 # Needs Xvfb, xdotool and ImageMagick; without them it ends with status 77
-# (skipped). Screenshots (dialog.png, scene.png, window.png) and the
-# program's output are left in BUILD_DIR/e2e-windows/.
+# (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. Screenshots
+# (dialog.png, scene.png, window.png) and the program's output are left in
+# BUILD_DIR/e2e-windows/.
 set -u
 build=$1 wine=$2 prefix=$3
 caption='kelvarin64k_final_inDAwin/tarvose`02'
@@ -18,7 +19,16 @@ xvfb_pid=
 kelvarin_pid=
 
 say() { echo "windows_window: $*" >&2; }
-skip() { say "SKIP: $*"; exit 77; }
+# In continuous integration (KLV_REQUIRE_REAL_WINDOW set) this must run:
+# what would be a skip elsewhere fails there.
+skip() {
+    if [ -n "${KLV_REQUIRE_REAL_WINDOW:-}" ]; then
+        say "FAIL (KLV_REQUIRE_REAL_WINDOW is set, so this cannot be skipped): $*"
+        exit 1
+    fi
+    say "SKIP: $*"
+    exit 77
+}
 fail() {
     say "FAIL: $*"
     [ -s "$out/kelvarin.log" ] && sed 's/^/  kelvarin: /' "$out/kelvarin.log" >&2

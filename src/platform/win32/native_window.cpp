@@ -303,8 +303,11 @@ bool nativeCreateShowWindow() {
     return true;
 }
 
+// Showing activates the window; the layer tells the window procedure so
+// itself, so that activation is no news here.
 void nativeShowShowWindow() {
     if (!ui.window) return;
+    ui.active = true;
     ShowWindow(ui.window, SW_SHOW);
     SetForegroundWindow(ui.window);
     UpdateWindow(ui.window);
