@@ -62,6 +62,12 @@ if [ "$arch" = windows ]; then
   WINDOWS_BUILD_DIR=$build WINDOWS_JOBS=$jobs scripts/build.sh windows
   echo "Not built for Windows (POSIX-only behaviour or libpng/ffmpeg peers):"
   sed -n '/set(KLV_POSIX_ONLY_TESTS)/,/endforeach/p' CMakeLists.txt | grep -o '[a-z_]*/[a-z_]*_test.cpp' | sed 's/^/  tests\//'
+  # The first Wine program of a session starts Wine's own services, which
+  # would inherit that test's output pipe and hold CTest waiting for it to
+  # close: they are started here, their output going nowhere.
+  wine=$(sed -n 's/^KLV_WINE64:FILEPATH=//p' "$build/CMakeCache.txt")
+  prefix=$(sed -n 's/^KLV_WINEPREFIX:PATH=//p' "$build/CMakeCache.txt")
+  WINEPREFIX=$prefix WINEDEBUG=-all "$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
   ctest --test-dir "$build" -j "$jobs" --output-on-failure
   readme=$(unzip -p "$build"/kelvarin-*-win64.zip '*/README.txt')
   if printf '%s' "$readme" | grep -qv "$(printf '\r')\$"; then
@@ -72,8 +78,6 @@ if [ "$arch" = windows ]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build -j "$jobs" --target kelvarin-render synthrender
   fi
-  wine=$(sed -n 's/^KLV_WINE64:FILEPATH=//p' "$build/CMakeCache.txt")
-  prefix=$(sed -n 's/^KLV_WINEPREFIX:PATH=//p' "$build/CMakeCache.txt")
   compare=$(mktemp -d)
   trap 'rm -rf "$compare"' EXIT
   outputs() {  # outputs DIR RENDER SYNTHRENDER [EMULATOR...]

@@ -37,6 +37,9 @@ cleanup() {
     end_wine
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
+    # Wine's services again, for the tests after this one, with their output
+    # going nowhere (they would hold a test's output pipe open).
+    env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
 }
 trap cleanup EXIT
 

@@ -5,11 +5,14 @@
 #  2. "ok" starts the show, which puts a scene picture on the screen (in
 #     full screen, the default);
 #  3. Alt+Enter makes it a window of its own, smaller than the screen;
-#  4. Escape ends the show with status 0.
+#  4. Escape ends the show with status 0;
+#  5. with no usable sound device (ALSA's default device a card that does
+#     not exist) the show says "audio..." in a message box captioned
+#     "error", and ends with status 0 once its OK is clicked.
 # Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX
 # Needs Xvfb, xdotool and ImageMagick; without them it ends with status 77
 # (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. Screenshots
-# (dialog.png, scene.png, window.png) and the program's output are left in
+# (dialog.png, scene.png, window.png, message-box.png) and the program's output are left in
 # BUILD_DIR/e2e-windows/.
 set -u
 build=$1 wine=$2 prefix=$3
@@ -43,6 +46,9 @@ cleanup() {
     end_wine
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
+    # Wine's services again, for the tests after this one, with their output
+    # going nowhere (they would hold a test's output pipe open).
+    env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
 }
 trap cleanup EXIT
 
@@ -104,4 +110,19 @@ wait "$kelvarin_pid"
 status=$?
 kelvarin_pid=
 [ "$status" = 0 ] || fail "the show ended with status $status after Escape"
-say "dialog, scene, Alt+Enter and Escape as expected; screenshots in $out"
+
+mkdir -p "$out/no-sound"
+printf 'pcm.!default { type hw; card 99 }\nctl.!default { type hw; card 99 }\n' > "$out/no-sound/.asoundrc"
+HOME="$out/no-sound" "$wine" "$build/kelvarin.exe" --no-dialog --window --no-cache >"$out/kelvarin.log" 2>&1 &
+kelvarin_pid=$!
+box=$(probe dialog-controls error) || fail "no message box captioned \"error\" without a sound device"
+printf '%s\n' "$box" | grep -qxF 'audio...' || fail "the message box says: $(echo $box)"
+shot message-box.png
+probe click error OK || fail "cannot click the message box's OK"
+for _ in $(seq 100); do kill -0 "$kelvarin_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$kelvarin_pid" 2>/dev/null && fail "the show did not end after the message box"
+wait "$kelvarin_pid"
+status=$?
+kelvarin_pid=
+[ "$status" = 0 ] || fail "the show ended with status $status after the message box"
+say "dialog, scene, Alt+Enter, Escape and the message box as expected; screenshots in $out"
