@@ -172,6 +172,10 @@ bool writeCacheFile(const char* path, const char* temporarySuffix, const CacheFi
     }
     if (!MoveFileExW(wideTemporary.c_str(), wideFinal.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = errnoFromSystemError(GetLastError());
+        // The system refuses a directory under the name as access denied;
+        // said as what it is, for this file only, as on POSIX systems.
+        DWORD attributes = GetFileAttributesW(wideFinal.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) error = EISDIR;
         DeleteFileW(wideTemporary.c_str());
         reportCacheWriteFailure(path, error);
         return false;
