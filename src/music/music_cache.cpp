@@ -6,6 +6,7 @@
 #include "music/loader.h"
 #include "music/module_image.h"
 #include "music/stream.h"
+#include "base/crc32.h"
 #include "cache/cache_files.h"
 #include "cache/cache_manifest.h"
 #include "platform/win.h"

@@ -1,6 +1,7 @@
 #include "app/render/outputs.h"
 
 #include "app/common/wav.h"
+#include "base/crc32.h"
 #include "platform/headless/headless.h"
 #include "app/pictures/texture_dump.h"
 
@@ -8,17 +9,16 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 uint32_t frameCrc(const HeadlessFrame& frame) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    uInt lineBytes = uInt(frame.width * frame.bytesPerPixel);
-    for (int y = 0; y < frame.height; ++y) crc = crc32(crc, frame.pixels + size_t(y) * frame.pitch, lineBytes);
-    return uint32_t(crc);
+    uint32_t crc = 0;
+    size_t lineBytes = size_t(frame.width) * size_t(frame.bytesPerPixel);
+    for (int y = 0; y < frame.height; ++y) crc = crc32Update(crc, frame.pixels + size_t(y) * frame.pitch, lineBytes);
+    return crc;
 }
 
 void frameToRgb(const HeadlessFrame& f, std::vector<uint8_t>& rgb) {
