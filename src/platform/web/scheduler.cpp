@@ -27,8 +27,9 @@ namespace {
 // recursion (the surface references) needs far less than this.
 constexpr size_t fiberStackBytes = 4u << 20;
 // What Asyncify saves of a fiber's wasm frames when it is switched out:
-// the calls from its entry to the wait, a few dozen frames.
-constexpr size_t fiberSaveBytes = 64u << 10;
+// the calls from its entry to the wait, a few dozen frames. The size is the
+// link's ASYNCIFY_STACK_SIZE, both set by web.cmake.
+constexpr size_t fiberSaveBytes = KLV_ASYNCIFY_SAVE_BYTES;
 // The timer makes up missed milliseconds (the page's thread was busy with a
 // frame) up to this much; a longer gap (a hidden tab) is not made up, so
 // the mute clock never jumps.
