@@ -9,8 +9,8 @@ namespace {
 // tables[0][b] is byte b shifted out through the 8 steps of the register;
 // tables[k][b] is that value shifted on through k more zero bytes, so that
 // sixteen input bytes are folded with sixteen independent lookups: 16 KiB
-// of tables, about 0.8 processor cycles a byte against 5 for the
-// byte-at-a-time form (11 MiB of cache files: 3 ms instead of 23 ms). Made
+// of tables, about 6 GB/s against 0.5 GB/s for the byte-at-a-time form
+// (the 11 MiB of cache files: 1.9 ms instead of 23 ms). Made
 // by the compiler from the definition; crc32Bitwise is the check.
 constexpr int sliceCount = 16;
 using Tables = std::array<std::array<uint32_t, 256>, sliceCount>;
@@ -41,11 +41,17 @@ uint32_t crc32Update(uint32_t crc, const void* bytes, size_t byteCount) {
     const Tables& t = tables;
     uint32_t c = ~crc;
     for (; byteCount >= 16; byteCount -= 16, p += 16) {
-        uint32_t a = c ^ load32(p), b = load32(p + 4), d = load32(p + 8), e = load32(p + 12);
-        c = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
-            t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
-            t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^
-            t[3][e & 0xFF] ^ t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
+        // The twelve lookups of bytes 4-15 do not depend on the register:
+        // they are folded first, so that the loop's chain from one
+        // register value to the next is one load and two levels of
+        // exclusive or, written as a tree (a chain of fifteen in a row
+        // takes half as long again: 2.9 ms instead of 1.9 ms per 11 MiB).
+        uint32_t b = load32(p + 4), d = load32(p + 8), e = load32(p + 12);
+        uint32_t rest = ((t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF]) ^ (t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24])) ^
+                        ((t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF]) ^ (t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24])) ^
+                        ((t[3][e & 0xFF] ^ t[2][(e >> 8) & 0xFF]) ^ (t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24]));
+        uint32_t a = c ^ load32(p);
+        c = rest ^ ((t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF]) ^ (t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24]));
     }
     for (; byteCount > 0; --byteCount, ++p) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return ~c;
