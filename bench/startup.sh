@@ -8,8 +8,8 @@
 # Each is `kelvarin-render --rate 44100 --until-ms 1 --quiet --dir D`, timed
 # by hyperfine (Debian: hyperfine), D made empty before each cold run (older
 # builds do not make it); the script prints the median of each in
-# milliseconds. With several build directories the builds are measured
-# turn about in one run, so that they can be compared side by side.
+# milliseconds. With several build directories they are measured one after
+# the other in one run, so that they can be compared side by side.
 #
 # Usage: bench/startup.sh BUILD_DIR... [ROUNDS]   (ROUNDS runs each, default 30)
 set -eu
@@ -45,8 +45,9 @@ for build in $builds; do
   run="$tool --rate 44100 --until-ms 1 --quiet --dir $dir"
   hyperfine -N --style none --runs "$rounds" \
     --prepare "sh -c 'rm -rf $dir && mkdir $dir'" --export-json "$scratch/cold$i.json" \
-    "$run" >/dev/null
+    "$run" >"$scratch/log" 2>&1 || { cat "$scratch/log" >&2; exit 1; }
   # The last cold run left a complete cache: every warm run reads it.
-  hyperfine -N --style none --runs "$rounds" --warmup 2 --export-json "$scratch/warm$i.json" "$run" >/dev/null
+  hyperfine -N --style none --runs "$rounds" --warmup 2 --export-json "$scratch/warm$i.json" \
+    "$run" >"$scratch/log" 2>&1 || { cat "$scratch/log" >&2; exit 1; }
   printf '%-40s %10s %10s\n' "$build" "$(median "$scratch/cold$i.json")" "$(median "$scratch/warm$i.json")"
 done
