@@ -12,6 +12,14 @@
 // then b; crc32Update(crc, p, 0) is crc (p may then be null).
 uint32_t crc32Update(uint32_t crc, const void* bytes, size_t byteCount);
 
+// The two forms crc32Update chooses between, for the tests: the plain one
+// (slicing by 16, everywhere) and the one folding with the carry-less
+// multiply (x86-64; elsewhere, or on a processor without it, the plain one
+// again).
+uint32_t crc32Sliced(uint32_t crc, const void* bytes, size_t byteCount);
+uint32_t crc32Folded(uint32_t crc, const void* bytes, size_t byteCount);
+bool crc32FoldingAvailable();
+
 // The reference form, one bit at a time, straight from the definition;
-// the tests hold crc32Update to it.
+// the tests hold both forms to it.
 uint32_t crc32Bitwise(uint32_t crc, const void* bytes, size_t byteCount);

@@ -1,11 +1,13 @@
-// The one CRC-32: the known check values, the bit-at-a-time definition and
-// zlib's crc32 on every length and alignment around the 16-byte step, the
-// chaining rule, and a long random buffer.
+// The one CRC-32: the known check values, both of its forms (sliced;
+// folded with the carry-less multiply) against the bit-at-a-time
+// definition and zlib's crc32 on every length and alignment around their
+// 16- and 64-byte steps, the chaining rule, and a long random buffer.
 #include "base/crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -38,19 +40,22 @@ TEST(Crc32, KnownValues) {
     EXPECT_EQ(crc32Update(0, &ones, 1), 0xFF000000u);
 }
 
-// Every length from 0 to 80 at every start offset 0-15, so each path of the
-// sliced loop and its byte tail meets the definition and zlib, started from
-// zero and from a running value.
-TEST(Crc32, AgreesWithTheDefinitionAndZlibOnEveryShortPiece) {
+// Every length from 0 to 300 at every start offset 0-15, so each path of
+// both forms - the 64-byte folds, the 16-byte ones, the byte tail - meets
+// the definition and zlib, started from zero and from a running value.
+TEST(Crc32, BothFormsAgreeWithTheDefinitionAndZlibOnEveryShortPiece) {
+    if (!crc32FoldingAvailable()) std::printf("no carry-less multiply here: the folded form is the sliced one\n");
     std::mt19937 random(20);
-    std::vector<uint8_t> bytes(96);
+    std::vector<uint8_t> bytes(320);
     for (uint8_t& b : bytes) b = uint8_t(random());
     for (size_t offset = 0; offset < 16; ++offset)
-        for (size_t n = 0; n <= 80; ++n)
+        for (size_t n = 0; n <= 300; ++n)
             for (uint32_t start : {0u, 0x9E3779B9u}) {
                 const uint8_t* p = bytes.data() + offset;
                 uint32_t expected = zlibCrc(start, p, n);
                 ASSERT_EQ(crc32Bitwise(start, p, n), expected) << offset << " " << n;
+                ASSERT_EQ(crc32Sliced(start, p, n), expected) << offset << " " << n;
+                ASSERT_EQ(crc32Folded(start, p, n), expected) << offset << " " << n;
                 ASSERT_EQ(crc32Update(start, p, n), expected) << offset << " " << n;
             }
 }
@@ -62,6 +67,8 @@ TEST(Crc32, LongRandomBufferAndChaining) {
     const uint32_t whole = crc32Update(0, bytes.data(), bytes.size());
     EXPECT_EQ(whole, zlibCrc(0, bytes.data(), bytes.size()));
     EXPECT_EQ(whole, crc32Bitwise(0, bytes.data(), bytes.size()));
+    EXPECT_EQ(whole, crc32Sliced(0, bytes.data(), bytes.size()));
+    EXPECT_EQ(whole, crc32Folded(0, bytes.data(), bytes.size()));
     for (size_t split : {size_t(1), size_t(15), size_t(18), size_t(4096 + 3), bytes.size() - 1}) {
         uint32_t first = crc32Update(0, bytes.data(), split);
         EXPECT_EQ(crc32Update(first, bytes.data() + split, bytes.size() - split), whole) << split;
