@@ -1,8 +1,8 @@
 // CRC-32 in two forms that give the same values: slicing by 16, the plain
 // reference that runs everywhere (the register takes sixteen bytes at a
 // time, each looked up in its own table, and the tail a byte at a time),
-// and on x86-64 processors with the carry-less multiply (PCLMULQDQ, every
-// one since 2010) folding by 64 bytes at a time. crc32Update picks the
+// and on x86-64 processors with the carry-less multiply (PCLMULQDQ, in
+// those made since about 2011) folding by 64 bytes at a time. crc32Update picks the
 // folding form once, where the processor has it, for pieces of 64 bytes
 // and more.
 #include "base/crc32.h"
