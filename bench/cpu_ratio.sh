@@ -5,9 +5,15 @@
 # dialog), and reads each process's processor time (all its threads) from
 # /proc over the same stretch of playback. It prints both per cents of one
 # core, their ratio, how long the show took from "ok" to its first scene
-# (the start of the clock), and how many frames the show dropped.
+# (the start of the clock), and how many frames the show dropped. The show
+# is measured twice: from a second after its clock starts (the first scene)
+# and again from CPU_RATIO_LATER_AT seconds of the clock on (95 by default:
+# the glowing ball over water), each against the floor. Both programs run
+# pinned to the same cores (CPU_RATIO_CPUS, "0,1" by default, through
+# taskset), and each per cent is processor time over the wall time actually
+# measured, not over the nominal interval.
 #
-# Usage: bench/cpu_ratio.sh BUILD_DIR [ROUNDS]   (one round takes about a minute)
+# Usage: bench/cpu_ratio.sh BUILD_DIR [ROUNDS]   (one round takes about two minutes)
 # With several rounds it also prints the median of each figure.
 # Needs Xvfb and xdotool. The cache files go to a scratch directory, made
 # once with kelvarin-render, so every round starts from a warm cache;
@@ -18,6 +24,8 @@ set -u
 
 seconds=${CPU_RATIO_SECONDS:-20}
 cold=${CPU_RATIO_COLD:-0}
+later_at=${CPU_RATIO_LATER_AT:-95}
+cpus=${CPU_RATIO_CPUS:-0,1}
 screen=640x480x24
 
 say() { echo "cpu_ratio: $*" >&2; }
@@ -30,9 +38,11 @@ build=$(cd "$build" 2>/dev/null && pwd) || fail "no build directory $1"
 for exe in kelvarin bench_cpu_floor kelvarin-render; do
     [ -x "$build/$exe" ] || fail "$build/$exe is missing"
 done
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is missing: apt-get install -y xvfb xdotool"
+for tool in Xvfb xdotool taskset; do
+    command -v "$tool" >/dev/null || fail "$tool is missing: apt-get install -y xvfb xdotool util-linux"
 done
+pinned() { taskset -c "$cpus" "$@"; }
+pinned true || fail "cannot pin to the cores $cpus (CPU_RATIO_CPUS)"
 
 work=$(mktemp -d) || fail "cannot make a scratch directory"
 xvfb_pid=
@@ -65,18 +75,21 @@ hz=$(getconf CLK_TCK)
 # Processor time of a whole process in clock ticks (user + system); the
 # fields are counted after the command name, which may hold spaces.
 ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
-# Per cent of one core over the next $seconds seconds.
+now() { date +%s.%N; }
+# Per cent of one core over the next $seconds seconds, divided by the wall
+# time that passed between the two readings.
 measure() {
-    local before after
+    local before after started ended
+    started=$(now)
     before=$(ticks "$1") || return 1
     sleep "$seconds"
     after=$(ticks "$1") || return 1
-    echo "$before $after" | awk -v hz="$hz" -v s="$seconds" '{printf "%.1f", ($2 - $1) * 100 / hz / s}'
+    ended=$(now)
+    echo "$before $after $started $ended" | awk -v hz="$hz" '{printf "%.1f", ($2 - $1) * 100 / hz / ($4 - $3)}'
 }
-now() { date +%s.%N; }
 
 floor_round() {
-    "$build/bench_cpu_floor" $((seconds + 10)) >"$work/floor.log" 2>&1 &
+    taskset -c "$cpus" "$build/bench_cpu_floor" $((seconds + 10)) >"$work/floor.log" 2>&1 &
     pid=$!
     sleep 2
     floor=$(measure "$pid") || fail "the floor program ended early: $(cat "$work/floor.log")"
@@ -106,7 +119,7 @@ wait_for_clock() {
 
 show_round() {
     [ "$cold" = 1 ] && rm -f "$work"/cache/*
-    (cd "$work/cache" && exec "$build/kelvarin" --cache-dir "$work/cache") >"$work/show.log" 2>&1 &
+    (cd "$work/cache" && exec taskset -c "$cpus" "$build/kelvarin" --cache-dir "$work/cache") >"$work/show.log" 2>&1 &
     pid=$!
     local dialog=
     for _ in $(seq 100); do
@@ -121,8 +134,15 @@ show_round() {
     # "ok": 10,110 and 50x14 dialog units, 3 pixels per unit.
     xdotool mousemove --window "$dialog" 105 351 click 1
     start=$(wait_for_clock "$clicked") || fail "the show did not start: $(cat "$work/show.log")"
+    local clock_started
+    clock_started=$(now)
     sleep 1
     percent=$(measure "$pid") || fail "the show ended early: $(cat "$work/show.log")"
+    # The later stretch starts at later_at seconds of the show's clock.
+    local wait_more
+    wait_more=$(echo "$(now) $clock_started $later_at" | awk '{w = $3 - ($1 - $2); print (w > 0) ? w : 0}')
+    sleep "$wait_more"
+    later=$(measure "$pid") || fail "the show ended before its later stretch: $(cat "$work/show.log")"
     xdotool mousemove 100 100 key Escape
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     stop_process "$pid"
@@ -139,13 +159,14 @@ for round in $(seq "$rounds"); do
     floor_round
     show_round
     ratio=$(echo "$floor $percent" | awk '{printf "%.2f", ($1 > 0) ? $2 / $1 : 0}')
-    echo "$floor $percent $ratio $start $dropped" >>"$work/results"
-    printf 'round %d: floor %s %%, kelvarin %s %%, ratio %s, start %s s, dropped frames %s\n' \
-        "$round" "$floor" "$percent" "$ratio" "$start" "$dropped"
+    later_ratio=$(echo "$floor $later" | awk '{printf "%.2f", ($1 > 0) ? $2 / $1 : 0}')
+    echo "$floor $percent $ratio $later $later_ratio $start $dropped" >>"$work/results"
+    printf 'round %d: floor %s %%, kelvarin %s %% (ratio %s), at %s s %s %% (ratio %s), start %s s, dropped frames %s\n' \
+        "$round" "$floor" "$percent" "$ratio" "$later_at" "$later" "$later_ratio" "$start" "$dropped"
 done
 if [ "$rounds" -gt 1 ]; then
-    printf 'median of %d: floor %s %%, kelvarin %s %%, ratio %s, start %s s, dropped frames %s\n' "$rounds" \
-        "$(cut -d' ' -f1 "$work/results" | median)" "$(cut -d' ' -f2 "$work/results" | median)" \
-        "$(cut -d' ' -f3 "$work/results" | median)" "$(cut -d' ' -f4 "$work/results" | median)" \
-        "$(cut -d' ' -f5 "$work/results" | median)"
+    column() { cut -d' ' -f"$1" "$work/results" | median; }
+    printf 'median of %d: floor %s %%, kelvarin %s %% (ratio %s), at %s s %s %% (ratio %s), start %s s, dropped frames %s\n' \
+        "$rounds" "$(column 1)" "$(column 2)" "$(column 3)" "$later_at" "$(column 4)" "$(column 5)" "$(column 6)" \
+        "$(column 7)"
 fi

@@ -1,6 +1,6 @@
 // Renderer full-frame operations: the motion blend of finishFrame, the
 // cross-fade, the alpha glow, a full-screen sprite and the light rays, each
-// with the plain and the SSE2 kernels where both exist.
+// with the plain and the vector (SSE2 or NEON) kernels where both exist.
 #include "render_setup.h"
 
 #include <benchmark/benchmark.h>
@@ -8,7 +8,7 @@
 namespace {
 
 const RenderKernels* kernelsFor(const benchmark::State& state) {
-    return state.range(0) ? &sse2Kernels : &plainKernels;
+    return state.range(0) ? &vectorKernels : &plainKernels;
 }
 
 void BM_MotionBlend(benchmark::State& state) {
@@ -19,7 +19,7 @@ void BM_MotionBlend(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_MotionBlend)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_MotionBlend)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_CrossFade(benchmark::State& state) {
     setUpRendererForBench();
@@ -28,9 +28,9 @@ void BM_CrossFade(benchmark::State& state) {
         crossFade(offscreenFrame, renderTarget, renderTarget, 77);
         benchmark::ClobberMemory();
     }
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_CrossFade)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_CrossFade)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_AlphaGlow(benchmark::State& state) {
     setUpRendererForBench();
@@ -39,9 +39,9 @@ void BM_AlphaGlow(benchmark::State& state) {
         applyAlphaGlow();
         benchmark::ClobberMemory();
     }
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_AlphaGlow)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_AlphaGlow)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_FullScreenSprite(benchmark::State& state) {
     setUpRendererForBench();
@@ -50,9 +50,9 @@ void BM_FullScreenSprite(benchmark::State& state) {
         drawSprite(textureSlots[3], renderTarget, 160, 100, 0, 0, 255, 255, 320, 200, 65536, 0);
         benchmark::ClobberMemory();
     }
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_FullScreenSprite)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_FullScreenSprite)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_LightRays(benchmark::State& state) {
     setUpRendererForBench();

@@ -12,7 +12,7 @@ namespace {
 // Half the screen: the triangle (0, 0), (320, 0), (0, 200).
 void fillHalfScreen(benchmark::State& state, int32_t shadeMode) {
     setUpRendererForBench();
-    renderKernels = state.range(0) ? &sse2Kernels : &plainKernels;
+    renderKernels = state.range(0) ? &vectorKernels : &plainKernels;
     currentTexture = textureSlots[2];
     currentEnvTexture = lightMapTexture;
     fillShadeMode = shadeMode, fillAddToTarget = 0, fillEnvAdditive = 1, fillSingleEnvTexel = 0;
@@ -30,14 +30,14 @@ void fillHalfScreen(benchmark::State& state, int32_t shadeMode) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * covered);
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
 
 void BM_FillTriangleTexture(benchmark::State& state) { fillHalfScreen(state, 0); }
-BENCHMARK(BM_FillTriangleTexture)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_FillTriangleTexture)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_FillTriangleEnvironment(benchmark::State& state) { fillHalfScreen(state, 2); }
-BENCHMARK(BM_FillTriangleEnvironment)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_FillTriangleEnvironment)->Arg(0)->Arg(1)->ArgName("vector");
 
 // A torus of 2,000 faces filling much of the screen, environment-mapped.
 void BM_MeshPipeline2000Faces(benchmark::State& state) {

@@ -7,7 +7,7 @@ namespace {
 
 void BM_PlaneSurfaceWaves(benchmark::State& state) {
     setUpRendererForBench();
-    renderKernels = state.range(0) ? &sse2Kernels : &plainKernels;
+    renderKernels = state.range(0) ? &vectorKernels : &plainKernels;
     CameraRecord camera = {0, 0, 400, 100, 50, 0, 0};
     setCamera(&camera);
     updateCamera();
@@ -18,13 +18,13 @@ void BM_PlaneSurfaceWaves(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     surfaceWaves = 0;
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_PlaneSurfaceWaves)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_PlaneSurfaceWaves)->Arg(0)->Arg(1)->ArgName("vector");
 
 void BM_CylinderSurface(benchmark::State& state) {
     setUpRendererForBench();
-    renderKernels = state.range(0) ? &sse2Kernels : &plainKernels;
+    renderKernels = state.range(0) ? &vectorKernels : &plainKernels;
     CameraRecord camera = {100, -50, 0, 0, 0, 1000, 15};
     setCamera(&camera);
     updateCamera();
@@ -32,9 +32,9 @@ void BM_CylinderSurface(benchmark::State& state) {
         drawCylinderSurface(textureSlots[1], 1);
         benchmark::ClobberMemory();
     }
-    renderKernels = &sse2Kernels;
+    renderKernels = &vectorKernels;
 }
-BENCHMARK(BM_CylinderSurface)->Arg(0)->Arg(1)->ArgName("sse2");
+BENCHMARK(BM_CylinderSurface)->Arg(0)->Arg(1)->ArgName("vector");
 
 // The block fill alone, over the grid the waved plane leaves (copy, then modulate).
 void BM_SurfaceBlockFill(benchmark::State& state) {
@@ -45,7 +45,7 @@ void BM_SurfaceBlockFill(benchmark::State& state) {
     surfaceWaves = 1;
     drawPlaneSurface(textureSlots[0], 0);
     surfaceWaves = 0;
-    auto fillRow = (state.range(1) ? &sse2Kernels : &plainKernels)->blockRow[state.range(0)];
+    auto fillRow = (state.range(1) ? &vectorKernels : &plainKernels)->blockRow[state.range(0)];
     for (auto _ : state) {
         for (int r = 0; r < 25; ++r) {
             BlockGridRows grid = {rayGridU[r], rayGridV[r], rayGridU[r + 1], rayGridV[r + 1]};
@@ -54,7 +54,7 @@ void BM_SurfaceBlockFill(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_SurfaceBlockFill)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"modulate", "sse2"});
+BENCHMARK(BM_SurfaceBlockFill)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"modulate", "vector"});
 
 void BM_DrawTube(benchmark::State& state) {
     setUpRendererForBench();

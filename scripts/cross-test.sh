@@ -1,16 +1,30 @@
 #!/bin/sh
 # Cross-builds kelvarin for another processor on Debian 12 and runs the whole
-# test suite there under qemu's user-mode emulator:
+# test suite there:
 #
-#   scripts/cross-test.sh aarch64      (64-bit ARM Linux)
+#   scripts/cross-test.sh aarch64   (64-bit ARM Linux, under qemu-aarch64)
+#   scripts/cross-test.sh armhf     (32-bit ARM Linux, hard float, under qemu-arm)
+#   scripts/cross-test.sh i686      (32-bit x86 Linux with SSE2, run natively)
 #
 # Installs what is missing first (the cross compiler, qemu-user and the
 # target's multiarch libraries, adding the target architecture to dpkg) when
-# run as root or with password-less sudo. The build goes to build-aarch64/
-# (or $CROSS_BUILD_DIR), with $CROSS_JOBS parallel jobs (default: all cores).
+# run as root or with password-less sudo. The build goes to build-ARCH/
+# (or $CROSS_BUILD_DIR), with $CROSS_JOBS parallel jobs (default: all cores);
+# $CROSS_CXXFLAGS adds compiler options (say -mfpu=neon for an armhf build
+# with the NEON kernels: Debian's armhf baseline has no NEON, and the
+# vector code is chosen when building); $CROSS_CTEST_EXCLUDE is a CTest -E
+# pattern of tests to leave out (CI leaves the cache kill test, machine-
+# independent and nine minutes long under qemu-arm, to the other machines).
+#
+# The i686 build uses SSE2 for all float and double arithmetic (-msse2
+# -mfpmath=sse): the x87 unit's excess precision would change the show's
+# frames and sound, so the build needs a processor with SSE2. It runs on
+# this machine's processor and kernel directly; Debian's cross compiler
+# (g++-i686-linux-gnu) is used rather than g++-multilib, which cannot be
+# installed beside the ARM cross compilers.
 #
 # The programs run with the target's multiarch libraries from /lib and /usr/lib
-# (libc6:arm64), not with `qemu-aarch64 -L` and the cross sysroot, where
+# (libc6:arm64 etc.), not with `qemu-aarch64 -L` and the cross sysroot, where
 # qemu 7.2 hangs in pthread_create. CTest, the build-time tools and the tests
 # that start the project's programs go through the emulator. SDL2 is not
 # needed: the show window (kelvarin) is skipped, kelvarin-render and every
@@ -19,10 +33,15 @@
 set -eu
 
 arch=${1:-}
+flags=""
+qemu=""
 case "$arch" in
-  aarch64) debian_arch=arm64; triple=aarch64-linux-gnu ;;
-  *) echo "usage: scripts/cross-test.sh aarch64" >&2; exit 2 ;;
+  aarch64) debian_arch=arm64; triple=aarch64-linux-gnu; multiarch=$triple; qemu=aarch64 ;;
+  armhf) debian_arch=armhf; triple=arm-linux-gnueabihf; multiarch=$triple; qemu=arm ;;
+  i686) debian_arch=i386; triple=i686-linux-gnu; multiarch=i386-linux-gnu; flags="-msse2 -mfpmath=sse" ;;
+  *) echo "usage: scripts/cross-test.sh aarch64|armhf|i686" >&2; exit 2 ;;
 esac
+flags="$flags ${CROSS_CXXFLAGS:-}"
 
 cd "$(dirname "$0")/.."
 build=${CROSS_BUILD_DIR:-build-$arch}
@@ -38,7 +57,7 @@ as_root() {
   fi
 }
 
-packages="g++-$triple qemu-user cmake ninja-build pkg-config \
+packages="g++-$triple ${qemu:+qemu-user} cmake ninja-build pkg-config \
 libc6:$debian_arch libstdc++6:$debian_arch libpng-dev:$debian_arch zlib1g-dev:$debian_arch \
 libgtest-dev:$debian_arch"
 missing=""
@@ -62,21 +81,24 @@ if [ -n "$missing" ]; then
   fi
 fi
 
-emulator=$(command -v "qemu-$arch")
 mkdir -p "$build"
 toolchain=$(cd "$build" && pwd)/toolchain.cmake
 cat > "$toolchain" <<EOF
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR $arch)
 set(CMAKE_CXX_COMPILER $triple-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE $triple)
-set(CMAKE_CROSSCOMPILING_EMULATOR $emulator)
+set(CMAKE_CXX_FLAGS_INIT "$flags")
+set(CMAKE_LIBRARY_ARCHITECTURE $multiarch)
 EOF
+# The i686 programs run here directly: env stands in for the emulator, so
+# that CMake runs the build-time tools and the tests as for the others.
+if [ -n "$qemu" ]; then emulator=$(command -v "qemu-$qemu"); else emulator=$(command -v env); fi
+echo "set(CMAKE_CROSSCOMPILING_EMULATOR $emulator)" >> "$toolchain"
 
 # pkg-config sees only the target's libraries (no host SDL2 or libopenmpt).
-PKG_CONFIG_LIBDIR=/usr/lib/$triple/pkgconfig:/usr/share/pkgconfig
+PKG_CONFIG_LIBDIR=/usr/lib/$multiarch/pkgconfig:/usr/share/pkgconfig
 export PKG_CONFIG_LIBDIR
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+ctest --test-dir "$build" -j "$jobs" --output-on-failure ${CROSS_CTEST_EXCLUDE:+-E "$CROSS_CTEST_EXCLUDE"}

@@ -54,12 +54,14 @@ run_asan() {
 
 run_tsan() {
     configure "$builds/build-tsan" "-fsanitize=thread" \
-        kelvarin kelvarin-render test_music test_music_startup test_shell test_shell_nop test_timeline test_integration
+        kelvarin kelvarin-render test_music test_music_startup test_shell test_shell_nop test_timeline test_integration \
+        test_platform_sdl
     export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
     # The tests whose code runs more than one thread: the audio output, the
-    # shell's threads and shutdown, the clocks, the music start-up, and the
-    # render tool's short runs (its virtual threads hand a baton on), a lost
-    # sound device among them. The whole-show runs are left to the other
+    # shell's threads and shutdown, the clocks, the music start-up, the sdl
+    # backend's own handshakes (worker and user-interface threads, the
+    # sound device), and the render tool's short runs (its virtual threads
+    # hand a baton on), a lost sound device among them. The whole-show runs are left to the other
     # stages: under this sanitizer each takes minutes.
     # Without address-space randomisation: kernels that randomise more bits
     # than this compiler's thread sanitizer expects make it refuse to start.
@@ -67,7 +69,7 @@ run_tsan() {
     $norandom tests/e2e/tsan_window.sh "$builds/build-tsan"
 }
 
-tsan_tests='^(AudioOutputTest|WindowProcedure|ConfigDialog|Program|MuteClock|Ticker|MusicStartup)\.|^DeviceLost\.(ANewDevice|Escape)|^RenderTool\.(Escape|Failures|AudioFile|SameOptions|Until)'
+tsan_tests='^(AudioOutputTest|WindowProcedure|ConfigDialog|Program|MuteClock|Ticker|MusicStartup|SdlBackend)\.|^DeviceLost\.(ANewDevice|Escape)|^RenderTool\.(Escape|Failures|AudioFile|SameOptions|Until)'
 
 norandom=
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; fi

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The web page's tests: builds the page and the node render tool
 # (scripts/build.sh web), compares the web render tool with the native one
-# (build/kelvarin-render, from scripts/build.sh test), then drives the page
+# (build/kelvarin-render, from scripts/build.sh test), checks that it waits
+# on no FIFO under a cache file's name, then drives the page
 # in Debian's headless Chromium through puppeteer-core (no browser download).
 # Missing packages are installed when this runs as root or with sudo.
 set -eu
@@ -30,6 +31,7 @@ fi
 status=0
 rm -rf build-web/determinism-failures
 tests/web/determinism.sh build/kelvarin-render build-web/kelvarin-render.js build-web/determinism-failures || status=1
+tests/web/fifo.sh build-web/kelvarin-render.js || status=1
 
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
 node tests/web/page_test.mjs build-web/page "$(command -v chromium)" || status=1

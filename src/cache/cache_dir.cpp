@@ -49,6 +49,11 @@ bool makeDirectories(const std::string& path, unsigned mode, std::string& proble
     return true;
 }
 
+bool readableCacheDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), R_OK | X_OK) == 0;
+}
+
 bool prepareCacheDirectory(const std::string& path, std::string& problem) {
     return makeDirectories(path, 0700, problem);
 }

@@ -22,3 +22,7 @@ bool makeDirectories(const std::string& path, unsigned mode, std::string& proble
 // Makes `path` usable for the cache: makeDirectories with mode 0700 (the
 // files are the user's own).
 bool prepareCacheDirectory(const std::string& path, std::string& problem);
+
+// True when path is a directory this user can read and search: a cache
+// there can still be read when it cannot be written.
+bool readableCacheDirectory(const std::string& path);

@@ -1,12 +1,16 @@
 // The cache's file primitives over the POSIX file calls.
 #include "cache/cache_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -48,11 +52,60 @@ bool writeAll(int descriptor, const void* bytes, size_t byteCount) {
     return true;
 }
 
+// Set when the run has no usable cache directory: nothing is read or
+// written, wherever the current directory is.
+bool cacheTurnedOff = false;
+// Set when the directory can be read but not written: the files are read,
+// nothing is written and no failure is said (it was said once already).
+bool cacheReadOnly = false;
+// The program named at the start of each message.
+const char* reportingProgram = "kelvarin";
+
+// A temporary of another run counts as stale when that process is gone,
+// or when it is older than this (its process id may have been reused).
+constexpr time_t staleTemporarySeconds = 3600;
+
+// "out.xm.4711.tmp" for path "out.xm", suffix ".tmp" and process 4711.
+std::string temporaryName(const char* path, const char* temporarySuffix, long pid) {
+    return std::string(path) + "." + std::to_string(pid) + temporarySuffix;
+}
+
+// The process id in a temporary's name "BASE.PID SUFFIX", or 0 when the
+// name is not of that form.
+long temporaryPid(const char* name, const std::string& base, const std::string& suffix) {
+    size_t length = std::strlen(name);
+    if (length <= base.size() + 1 + suffix.size() || std::strncmp(name, base.c_str(), base.size()) != 0 ||
+        name[base.size()] != '.' || suffix != name + length - suffix.size())
+        return 0;
+    long pid = 0;
+    for (size_t i = base.size() + 1; i < length - suffix.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 100000000) return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+bool processGone(long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+void turnCacheFilesOff(bool off) { cacheTurnedOff = off; }
+
+void keepCacheFilesAsTheyAre(bool keep) { cacheReadOnly = keep; }
+
+void setCacheReportProgram(const char* program) { reportingProgram = program; }
 
 CacheFileOpen openCacheFile(const char* path, CacheFile* file) {
     file->descriptor = -1;
     file->size = 0;
+    if (cacheTurnedOff) return CacheFileOpen::missing;
+#if defined(__EMSCRIPTEN__)
+    // The web build's file layer (node's) drops O_NONBLOCK, so opening a
+    // FIFO there would wait for a writer: the name is looked at first, and
+    // only a regular file is opened (the descriptor is still checked below).
+    struct stat named;
+    if (::stat(path, &named) == 0 && !S_ISREG(named.st_mode)) return CacheFileOpen::notRegular;
+#endif
     // O_NONBLOCK: opening a FIFO without a writer returns at once instead of
     // waiting for one; the descriptor is then refused below.
     int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -102,12 +155,43 @@ void removeStaleCacheTemporary(const char* path) {
     ::unlink(path);
 }
 
+void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix) {
+    const char* slash = std::strrchr(path, '/');
+    const std::string directory = slash ? std::string(path, size_t(slash - path) + 1) : std::string("./");
+    const std::string base = slash ? slash + 1 : path;
+    const std::string suffix = temporarySuffix;
+    // The name without a process id is no run's temporary any more: a file
+    // or a link there is left over (or planted) and goes.
+    removeStaleCacheTemporary((std::string(path) + temporarySuffix).c_str());
+    DIR* listing = ::opendir(directory.c_str());
+    if (!listing) return;
+    const long self = long(::getpid());
+    const time_t now = std::time(nullptr);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        long pid = temporaryPid(entry->d_name, base, suffix);
+        if (pid <= 0) continue;
+        std::string name = directory + entry->d_name;
+        struct stat status;
+        if (::lstat(name.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
+        // This process writes one file at a time: a name with its own id
+        // is left from an earlier process that had the same id.
+        if (pid == self || processGone(pid) || now - status.st_mtime > staleTemporarySeconds) stale.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : stale) ::unlink(name.c_str());
+}
+
 bool writeCacheFile(const char* path, const char* temporarySuffix, const CacheFilePiece* pieces, int pieceCount) {
-    const std::string temporary = std::string(path) + temporarySuffix;
-    removeStaleCacheTemporary(temporary.c_str());
+    if (cacheTurnedOff || cacheReadOnly) return false;
+    // Each run writes under a name of its own, so that runs sharing the
+    // directory never remove, fill or rename each other's temporaries; the
+    // rename makes the whole file appear at once.
+    const std::string temporary = temporaryName(path, temporarySuffix, long(::getpid()));
+    removeStaleCacheTemporaries(path, temporarySuffix);
     int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
     if (descriptor < 0) {
-        reportCacheWriteFailure(temporary.c_str(), errno);
+        reportCacheWriteFailure(path, errno);
         return false;
     }
     bool ok = true;
@@ -119,7 +203,7 @@ bool writeCacheFile(const char* path, const char* temporarySuffix, const CacheFi
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        reportCacheWriteFailure(temporary.c_str(), error);
+        reportCacheWriteFailure(path, error);
         return false;
     }
     if (::rename(temporary.c_str(), path) != 0) {
@@ -137,13 +221,15 @@ void reportCacheWriteFailure(const char* file, int errorNumber) {
     if (concernsTheDirectory(errorNumber)) {
         if (r.directoryReported) return;
         r.directoryReported = true;
-        std::fprintf(stderr, "kelvarin: the cache could not be saved: %s: %s\n", file, std::strerror(errorNumber));
+        std::fprintf(stderr, "%s: the cache could not be saved: %s: %s\n", reportingProgram, file,
+                     std::strerror(errorNumber));
         return;
     }
     for (const std::string& reported : r.filesReported)
         if (reported == file) return;
     r.filesReported.emplace_back(file);
-    std::fprintf(stderr, "kelvarin: cache file %s could not be written: %s\n", file, std::strerror(errorNumber));
+    std::fprintf(stderr, "%s: cache file %s could not be written: %s\n", reportingProgram, file,
+                 std::strerror(errorNumber));
 }
 
 void forgetCacheWriteReports() {

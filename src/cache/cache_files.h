@@ -6,11 +6,13 @@
 //   or a device could block for ever or never end): it is opened without
 //   blocking and the check is made on the descriptor itself, so the file
 //   checked is the file read;
-// - a file is written through a temporary name in the same directory: a
-//   stale temporary (or a link planted under its name) is removed, the new
-//   one is created exclusively without following links, written, and
-//   renamed over the final name, so an interrupted run never leaves half a
-//   file under a final name and nothing is ever written through a link;
+// - a file is written through a temporary name of this run's own in the
+//   same directory ("NAME.PID.tmp"): it is created exclusively without
+//   following links, written, and renamed over the final name, so an
+//   interrupted run never leaves half a file under a final name, nothing is
+//   ever written through a link, and runs that share the directory never
+//   touch each other's temporaries. Temporaries of runs that are gone (or
+//   older than an hour) are removed, others left alone;
 // - a file that cannot be written is said once on standard error with its
 //   name and the reason, and the show goes on without it.
 //
@@ -45,15 +47,27 @@ struct CacheFilePiece {
     size_t byteCount;
 };
 
-// Writes the pieces to path through path + temporarySuffix, renamed over
-// path. On failure nothing is left under the temporary name, the final name
-// keeps what it had, the failure is reported (reportCacheWriteFailure) and
-// false is returned.
+// Writes the pieces to path through path + "." + this process's id +
+// temporarySuffix, renamed over path. On failure nothing is left under the
+// temporary name, the final name keeps what it had, the failure is reported
+// under path's name (reportCacheWriteFailure) and false is returned.
 bool writeCacheFile(const char* path, const char* temporarySuffix, const CacheFilePiece* pieces, int pieceCount);
 
-// Removes a temporary file left by an interrupted run; a directory or a
-// missing file is left alone.
+// Removes one file or link at path (a temporary left by an interrupted
+// run); a directory or a missing file is left alone.
 void removeStaleCacheTemporary(const char* path);
+// Removes the stale temporaries of path: path + temporarySuffix (the name
+// without a process id, which no run writes) and path.PID + temporarySuffix
+// of a process that is gone, of this process's id, or older than an hour.
+void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix);
+
+// With off set, the cache is out of use for the rest of the run: nothing is
+// opened (every file counts as missing) and nothing is written, whatever
+// the dialog chose. For a run without a usable cache directory.
+void turnCacheFilesOff(bool off);
+// With keep set, the cache files are read but nothing is written (nor a
+// failure said): for a directory this user can read but not write into.
+void keepCacheFilesAsTheyAre(bool keep);
 
 // Says on standard error that file could not be written and why (the
 // system's error number). A reason that concerns the whole directory (no
@@ -61,6 +75,8 @@ void removeStaleCacheTemporary(const char* path);
 // once per run, as "the cache could not be saved"; any other is said once
 // per file name.
 void reportCacheWriteFailure(const char* file, int errorNumber);
+// The program that the messages name first ("kelvarin" unless told).
+void setCacheReportProgram(const char* program);
 // Forgets what was reported, so that a test can run the start-up again in
 // the same process and see the messages of that run.
 void forgetCacheWriteReports();

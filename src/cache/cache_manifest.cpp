@@ -4,8 +4,13 @@
 
 #include "cache/cache_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -124,9 +129,7 @@ bool setCacheManifestEntry(CacheManifest* manifest, const char* name, uint32_t b
 
 void loadCacheManifest(const char* path, CacheManifest* manifest) {
     *manifest = CacheManifest{};
-    char temporary[512];
-    if (std::snprintf(temporary, sizeof temporary, "%s%s", path, manifestTemporarySuffix) < int(sizeof temporary))
-        removeStaleCacheTemporary(temporary);
+    removeStaleCacheTemporaries(path, manifestTemporarySuffix);
     CacheFile file;
     if (openCacheFile(path, &file) != CacheFileOpen::opened) return;
     char text[cacheManifestMaxBytes];
@@ -141,6 +144,53 @@ bool saveCacheManifest(const char* path, const CacheManifest& manifest) {
     size_t length = formatCacheManifest(manifest, text);
     const CacheFilePiece piece = {text, length};
     return writeCacheFile(path, manifestTemporarySuffix, &piece, 1);
+}
+
+bool knownCacheFileName(const char* name) {
+    if (std::strcmp(name, "out.xm") == 0) return true;
+    if (!(name[0] >= '0' && name[0] <= '9' && name[1] >= '0' && name[1] <= '9') || std::strcmp(name + 2, ".tga") != 0)
+        return false;
+    return (name[0] - '0') * 10 + (name[1] - '0') < cacheTextureFileCount;
+}
+
+bool cacheManifestTidy(const CacheManifest& manifest) {
+    for (int i = 0; i < manifest.count; ++i)
+        if (!knownCacheFileName(manifest.entries[i].name)) return false;
+    return true;
+}
+
+bool updateCacheManifest(const char* path, const CacheManifest& additions) {
+    // The read, the change and the write happen under a lock on the
+    // directory, so that runs sharing it keep each other's entries. Where
+    // the lock cannot be had the update still happens, unguarded.
+    const char* base = cacheFileBaseName(path);
+    std::string directory = base == path ? std::string(".") : std::string(path, size_t(base - path));
+    int lock = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock >= 0) {
+        while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    CacheManifest current;
+    loadCacheManifest(path, &current);
+    CacheManifest next{};
+    next.present = true;
+    // Only names this program writes stay, each once: a damaged or foreign
+    // line goes with the next write of the list.
+    for (int i = 0; i < current.count; ++i)
+        if (knownCacheFileName(current.entries[i].name))
+            setCacheManifestEntry(&next, current.entries[i].name, current.entries[i].byteCount, current.entries[i].crc);
+    for (int i = 0; i < additions.count; ++i)
+        if (knownCacheFileName(additions.entries[i].name))
+            setCacheManifestEntry(&next, additions.entries[i].name, additions.entries[i].byteCount,
+                                  additions.entries[i].crc);
+    bool ok = true;
+    char before[cacheManifestMaxBytes], after[cacheManifestMaxBytes];
+    size_t beforeLength = current.present ? formatCacheManifest(current, before) : 0;
+    size_t afterLength = formatCacheManifest(next, after);
+    if (!current.present || beforeLength != afterLength || std::memcmp(before, after, afterLength) != 0)
+        ok = saveCacheManifest(path, next);
+    if (lock >= 0) ::close(lock);
+    return ok;
 }
 
 bool cacheManifestPathBeside(const char* filePath, char* manifestPath, size_t manifestPathBytes) {

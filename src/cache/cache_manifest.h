@@ -27,6 +27,9 @@ constexpr int cacheManifestCapacity = 64;
 constexpr size_t cacheManifestNameBytes = 16;  // 15 characters and the terminator
 constexpr size_t cacheManifestMaxBytes = 4096;
 constexpr const char* cacheManifestFileName = "kelvarin.sums";
+// The cache files this program writes: "out.xm" and "00.tga" up to
+// "31.tga", one per slot of the texture bank.
+constexpr int cacheTextureFileCount = 32;
 
 struct CacheManifestEntry {
     char name[cacheManifestNameBytes];
@@ -56,6 +59,18 @@ bool setCacheManifestEntry(CacheManifest* manifest, const char* name, uint32_t b
 void loadCacheManifest(const char* path, CacheManifest* manifest);
 // Writes the list to path through a temporary name; reports a failure once.
 bool saveCacheManifest(const char* path, const CacheManifest& manifest);
+
+// Whether name is one of the cache files this program writes.
+bool knownCacheFileName(const char* name);
+// True when every entry of the list names such a file.
+bool cacheManifestTidy(const CacheManifest& manifest);
+// Reads the list at path again, sets the entries of additions in it and
+// keeps only the entries of files this program writes, each once; writes
+// it back when its text changed (a damaged or missing list is written
+// whole). The read and the write are one step under a lock on the
+// directory, so that two runs that both completed leave a list that names
+// both runs' files. False when the list could not be written.
+bool updateCacheManifest(const char* path, const CacheManifest& additions);
 
 // The list's path beside the cache file at filePath ("out.xm" gives
 // "kelvarin.sums", "/d/out.xm" gives "/d/kelvarin.sums"), and the file's

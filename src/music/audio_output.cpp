@@ -148,6 +148,7 @@ bool startSong(Song* song) {
 
     waveOutWrite(device, &out.header, sizeof out.header);
     out.lastBytesPlayed = 0;
+    out.fruitlessDevices = 0;
     out.stopRequest.store(false);
     out.threadExited.store(false);
     out.thread = CreateThread(nullptr, 0, audioThreadMain, nullptr, 0, nullptr);
@@ -213,6 +214,8 @@ uint32_t playedBytes() {
 }
 
 void replaceLostDevice() {
+    if (out.lastBytesPlayed < out.blockFrames * bytesPerFrame) ++out.fruitlessDevices;
+    else out.fruitlessDevices = 0;
     HWAVEOUT lost = out.device.exchange(nullptr);
     if (lost) {
         waveOutReset(lost);
@@ -228,7 +231,8 @@ void replaceLostDevice() {
 
     const WAVEFORMATEX format = formatAt(out.mixRate);
     HWAVEOUT device = nullptr;
-    if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR) {
+    if (out.fruitlessDevices < maxFruitlessDevices &&
+        waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR) {
         waveOutPrepareHeader(device, &out.header, sizeof out.header);
         waveOutWrite(device, &out.header, sizeof out.header);
         out.device.store(device);

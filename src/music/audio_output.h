@@ -56,6 +56,9 @@ struct AudioOutput {
     // the milliseconds it has counted, which stand for the position.
     UINT standInTimer;
     std::atomic<uint32_t> standInMs;
+    // Devices in a row that were lost before they had played one block: a
+    // device that opens but dies at once is not opened again for ever.
+    uint32_t fruitlessDevices;
 };
 
 extern AudioOutput audioOutput;
@@ -96,7 +99,10 @@ uint32_t playedBytes();
 // What the output thread does when the device has stopped reporting a
 // position: closes it, turns the ring so that the block being heard comes
 // first, and plays it on a newly opened default device, or else starts the
-// stand-in timer from there.
+// stand-in timer from there. After maxFruitlessDevices devices in a row that
+// were lost before they played a block, no device is opened again and the
+// timer takes over, so the show still reaches its end in time.
+constexpr uint32_t maxFruitlessDevices = 3;
 void replaceLostDevice();
 // The output thread: serviceRing every 5 ms until a stop request.
 DWORD audioThreadMain(void* parameter);

@@ -15,9 +15,7 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "base/vector_isa.h"
 
 Voice voices[voiceTableSize];
 MixSettings mixSettings;
@@ -66,7 +64,7 @@ void mixRampOneByOne(float* out, int32_t frames, const int16_t* data, Position& 
     }
 }
 
-#ifdef __SSE2__
+#if KELVARIN_SSE2
 // The interpolated values of four frames at a time with SSE2: each frame's
 // pair of neighbouring values is one 32-bit load, and every float operation
 // is the plain routine's, in its order, so the sums are the same bit for bit
@@ -111,18 +109,76 @@ inline void addFour(float* out, __m128 x, __m128 left, __m128 right) {
     _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_unpacklo_ps(l, r)));
     _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_unpackhi_ps(l, r)));
 }
+
+inline __m128 gains(float g0, float g1, float g2, float g3) { return _mm_setr_ps(g0, g1, g2, g3); }
+inline __m128 gains(float g) { return _mm_set1_ps(g); }
+using GainLanes = __m128;
+
+#elif KELVARIN_NEON_FLOAT
+// The same four frames at a time with AArch64 NEON, every float operation
+// the plain routine's, in its order: the multiply and the add stay two
+// operations (no fused multiply-add), and the conversions of the integer
+// lanes round to nearest as the scalar ones do.
+struct FourFrames {
+    const int16_t* data;
+    Position p;
+    int64_t step;
+    uint32x4_t fraction;  // the low 32 bits of the four positions
+    uint32x4_t fractionStep;
+
+    FourFrames(const int16_t* samples, Position start, int64_t perFrame) : data(samples), p(start), step(perFrame) {
+        const uint32_t low = uint32_t(start), stepLow = uint32_t(uint64_t(perFrame));
+        const uint32_t lows[4] = {low, low + stepLow, low + 2 * stepLow, low + 3 * stepLow};
+        fraction = vld1q_u32(lows);
+        fractionStep = vdupq_n_u32(4 * stepLow);
+    }
+
+    uint32_t pairAt(Position position) const {
+        uint32_t pair;
+        std::memcpy(&pair, data + int32_t(uint32_t(position >> 32)), 4);
+        return pair;
+    }
+
+    float32x4_t next() {
+        uint32x4_t words = vdupq_n_u32(pairAt(p));
+        words = vsetq_lane_u32(pairAt(p + Position(step)), words, 1);
+        words = vsetq_lane_u32(pairAt(p + Position(2 * step)), words, 2);
+        words = vsetq_lane_u32(pairAt(p + Position(3 * step)), words, 3);
+        p += Position(4 * step);
+        const int16x8_t halves = vreinterpretq_s16_u32(words);
+        const int32x4_t first = vmovl_s16(vget_low_s16(vuzp1q_s16(halves, halves)));
+        const int32x4_t second = vmovl_s16(vget_low_s16(vuzp2q_s16(halves, halves)));
+        const float32x4_t t = vmulq_f32(vcvtq_f32_u32(vshrq_n_u32(fraction, 1)), vdupq_n_f32(fractionScale));
+        fraction = vaddq_u32(fraction, fractionStep);
+        const float32x4_t difference = vcvtq_f32_s32(vsubq_s32(second, first));
+        return vaddq_f32(vcvtq_f32_s32(first), vmulq_f32(difference, t));
+    }
+};
+
+inline void addFour(float* out, float32x4_t x, float32x4_t left, float32x4_t right) {
+    const float32x4_t l = vmulq_f32(x, left), r = vmulq_f32(x, right);
+    vst1q_f32(out, vaddq_f32(vld1q_f32(out), vzip1q_f32(l, r)));
+    vst1q_f32(out + 4, vaddq_f32(vld1q_f32(out + 4), vzip2q_f32(l, r)));
+}
+
+inline float32x4_t gains(float g0, float g1, float g2, float g3) {
+    const float g[4] = {g0, g1, g2, g3};
+    return vld1q_f32(g);
+}
+inline float32x4_t gains(float g) { return vdupq_n_f32(g); }
+using GainLanes = float32x4_t;
 #endif
 
 // Frames of one segment with constant gains.
 void mixConstant(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step, float left,
                  float right) {
     int32_t k = 0;
-#ifdef __SSE2__
+#if KELVARIN_SSE2 || KELVARIN_NEON_FLOAT
     FourFrames four(data, position, step);
-    const __m128 gainLeft = _mm_set1_ps(left), gainRight = _mm_set1_ps(right);
+    const GainLanes gainLeft = gains(left), gainRight = gains(right);
     for (; k + 8 <= frames; k += 8) {
-        const __m128 x0 = four.next();
-        const __m128 x1 = four.next();
+        const auto x0 = four.next();
+        const auto x1 = four.next();
         addFour(out + 2 * k, x0, gainLeft, gainRight);
         addFour(out + 2 * k + 8, x1, gainLeft, gainRight);
     }
@@ -136,14 +192,14 @@ void mixConstant(float* out, int32_t frames, const int16_t* data, Position& posi
 void mixRamp(float* out, int32_t frames, const int16_t* data, Position& position, int64_t step, float& left,
              float& right, float stepLeft, float stepRight) {
     int32_t k = 0;
-#ifdef __SSE2__
+#if KELVARIN_SSE2 || KELVARIN_NEON_FLOAT
     // The gains still grow one frame at a time, as in the plain loop.
     FourFrames four(data, position, step);
     float l = left, r = right;
     for (; k + 4 <= frames; k += 4) {
         const float l1 = l + stepLeft, l2 = l1 + stepLeft, l3 = l2 + stepLeft;
         const float r1 = r + stepRight, r2 = r1 + stepRight, r3 = r2 + stepRight;
-        addFour(out + 2 * k, four.next(), _mm_setr_ps(l, l1, l2, l3), _mm_setr_ps(r, r1, r2, r3));
+        addFour(out + 2 * k, four.next(), gains(l, l1, l2, l3), gains(r, r1, r2, r3));
         l = l3 + stepLeft;
         r = r3 + stepRight;
     }
@@ -314,7 +370,7 @@ void mixVoicesReference(float* buffer, int32_t frameCount) { mixAll(buffer, fram
 void convertToPcm16(int16_t* destination, const float* source, int32_t frameCount) {
     if (frameCount <= 0 || !destination || !source) return;
     int32_t i = 0;
-#ifdef __SSE2__
+#if KELVARIN_SSE2
     // The same clamps as below (minps and maxps keep the second operand when
     // the comparison fails), then the unit's round-to-nearest-even.
     const __m128 high = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
@@ -323,6 +379,19 @@ void convertToPcm16(int16_t* destination, const float* source, int32_t frameCoun
         const __m128 b = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(source + i + 4), high), low);
         const __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), packed);
+    }
+#elif KELVARIN_NEON_FLOAT
+    // The plain routine's clamps as compare and select (NEON's minimum and
+    // maximum would give NaN for NaN, the plain clamps give 32767), then
+    // rounding to nearest even and narrowing.
+    const float32x4_t high = vdupq_n_f32(32767.0f), low = vdupq_n_f32(-32768.0f);
+    for (; i + 8 <= 2 * frameCount; i += 8) {
+        float32x4_t a = vld1q_f32(source + i), b = vld1q_f32(source + i + 4);
+        a = vbslq_f32(vcltq_f32(a, high), a, high);
+        b = vbslq_f32(vcltq_f32(b, high), b, high);
+        a = vbslq_f32(vcgtq_f32(a, low), a, low);
+        b = vbslq_f32(vcgtq_f32(b, low), b, low);
+        vst1q_s16(destination + i, vcombine_s16(vqmovn_s32(vcvtnq_s32_f32(a)), vqmovn_s32(vcvtnq_s32_f32(b))));
     }
 #endif
     for (; i < 2 * frameCount; ++i) {

@@ -164,11 +164,10 @@ bool writeMusicCache(const char* path) {
     const CacheFilePiece image = {moduleImage.base, moduleImage.size};
     if (!writeCacheFile(path, ".tmp", &image, 1)) return false;
     // The list is written after the file, so it never names an unfinished one.
-    CacheManifest manifest;
-    loadCacheManifest(manifestPath, &manifest);
-    if (setCacheManifestEntry(&manifest, cacheFileBaseName(path), moduleImage.size,
+    CacheManifest entry{};
+    if (setCacheManifestEntry(&entry, cacheFileBaseName(path), moduleImage.size,
                               crc32Update(0, moduleImage.base, moduleImage.size)))
-        saveCacheManifest(manifestPath, manifest);
+        updateCacheManifest(manifestPath, entry);
     return true;
 }
 
@@ -197,6 +196,8 @@ MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, S
     // Interrupted: the instruments are incomplete, so no cache is written.
     if (threadStopRequested()) return MusicLoadResult::stopped;
     if (!loaded) return MusicLoadResult::audioFailure;
-    if (settings.saveAll) musicStartup.cacheWritten = writeMusicCache(content.cachePath);
+    // A module taken from a valid cache file is that file already: a warm
+    // start writes nothing.
+    if (settings.saveAll && !musicStartup.fromCache) musicStartup.cacheWritten = writeMusicCache(content.cachePath);
     return MusicLoadResult::loaded;
 }

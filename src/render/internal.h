@@ -1,6 +1,6 @@
 // What the renderer's own sources share and its tests reach: the integer
 // helpers for the show's exact arithmetic, and the pixel kernels with their
-// plain reference versions next to the SSE2 versions that must give the same
+// plain reference versions next to the vector versions that must give the same
 // bytes. The kernel set is chosen once (renderKernels); tests may point it at
 // either table.
 #pragma once
@@ -107,7 +107,7 @@ struct RenderKernels {
 };
 
 extern const RenderKernels plainKernels;
-extern const RenderKernels sse2Kernels;
+extern const RenderKernels vectorKernels;
 extern const RenderKernels* renderKernels;
 
 // Frame geometry used across the renderer.

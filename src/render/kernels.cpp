@@ -1,8 +1,9 @@
 // The renderer's per-pixel loops: the plain reference versions, one byte at a
-// time, and SSE2 versions that work on four channels (and where it pays on
-// four pixels) at once and must give identical bytes. The tests compare the
-// two tables on random data. The SSE2 versions are built where the compiler
-// targets SSE2 (base/vector_isa.h).
+// time, and vector versions (SSE2 on x86, NEON on ARM) that work on four
+// channels (and where it pays on four pixels) at once and must give
+// identical bytes. The tests compare the two tables on random data. The
+// vector versions are built where the compiler targets that unit
+// (base/vector_isa.h).
 #include "render/internal.h"
 
 uint32_t saturatingAddBytes(uint32_t a, uint32_t b) {
@@ -389,6 +390,199 @@ void blockRowSse2(uint32_t* target, BlockGridRows grid, int32_t count, const uin
 
 #endif  // KELVARIN_SSE2
 
+#if KELVARIN_NEON
+// ---- NEON kernels ---------------------------------------------------------------
+// The same steps as the SSE2 kernels; NEON has the per-byte floor average
+// (halving add) and the widening byte multiply itself. Only ARMv7 NEON
+// operations are used, so 32-bit ARM builds with NEON get them too.
+
+inline uint8x16_t load16(const uint32_t* p) { return vreinterpretq_u8_u32(vld1q_u32(p)); }
+inline void store16(uint32_t* p, uint8x16_t v) { vst1q_u32(p, vreinterpretq_u32_u8(v)); }
+
+void motionBlendNeon(uint32_t* frame, const uint32_t* previous, int32_t count) {
+    int32_t p = 0;
+    for (; p + 8 <= count; p += 8) {
+        uint8x16_t n0 = load16(frame + p), o0 = load16(previous + p);
+        uint8x16_t n1 = load16(frame + p + 4), o1 = load16(previous + p + 4);
+        store16(frame + p, vhaddq_u8(vhaddq_u8(n0, o0), o0));
+        store16(frame + p + 4, vhaddq_u8(vhaddq_u8(n1, o1), o1));
+    }
+    motionBlendPlain(frame + p, previous + p, count - p);
+}
+
+// (a * t + b * (256 - t)) >> 8 in unsigned 16-bit lanes, as crossFadeSse2.
+void crossFadeNeon(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32_t count, int32_t t) {
+    const uint16x8_t wa = vdupq_n_u16(static_cast<uint16_t>(t));
+    const uint16x8_t wb = vdupq_n_u16(static_cast<uint16_t>(256 - t));
+    int32_t p = 0;
+    for (; p + 4 <= count; p += 4) {
+        uint8x16_t va = load16(a + p), vb = load16(b + p);
+        uint16x8_t lo = vmlaq_u16(vmulq_u16(vmovl_u8(vget_low_u8(va)), wa), vmovl_u8(vget_low_u8(vb)), wb);
+        uint16x8_t hi = vmlaq_u16(vmulq_u16(vmovl_u8(vget_high_u8(va)), wa), vmovl_u8(vget_high_u8(vb)), wb);
+        store16(dst + p, vcombine_u8(vshrn_n_u16(lo, 8), vshrn_n_u16(hi, 8)));
+    }
+    crossFadePlain(a + p, b + p, dst + p, count - p, t);
+}
+
+void alphaGlowNeon(uint32_t* frame, int32_t count) {
+    int32_t p = 0;
+    for (; p + 4 <= count; p += 4) {
+        uint32x4_t v = vld1q_u32(frame + p);
+        uint32x4_t colour = vmulq_n_u32(vshrq_n_u32(v, 24), 0x010101u);
+        store16(frame + p, vqaddq_u8(vreinterpretq_u8_u32(v), vreinterpretq_u8_u32(colour)));
+    }
+    alphaGlowPlain(frame + p, count - p);
+}
+
+template <SpanRule rule>
+inline uint8x16_t spanPixelNeon(uint8x16_t pixel, uint8x16_t texel, uint8x16_t env) {
+    switch (rule) {
+    case spanCopy: return texel;
+    case spanAdd: return vqaddq_u8(pixel, texel);
+    case spanEnvAverage: return vhaddq_u8(texel, env);
+    case spanEnvAdd: return vqaddq_u8(texel, env);
+    default: return vqaddq_u8(vqaddq_u8(texel, env), pixel);
+    }
+}
+
+// Eight texel indices at once in 16-bit lanes, as IndexLanes: the shift
+// right and insert keeps the high byte of v and puts the high byte of u
+// below it.
+struct IndexLanesNeon {
+    uint16x8_t u, v, du8, dv8;
+    IndexLanesNeon(uint32_t u0, uint32_t v0, uint32_t du, uint32_t dv) {
+        static const uint16_t laneNumbers[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        const uint16x8_t lane = vld1q_u16(laneNumbers);
+        u = vmlaq_n_u16(vdupq_n_u16(uint16_t(u0)), lane, uint16_t(du));
+        v = vmlaq_n_u16(vdupq_n_u16(uint16_t(v0)), lane, uint16_t(dv));
+        du8 = vdupq_n_u16(uint16_t(du * 8));
+        dv8 = vdupq_n_u16(uint16_t(dv * 8));
+    }
+    void next(uint16_t* index) {
+        vst1q_u16(index, vsriq_n_u16(v, u, 8));
+        u = vaddq_u16(u, du8);
+        v = vaddq_u16(v, dv8);
+    }
+};
+
+inline uint8x16_t gather4Neon(const uint32_t* texture, const uint16_t* index) {
+    uint32x4_t t = vdupq_n_u32(texture[index[0]]);
+    t = vsetq_lane_u32(texture[index[1]], t, 1);
+    t = vsetq_lane_u32(texture[index[2]], t, 2);
+    t = vsetq_lane_u32(texture[index[3]], t, 3);
+    return vreinterpretq_u8_u32(t);
+}
+
+template <SpanRule rule>
+void spanNeon(uint32_t* target, int32_t count, SpanCoords c, const uint32_t* texture,
+              const uint32_t* envTexture) {
+    constexpr bool usesEnv = rule >= spanEnvAverage;
+    constexpr bool readsPixel = rule == spanAdd || rule == spanEnvAddToFrame;
+    int32_t i = 0;
+    if (count >= 8) {
+        IndexLanesNeon tex(c.u, c.v, c.du, c.dv);
+        IndexLanesNeon env(c.s, c.t, c.ds, c.dt);
+        alignas(16) uint16_t ti[8], ei[8];
+        const uint8x16_t zero = vdupq_n_u8(0);
+        for (; i + 8 <= count; i += 8) {
+            tex.next(ti);
+            if (usesEnv) env.next(ei);
+            for (int half = 0; half < 8; half += 4) {
+                uint8x16_t t = gather4Neon(texture, ti + half);
+                uint8x16_t e = usesEnv ? gather4Neon(envTexture, ei + half) : zero;
+                uint8x16_t pixel = readsPixel ? load16(target + i + half) : zero;
+                store16(target + i + half, spanPixelNeon<rule>(pixel, t, e));
+            }
+        }
+        uint32_t done = static_cast<uint32_t>(i);
+        c.u = (c.u + done * c.du) & 0xFFFF;
+        c.v = (c.v + done * c.dv) & 0xFFFF;
+        c.s = (c.s + done * c.ds) & 0xFFFF;
+        c.t = (c.t + done * c.dt) & 0xFFFF;
+    }
+    spanPlain<rule>(target + i, count - i, c, texture, envTexture);
+}
+
+template <int subtract>
+void spriteLineNeon(uint32_t* target, int32_t count, const uint32_t* textureRow, uint32_t u,
+                    uint32_t du) {
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32x4_t t = vdupq_n_u32(textureRow[(u >> 16) & 255]);
+        t = vsetq_lane_u32(textureRow[((u + du) >> 16) & 255], t, 1);
+        t = vsetq_lane_u32(textureRow[((u + 2 * du) >> 16) & 255], t, 2);
+        t = vsetq_lane_u32(textureRow[((u + 3 * du) >> 16) & 255], t, 3);
+        u += 4 * du;
+        uint8x16_t pixel = load16(target + i), texel = vreinterpretq_u8_u32(t);
+        store16(target + i, subtract ? vqsubq_u8(pixel, texel) : vqaddq_u8(pixel, texel));
+    }
+    spriteLinePlain<subtract>(target + i, count - i, textureRow, u, du);
+}
+
+// Four blocks at a time, one block per 32-bit lane, as blockRowSse2.
+template <int modulate>
+void blockRowNeon(uint32_t* target, BlockGridRows grid, int32_t count, const uint32_t* texture) {
+    constexpr int32_t maxColumns = screenWidth / 8 + 1;
+    alignas(16) int32_t columnU[maxColumns + 3], columnV[maxColumns + 3];
+    alignas(16) int32_t stepU[maxColumns + 3], stepV[maxColumns + 3];
+    int32_t groups = count / 4;
+    int32_t columns = count + 1;
+    for (int32_t c = 0; c < columns; ++c) {
+        columnU[c] = grid.topU[c], columnV[c] = grid.topV[c];
+        stepU[c] = eighth(grid.bottomU[c], grid.topU[c]);
+        stepV[c] = eighth(grid.bottomV[c], grid.topV[c]);
+    }
+    const uint32x4_t low16 = vdupq_n_u32(0xFFFF), highByte = vdupq_n_u32(0xFF00), lowByte = vdupq_n_u32(0xFF);
+    alignas(16) uint32_t index[8][4];
+    for (int32_t y = 0; y < 8; ++y) {
+        uint32_t* line = target + y * screenWidth;
+        for (int32_t g = 0; g < groups; ++g) {
+            int32x4_t leftU = vld1q_s32(columnU + 4 * g), rightU = vld1q_s32(columnU + 4 * g + 1);
+            int32x4_t leftV = vld1q_s32(columnV + 4 * g), rightV = vld1q_s32(columnV + 4 * g + 1);
+            uint32x4_t u = vshrq_n_u32(vreinterpretq_u32_s32(leftU), 8);
+            uint32x4_t v = vshrq_n_u32(vreinterpretq_u32_s32(leftV), 8);
+            uint32x4_t du = vandq_u32(vreinterpretq_u32_s32(vshrq_n_s32(vsubq_s32(rightU, leftU), 11)), low16);
+            uint32x4_t dv = vandq_u32(vreinterpretq_u32_s32(vshrq_n_s32(vsubq_s32(rightV, leftV), 11)), low16);
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i) {
+                vst1q_u32(index[i], vorrq_u32(vandq_u32(v, highByte), vandq_u32(vshrq_n_u32(u, 8), lowByte)));
+                u = vaddq_u32(u, du);
+                v = vaddq_u32(v, dv);
+            }
+            uint32_t* row = line + 32 * g;
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j, row += 8) {
+                if (!modulate) {
+#pragma GCC unroll 8
+                    for (int i = 0; i < 8; ++i) row[i] = texture[index[i][j]];
+                    continue;
+                }
+                // (texel * pixel) >> 8 per byte: the widening multiply, then
+                // the high byte of each 16-bit product
+#pragma GCC unroll 2
+                for (int half = 0; half < 8; half += 4) {
+                    uint32x4_t t = vdupq_n_u32(texture[index[half][j]]);
+                    t = vsetq_lane_u32(texture[index[half + 1][j]], t, 1);
+                    t = vsetq_lane_u32(texture[index[half + 2][j]], t, 2);
+                    t = vsetq_lane_u32(texture[index[half + 3][j]], t, 3);
+                    uint8x16_t texel = vreinterpretq_u8_u32(t), pixel = load16(row + half);
+                    uint16x8_t lo = vmull_u8(vget_low_u8(texel), vget_low_u8(pixel));
+                    uint16x8_t hi = vmull_u8(vget_high_u8(texel), vget_high_u8(pixel));
+                    store16(row + half, vcombine_u8(vshrn_n_u16(lo, 8), vshrn_n_u16(hi, 8)));
+                }
+            }
+        }
+        for (int32_t b = 4 * groups; b < count; ++b)
+            blockLinePlain<modulate>(line + 8 * b, grid, b, y, texture);
+        for (int32_t c = 0; c < columns; ++c) {
+            columnU[c] = wrapAdd(columnU[c], stepU[c]);
+            columnV[c] = wrapAdd(columnV[c], stepV[c]);
+        }
+    }
+}
+
+#endif  // KELVARIN_NEON
+
 }  // namespace
 
 const RenderKernels plainKernels = {
@@ -402,7 +596,7 @@ const RenderKernels plainKernels = {
 };
 
 #if KELVARIN_SSE2
-const RenderKernels sse2Kernels = {
+const RenderKernels vectorKernels = {
     motionBlendSse2,
     crossFadeSse2,
     alphaGlowSse2,
@@ -411,10 +605,20 @@ const RenderKernels sse2Kernels = {
     {spriteLineSse2<0>, spriteLineSse2<1>},
     {blockRowSse2<0>, blockRowSse2<1>},
 };
+#elif KELVARIN_NEON
+const RenderKernels vectorKernels = {
+    motionBlendNeon,
+    crossFadeNeon,
+    alphaGlowNeon,
+    {spanNeon<spanCopy>, spanNeon<spanAdd>, spanNeon<spanEnvAverage>, spanNeon<spanEnvAdd>,
+     spanNeon<spanEnvAddToFrame>},
+    {spriteLineNeon<0>, spriteLineNeon<1>},
+    {blockRowNeon<0>, blockRowNeon<1>},
+};
 #else
-// Without SSE2 the vector table is the plain one, so that the show and the
-// tests that compare the two tables run unchanged.
-const RenderKernels sse2Kernels = plainKernels;
+// Without a vector unit the vector table is the plain one, so that the show
+// and the tests that compare the two tables run unchanged.
+const RenderKernels vectorKernels = plainKernels;
 #endif
 
-const RenderKernels* renderKernels = &sse2Kernels;
+const RenderKernels* renderKernels = &vectorKernels;

@@ -63,21 +63,23 @@ void loadTextureCache() {
     }
 }
 
+static_assert(textureSlotCount == cacheTextureFileCount, "the checksum list knows one file per slot");
+
 void saveTextureCache() {
     CacheManifest manifest;
     loadCacheManifest(cacheManifestFileName, &manifest);
-    bool listChanged = false;
+    CacheManifest additions{};
+    bool listChanged = !cacheManifestTidy(manifest);
     for (int32_t i = 0; i < textureSlotCount; ++i) {
-        if (!textureToWrite[i] || !writeTextureFile(i, textureSlots[i])) continue;
-        // A file read back unchanged (a hand-placed one) stays unlisted; a
-        // generated one is listed with its checksum.
-        if (textureReadFromFile[i]) continue;
+        // A file read back is that file already (a warm start writes
+        // nothing); a hand-placed one stays unlisted.
+        if (!textureToWrite[i] || textureReadFromFile[i] || !writeTextureFile(i, textureSlots[i])) continue;
         char name[8];
         textureFileName(i, name);
         uint32_t crc = crc32Update(crc32Update(0, textureFileHeader, textureFileHeaderBytes), textureSlots[i],
                                    textureSlotBytes);
-        listChanged = setCacheManifestEntry(&manifest, name, textureFileBytes, crc) || listChanged;
+        listChanged = setCacheManifestEntry(&additions, name, textureFileBytes, crc) || listChanged;
     }
     // The list is written after the files, so it never names an unfinished one.
-    if (listChanged) saveCacheManifest(cacheManifestFileName, manifest);
+    if (listChanged) updateCacheManifest(cacheManifestFileName, additions);
 }

@@ -5,10 +5,11 @@
 // roundPack. A value M * 2^(E - 16446) has E the stored exponent (1 for
 // denormals, whose stored exponent is 0) and M the 64-bit significand.
 #include "texgen/extended.h"
+#include "texgen/uint128.h"
 
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = Uint128;
 
 constexpr uint64_t leadingBit = uint64_t(1) << 63;
 constexpr uint64_t quietBit = uint64_t(1) << 62;

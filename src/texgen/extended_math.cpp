@@ -15,10 +15,11 @@
 #include "texgen/extended_math.h"
 
 #include "texgen/extended_constants.h"
+#include "texgen/uint128.h"
 
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = Uint128;
 
 // significand * 2^exponent; the significand's bit 127 set, or 0 for zero.
 struct Wide {

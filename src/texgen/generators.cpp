@@ -169,7 +169,7 @@ static void fillAxisSquares(AxisSquares* table, const float* points, int32_t cou
 
 // The same squares as doubles, by coordinate and then by point, the points
 // padded to a multiple of four with copies of the last (a copy changes
-// neither the nearest nor the farthest), for four points per SSE2 step.
+// neither the nearest nor the farthest), for four points per vector step.
 struct EstimateSquares {
     int32_t padded;  // 0 when the set is empty
     double* x;       // x[c * padded + i]
@@ -228,11 +228,37 @@ static double distanceRatioEstimateSse2(const EstimateSquares& e, int32_t x, int
     return sqrt(double(_mm_cvtss_f32(smallest))) / sqrt(double(_mm_cvtss_f32(largest)));
 }
 
+#elif KELVARIN_NEON_FLOAT
+// The minimum and maximum as the plain form's compare and select, which
+// keeps the plain form's answer for every input.
+static double distanceRatioEstimateNeon(const EstimateSquares& e, int32_t x, int32_t y) {
+    const double* xs = e.x + x * e.padded;
+    const double* ys = e.y + y * e.padded;
+    float32x4_t smallest = vdupq_n_f32(100000000.0f), largest = vdupq_n_f32(0.0f);
+    for (int32_t i = 0; i < e.padded; i += 4) {
+        float32x2_t low = vcvt_f32_f64(vaddq_f64(vld1q_f64(xs + i), vld1q_f64(ys + i)));
+        float32x2_t high = vcvt_f32_f64(vaddq_f64(vld1q_f64(xs + i + 2), vld1q_f64(ys + i + 2)));
+        float32x4_t d2 = vcombine_f32(low, high);
+        smallest = vbslq_f32(vcltq_f32(d2, smallest), d2, smallest);
+        largest = vbslq_f32(vcgtq_f32(d2, largest), d2, largest);
+    }
+    float smallLanes[4], largeLanes[4];
+    vst1q_f32(smallLanes, smallest);
+    vst1q_f32(largeLanes, largest);
+    float small = smallLanes[0], large = largeLanes[0];
+    for (int32_t k = 1; k < 4; ++k) {
+        small = smallLanes[k] < small ? smallLanes[k] : small;
+        large = largeLanes[k] > large ? largeLanes[k] : large;
+    }
+    return sqrt(double(small)) / sqrt(double(large));
+}
 #endif
 
 static double distanceRatioEstimate(const EstimateSquares& e, int32_t x, int32_t y) {
 #if KELVARIN_SSE2
     return distanceRatioEstimateSse2(e, x, y);
+#elif KELVARIN_NEON_FLOAT
+    return distanceRatioEstimateNeon(e, x, y);
 #else
     return distanceRatioEstimatePlain(e, x, y);
 #endif

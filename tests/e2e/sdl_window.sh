@@ -20,10 +20,11 @@
 #  6. without --cache-dir the cache files go to $XDG_CACHE_HOME/kelvarin/
 #     (made with mode 700), nothing into the current directory; with a cache
 #     directory that cannot be made, the show says so once and still runs
-#     (here with --scale integer: the picture a whole multiple, centred).
+#     (here with --scale integer: the picture a whole multiple, centred),
+#     and "save`em all" checked again in the dialog writes nothing anywhere.
 # Usage: tests/e2e/sdl_window.sh BUILD_DIR
 # Needs Xvfb, xdotool, xwininfo and ImageMagick; without them it ends with
-# status 77 (skipped). Screenshots and the program's output are left in
+# status 77 (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails (status 1). Screenshots and the program's output are left in
 # BUILD_DIR/e2e-sdl/ to look at. The cache files go to a scratch directory.
 set -u
 
@@ -42,7 +43,13 @@ work=
 
 say() { echo "sdl_window: $*" >&2; }
 
+# In continuous integration (KLV_REQUIRE_REAL_WINDOW set) the real window
+# must be tried: what would be a skip elsewhere fails there.
 skip() {
+    if [ -n "${KLV_REQUIRE_REAL_WINDOW:-}" ]; then
+        say "FAIL (KLV_REQUIRE_REAL_WINDOW is set, so this cannot be skipped): $*"
+        exit 1
+    fi
     say "SKIP: $*"
     exit 77
 }
@@ -384,5 +391,28 @@ status=$?
 [ $status -eq 0 ] || fail "the show with an unusable cache directory ended with status $status"
 [ "$(grep -c "nothing will be saved" "$out/kelvarin.log")" -eq 1 ] ||
     fail "an unusable cache directory was not said once on standard error"
-say "cache in \$XDG_CACHE_HOME/kelvarin/, an unusable one said once: ok"
+# With a cache directory that cannot be used, "save`em all" checked again in
+# the dialog writes nothing anywhere: not into the current directory either.
+rm -rf "${work:?}"/*
+mkdir -p "$work/run"
+(cd "$work/run" && SDL_AUDIODRIVER=dummy exec "$exe" --window --cache-dir /dev/null) >"$out/kelvarin.log" 2>&1 &
+kelvarin_pid=$!
+dialog=$(wait_for_window "$dialog_name" 20) || fail "no dialog window appeared with an unusable cache directory"
+sleep 0.3
+xdotool mousemove --window "$(find_window "$dialog_name")" "$(radio_x 11)" "$(radio_y 89)" click 1
+press_ok
+show=$(wait_for_window "$show_name" 20) || fail "no show window appeared with an unusable cache directory"
+picture=0
+for _ in $(seq 60); do
+    kill -0 "$kelvarin_pid" 2>/dev/null || fail "kelvarin ended before showing anything with an unusable cache directory"
+    import -window "$(find_window "$show_name")" "$out/nocache.png" 2>/dev/null
+    picture=$(brightest "$out/nocache.png")
+    [ "$picture" -gt 32 ] && break
+    sleep 1
+done
+[ "$picture" -gt 32 ] || fail "the show stayed black with an unusable cache directory (see $out/nocache.png)"
+escape_show
+stray=$(ls -A "$work/run" | head -n3 | tr '\n' ' ')
+[ -z "$stray" ] || fail "with an unusable cache directory \"save\`em all\" wrote into the current directory: $stray"
+say "cache in \$XDG_CACHE_HOME/kelvarin/, an unusable one said once and never written around: ok"
 say "passed; screenshots in $out"

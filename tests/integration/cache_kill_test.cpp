@@ -31,6 +31,21 @@ bool present(const std::string& path) {
     return lstat(path.c_str(), &s) == 0;
 }
 
+// A final name is present as itself; a temporary ("out.xm.tmp") as the
+// run's own name for it, "out.xm.PID.tmp".
+bool appeared(const std::string& dir, const std::string& moment) {
+    size_t dot = moment.find_last_of('.');
+    std::string suffix = moment.substr(dot);
+    if (suffix != ".tmp" && suffix != ".part") return present(dir + "/" + moment);
+    std::string stem = moment.substr(0, dot) + ".";
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+        std::string name = entry.path().filename();
+        if (name.size() > stem.size() + suffix.size() && name.starts_with(stem) && name.ends_with(suffix)) return true;
+    }
+    return false;
+}
+
 // Every listed file is there, complete, with the listed length and CRC-32.
 void expectListConsistent(const std::string& dir, const std::string& what) {
     std::string text = readFile(dir + "/" + cacheManifestFileName);
@@ -67,11 +82,10 @@ TEST(CacheKill, EveryKillLeavesWholeFilesOrNoneAndTheNextRunRepairs) {
     for (const char* moment : moments) {
         std::string dir = makeScratchDir("kill");
         SpawnedTool tool = spawnRenderTool(dir, firstMoment);
-        const std::string watched = dir + "/" + moment;
         int status;
         bool ended = false;
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(ended = toolEnded(tool, &status)) && !present(watched) && std::chrono::steady_clock::now() < until)
+        while (!(ended = toolEnded(tool, &status)) && !appeared(dir, moment) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         const std::string what = std::string("killed when ") + moment + " appeared";
         if (!ended) {

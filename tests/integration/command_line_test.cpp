@@ -177,6 +177,40 @@ TEST(RenderCommandLine, OutputsThatCannotBeWrittenAreRefusedBeforeTheShow) {
     }
 }
 
+// Two outputs that are one file (the same name, or two names of one file)
+// are refused before anything is written, and the file keeps its bytes;
+// every option also takes its value as --name=VALUE.
+TEST(RenderCommandLine, OutputsThatAreOneFileAreRefusedAndValuesMayBeAttached) {
+    const struct {
+        const char* arguments;
+        const char* said;
+    } cases[] = {
+        {"--audio x.wav --index x.wav", "--index and --audio name the same file"},
+        {"--index x --stats ./x", "--index and --stats name the same file"},
+        {"--stats x --audio linked", "--stats and --audio name the same file"},
+        {"--index=new.tsv --stats=../cwd/new.tsv", "--index and --stats name the same file"},
+        {"--quiet=yes", "option --quiet takes no value"},
+    };
+    for (const auto& c : cases) {
+        std::string root = freshRoot();
+        std::ofstream(root + "/cwd/x.wav") << "wav";
+        std::ofstream(root + "/cwd/x") << "index";
+        fs::create_hard_link(root + "/cwd/x", root + "/cwd/linked");
+        Outcome run = runFrom(root, "HOME=" + root, std::string("--quiet --rate 0 --until-ms 100 --dir . ") + c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.arguments << ": " << run.err;
+        EXPECT_EQ(readFile(root + "/cwd/x.wav"), "wav") << c.arguments;
+        EXPECT_EQ(readFile(root + "/cwd/x"), "index") << c.arguments;
+        EXPECT_EQ(namesIn(root + "/cwd"), (std::set<std::string>{"x.wav", "x", "linked"})) << c.arguments;
+    }
+    std::string root = freshRoot();
+    Outcome run = runFrom(root, "HOME=" + root,
+                          "--quiet --rate=0 --mode=640x480 --until-ms=100 --dir=. --index=run.tsv --fail=audio-at 50");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string index = readFile(root + "/cwd/run.tsv");
+    EXPECT_NE(index.find("\n0\t"), std::string::npos) << index;
+}
+
 TEST(RenderCommandLine, DashIsStandardOutputAndMissingDirectoriesAreMade) {
     std::string root = freshRoot();
     Outcome index = runFrom(root, "HOME=" + root, "--quiet --rate 0 --until-ms 300 --index - --frames f/a/b --every 8");

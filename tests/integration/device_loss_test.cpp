@@ -1,6 +1,7 @@
 // The sound device going away in the middle of the show (--fail audio-at:
 // no device opens afterwards, so the 1 ms timer stands in; --fail
-// audio-moves-at: another default device takes over). The show must go on
+// audio-moves-at: another default device takes over; --fail audio-dies-at:
+// every device opened after it dies at once). The show must go on
 // in step to its normal end, or to Escape, and what is heard on the new
 // device must carry on from the song position that was being heard.
 #include "../support/render_tool.h"
@@ -45,7 +46,9 @@ TEST(DeviceLost, TheShowGoesOnInStepToOrder31) {
     ToolRun unbroken = render("--rate 11025");
     ASSERT_EQ(unbroken.status, 0) << unbroken.errors;
     ASSERT_FALSE(unbroken.frames.empty());
-    for (const char* fault : {"audio-at", "audio-moves-at"}) {
+    // audio-dies-at: every device opened after the loss dies at once, which
+    // used to be reopened without end while the song stood still.
+    for (const char* fault : {"audio-at", "audio-moves-at", "audio-dies-at"}) {
         const std::string options = std::string("--rate 11025 --fail ") + fault + " 20000";
         ToolRun run = render(options);
         ASSERT_EQ(run.status, 0) << options << ": " << run.errors;

@@ -157,6 +157,7 @@ TEST(RenderTool, DumpTexturesWritesEverySlotAndStops) {
     std::string dir = scratchDir() + "/textures";
     ToolRun run = render("--rate 0 --no-cache --dump-textures " + dir);
     ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "") << "--quiet says nothing";
     for (const IndexFrame& l : run.frames) EXPECT_EQ(l.scene, -1);
     std::vector<uint8_t> text;
     for (int slot = 0; slot < 32; ++slot) {

@@ -154,9 +154,11 @@ TEST(MixVoices, PingPongTurnsAtTheLoopEndReadingTheGuardValue) {
 }
 
 TEST(ConvertToPcm16, RoundsToNearestEvenAndClamps) {
-    const std::vector<float> in = {40000.4f, -40000.6f, 1.5f, 2.5f, -1.5f, -2.5f, 0.49f, 32767.4f,
-                                   -32768.4f, 3e10f, -3e10f, 100.0f};
-    const std::vector<int16_t> expected = {32767, -32768, 2, 2, -2, -2, 0, 32767, -32768, 32767, -32768, 100};
+    // NaN clamps high, as the plain comparisons do, in the vector loops too
+    const std::vector<float> in = {NAN, INFINITY, -INFINITY, -0.0f, 40000.4f, -40000.6f, 1.5f, 2.5f,
+                                   -1.5f, -2.5f, 0.49f, 32767.4f, -32768.4f, 3e10f, -3e10f, 100.0f};
+    const std::vector<int16_t> expected = {32767, 32767, -32768, 0, 32767, -32768, 2, 2,
+                                           -2, -2, 0, 32767, -32768, 32767, -32768, 100};
     std::vector<int16_t> out(in.size(), 7);
     convertToPcm16(out.data(), in.data(), int32_t(in.size() / 2));
     EXPECT_EQ(out, expected);

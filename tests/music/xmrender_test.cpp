@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +33,15 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return bytes;
 }
 
-int xmrender(const std::string& arguments) {
-    const std::string command = std::string(KLV_XMRENDER) + " " + arguments + " 2>/dev/null";
+int xmrender(const std::string& arguments, const std::string& errors = "/dev/null", const std::string& limit = "") {
+    const std::string command =
+        "sh -c '" + limit + "exec \"$0\" \"$@\"' " + std::string(KLV_XMRENDER) + " " + arguments + " 2>" + errors;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void putWord32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
 uint32_t word32(const std::vector<uint8_t>& b, size_t at) {
@@ -88,6 +96,74 @@ TEST(Xmrender, RefusesBadOptionsAndUnplayableModules) {
     EXPECT_EQ(xmrender(in), 2);
     for (const char* bad : {" --rate 5", " --rate 44100x", " --seconds 0", " --seconds 2s", " --loud"})
         EXPECT_EQ(xmrender(in + " " + out + bad), 2) << bad;
+}
+
+// Files of up to 4 GiB - 1 whose sizes say what they are: only the header
+// and the sizes it declares are read, so under a 700 MB address-space limit
+// a 1 GiB file of zeros is "not a module", a module with a sparse gigabyte
+// behind it plays, and a module declaring a 3.75 GiB sample ends with one
+// line and status 1, never an abort.
+TEST(Xmrender, HugeFilesAreJudgedByTheirHeader) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    std::vector<uint8_t> declaring(336 + 263 + 40, 0);
+    std::memcpy(declaring.data(), "Extended Module: ", 17);
+    declaring[37] = 0x1a;
+    declaring[58] = 4, declaring[59] = 1;
+    putWord32(declaring, 60, 276);
+    declaring[64] = 1, declaring[68] = 2, declaring[72] = 1;  // 1 order, 2 channels, no pattern, 1 instrument
+    putWord32(declaring, 336, 263);
+    declaring[336 + 27] = 1;            // one sample
+    putWord32(declaring, 336 + 29, 40);  // of a 40-byte sample header
+    putWord32(declaring, 336 + 263, 0xF0000000u);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> start;
+        uint64_t bytes;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"zeros", {}, uint64_t(1) << 30, 1, "is not a module the player can play"},
+        {"a module and a sparse gigabyte", writeXm(busyModule(4, 2)), uint64_t(1) << 30, 0, ""},
+        {"a sample of 3.75 GiB", declaring, (uint64_t(1) << 32) - 1, 1, "xmrender: not enough memory"},
+    };
+    for (const auto& c : cases) {
+        const std::string in = workDir + "/xmrender_huge.xm", out = workDir + "/xmrender_huge.wav",
+                          err = workDir + "/xmrender_huge.err";
+        writeFile(in, c.start);
+        ASSERT_EQ(truncate(in.c_str(), off_t(c.bytes)), 0) << c.what;
+        EXPECT_EQ(xmrender(in + " " + out + " --seconds 1", err, "ulimit -v 700000; "), c.status) << c.what;
+        const auto said = readFile(err);
+        const std::string text(said.begin(), said.end());
+        EXPECT_NE(text.find(c.said), std::string::npos) << c.what << ": " << text;
+        EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 1) << c.what << ": " << text;
+        std::remove(in.c_str());
+    }
+}
+
+// The output may not be the input, and a negative number is a value to
+// judge, not a missing one.
+TEST(Xmrender, RefusesTheInputAsItsOutputAndJudgesNegativeValues) {
+    const auto module = writeXm(busyModule(4, 2));
+    const std::string in = workDir + "/xmrender_same.xm", err = workDir + "/xmrender_same.err";
+    writeFile(in, module);
+    const struct {
+        std::string arguments;
+        const char* said;
+    } cases[] = {
+        {in + " " + in, "the output"},
+        {in + " " + workDir + "/../music/xmrender_same.xm", "the output"},
+        {in + " " + workDir + "/x.wav --seconds -1", "--seconds must be more than 0"},
+        {in + " " + workDir + "/x.wav --rate -5", "--rate must be a whole number"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xmrender(c.arguments, err), 2) << c.arguments;
+        const auto said = readFile(err);
+        EXPECT_NE(std::string(said.begin(), said.end()).find(c.said), std::string::npos)
+            << c.arguments << ": " << std::string(said.begin(), said.end());
+        EXPECT_EQ(readFile(in), module) << c.arguments << ": the module was changed";
+    }
 }
 
 }  // namespace

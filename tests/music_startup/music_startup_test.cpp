@@ -14,6 +14,8 @@
 #include "synth/instrument_program.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -330,16 +332,20 @@ TEST_F(MusicStartup, HostileNamesAreNeitherWaitedOnNorWrittenThrough) {
     EXPECT_TRUE(std::filesystem::is_regular_file(f.cachePath));
     freeSong(song);
 
-    // A link planted under the temporary name: the file it points at keeps
-    // its content, and out.xm becomes a plain file.
+    // Links planted under the temporary names (the old one, and this
+    // run's own): the file they point at keeps its content, and out.xm
+    // becomes a plain file.
     const std::string victim = f.dir + "/victim";
     writeFile(victim, {'k', 'e', 'e', 'p'});
-    std::filesystem::create_symlink(victim, f.cachePath + ".tmp");
+    std::filesystem::remove(f.cachePath);
+    const std::string temporaries[] = {f.cachePath + ".tmp", f.cachePath + "." + std::to_string(getpid()) + ".tmp"};
+    for (const std::string& temporary : temporaries) std::filesystem::create_symlink(victim, temporary);
     ASSERT_EQ(f.run(44100, 1, &song), MusicLoadResult::loaded);
     EXPECT_TRUE(musicStartup.cacheWritten);
     EXPECT_EQ(fileBytes(victim), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
     EXPECT_FALSE(std::filesystem::is_symlink(f.cachePath));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(f.cachePath + ".tmp")));
+    for (const std::string& temporary : temporaries)
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << temporary;
     EXPECT_EQ(fileBytes(f.cachePath).size(), moduleImage.size);
     freeSong(song);
 }

@@ -1,5 +1,5 @@
 // Frame completion, the full-frame operations, the set-up tables, the random
-// generator and the scatterers; and the SSE2 kernels against the plain ones.
+// generator and the scatterers; and the vector kernels against the plain ones.
 #include "render_fixture.h"
 
 #include <cmath>
@@ -68,7 +68,7 @@ TEST_F(RendererTest, CrossFadeEndsAndMiddle) {
         {0xFFFFFFFF, 0x00000000, 128, 0x7F7F7F7F},
         {0xFF00FF00, 0x00FF00FF, 1, 0x00FE00FE},  // floor(-0.996) = -1, floor(0.996) = 0
     };
-    for (const RenderKernels* kernels : {&plainKernels, &sse2Kernels}) {
+    for (const RenderKernels* kernels : {&plainKernels, &vectorKernels}) {
         renderKernels = kernels;
         for (const Case& c : cases) {
             std::vector<uint32_t> a(64000, c.a), b(64000, c.b), dst(64000);
@@ -81,7 +81,7 @@ TEST_F(RendererTest, CrossFadeEndsAndMiddle) {
 }
 
 TEST_F(RendererTest, AlphaGlowAddsAlphaToColour) {
-    for (const RenderKernels* kernels : {&plainKernels, &sse2Kernels}) {
+    for (const RenderKernels* kernels : {&plainKernels, &vectorKernels}) {
         renderKernels = kernels;
         fillFrame(renderTarget, 0x80102030);
         renderTarget[7] = 0xFFF0F0F0;
@@ -258,23 +258,38 @@ TEST_F(RendererTest, ScratchObjectAndDefaultsAfterSetUp) {
     EXPECT_EQ(objectDefaults.uvMapping, 2);
 }
 
-// ---- SSE2 against the plain kernels ------------------------------------------------
+// ---- the vector kernels against the plain ones ------------------------------------
+
+// The vector table (the one the show starts with) is the machine's own, and
+// it is not the plain one where a vector unit exists: the comparisons below
+// then compare two different sets of routines.
+TEST(Kernels, TheShowUsesTheVectorTableOfItsMachine) {
+#if defined(__x86_64__)
+    EXPECT_STREQ(vectorIsaName, "sse2");
+#elif defined(__aarch64__)
+    EXPECT_STREQ(vectorIsaName, "neon");
+#endif
+    const bool distinct = vectorKernels.motionBlend != plainKernels.motionBlend &&
+                          vectorKernels.spans[spanEnvAddToFrame] != plainKernels.spans[spanEnvAddToFrame] &&
+                          vectorKernels.blockRow[1] != plainKernels.blockRow[1];
+    EXPECT_EQ(distinct, KELVARIN_VECTOR != 0) << vectorIsaName;
+}
 
 TEST(Kernels, FullFrameOperationsMatchThePlainVersions) {
     std::vector<uint32_t> a = randomWords(64003, 1), b = randomWords(64003, 2);
     for (int count : {64000, 64003, 5, 1}) {
         std::vector<uint32_t> plain = a, simd = a;
         plainKernels.motionBlend(plain.data(), b.data(), count);
-        sse2Kernels.motionBlend(simd.data(), b.data(), count);
+        vectorKernels.motionBlend(simd.data(), b.data(), count);
         EXPECT_EQ(plain, simd) << "blend " << count;
         plain = a, simd = a;
         plainKernels.alphaGlow(plain.data(), count);
-        sse2Kernels.alphaGlow(simd.data(), count);
+        vectorKernels.alphaGlow(simd.data(), count);
         EXPECT_EQ(plain, simd) << "glow " << count;
         for (int t : {0, 1, 77, 128, 255, 256}) {
             std::vector<uint32_t> p(count), s(count);
             plainKernels.crossFade(a.data(), b.data(), p.data(), count, t);
-            sse2Kernels.crossFade(a.data(), b.data(), s.data(), count, t);
+            vectorKernels.crossFade(a.data(), b.data(), s.data(), count, t);
             EXPECT_EQ(p, s) << "fade " << t;
         }
     }
@@ -292,14 +307,14 @@ TEST(Kernels, SpansSpriteLinesAndBlocksMatchThePlainVersions) {
         for (int rule = 0; rule < spanRuleCount; ++rule) {
             std::vector<uint32_t> plain = frame, simd = frame;
             plainKernels.spans[rule](plain.data(), count, c, texture.data(), env.data());
-            sse2Kernels.spans[rule](simd.data(), count, c, texture.data(), env.data());
+            vectorKernels.spans[rule](simd.data(), count, c, texture.data(), env.data());
             ASSERT_EQ(plain, simd) << "rule " << rule << " count " << count;
         }
         uint32_t u = r.next(), du = r.next() >> 8;
         for (int op = 0; op < 2; ++op) {
             std::vector<uint32_t> plain = frame, simd = frame;
             plainKernels.spriteLine[op](plain.data(), count, texture.data() + 256 * (trial & 255), u, du);
-            sse2Kernels.spriteLine[op](simd.data(), count, texture.data() + 256 * (trial & 255), u, du);
+            vectorKernels.spriteLine[op](simd.data(), count, texture.data() + 256 * (trial & 255), u, du);
             ASSERT_EQ(plain, simd) << "sprite " << op;
         }
         // grid rows: any top corners; bottom corners anywhere (wrapping
@@ -316,7 +331,7 @@ TEST(Kernels, SpansSpriteLinesAndBlocksMatchThePlainVersions) {
         for (int op = 0; op < 2; ++op) {
             std::vector<uint32_t> plain = blockFrame, simd = blockFrame;
             plainKernels.blockRow[op](plain.data(), grid, blocks, texture.data());
-            sse2Kernels.blockRow[op](simd.data(), grid, blocks, texture.data());
+            vectorKernels.blockRow[op](simd.data(), grid, blocks, texture.data());
             ASSERT_EQ(plain, simd) << "block row " << op << " of " << blocks;
         }
     }

@@ -145,7 +145,7 @@ TEST_F(FillTriangleTest, FillRuleTable) {
     };
     currentTexture = flatTexture(t);
     currentEnvTexture = flatTexture(e);
-    for (const RenderKernels* kernels : {&plainKernels, &sse2Kernels}) {
+    for (const RenderKernels* kernels : {&plainKernels, &vectorKernels}) {
         renderKernels = kernels;
         for (const Case& c : cases) {
             for (int i = 0; i < 64000; ++i) renderTarget[i] = frame;
@@ -178,7 +178,7 @@ TEST_F(FillTriangleTest, SingleEnvironmentTexel) {
     EXPECT_EQ(pixelAt(100, 0) & 0xFF, 14u);
 }
 
-TEST_F(FillTriangleTest, Sse2SpansMatchThePlainOnRandomTriangles) {
+TEST_F(FillTriangleTest, VectorSpansMatchThePlainOnRandomTriangles) {
     std::vector<uint32_t> texture = render_test::randomWords(65536, 11), env = render_test::randomWords(65536, 12);
     currentTexture = texture.data();
     currentEnvTexture = env.data();
@@ -195,7 +195,7 @@ TEST_F(FillTriangleTest, Sse2SpansMatchThePlainOnRandomTriangles) {
         fillSingleEnvTexel = trial % 7 == 0;
         std::vector<uint32_t> results[2];
         int k = 0;
-        for (const RenderKernels* kernels : {&plainKernels, &sse2Kernels}) {
+        for (const RenderKernels* kernels : {&plainKernels, &vectorKernels}) {
             renderKernels = kernels;
             std::copy(background.begin(), background.end(), renderTarget);
             fill(v[0], v[1], v[2]);

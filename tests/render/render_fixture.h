@@ -40,7 +40,7 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setUpRendererOnce();
-        renderKernels = &sse2Kernels;
+        renderKernels = &vectorKernels;
         blendMode = 0;
         fillShadeMode = fillAddToTarget = fillEnvAdditive = fillSingleEnvTexel = 0;
         clearRenderTarget();

@@ -87,7 +87,7 @@ TEST_F(RendererTest, SpriteClipsAtEveryEdge) {
 }
 
 TEST_F(RendererTest, SpriteAddsOrSubtractsPerByte) {
-    for (const RenderKernels* kernels : {&plainKernels, &sse2Kernels}) {
+    for (const RenderKernels* kernels : {&plainKernels, &vectorKernels}) {
         renderKernels = kernels;
         for (int i = 0; i < 64000; ++i) renderTarget[i] = 0x40C080F0;
         drawSprite(flatTexture(0x00000000), renderTarget, 160, 100, 0, 0, 255, 255, 64, 64, 65536, 0);

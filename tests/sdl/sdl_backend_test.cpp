@@ -2,11 +2,16 @@
 // own thread is the user-interface thread; "worker" threads are started
 // through the layer (CreateThread), so that stop requests reach them.
 #include "platform/backend.h"
+#include "platform/sdl/internal.h"
 #include "platform/sdl/sdl.h"
 #include "shell/shell.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -313,6 +318,123 @@ TEST_F(SdlBackend, PresetDialogEndsWithoutAWindow) {
             EXPECT_STREQ(SDL_GetWindowTitle(window), "kelvarin") << "another window was opened";
         }
     }
+}
+
+// Polls the sound device's position for up to two seconds; false as soon
+// as it reports none (the device is gone).
+bool devicePlaysOn() {
+    uint32_t played = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        if (!activeBackend().audioPosition(&played)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// How far the device played before it reported no position (up to three
+// seconds); -1 when it still plays then.
+long long playedUntilGone() {
+    uint32_t played = 0, last = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        if (!activeBackend().audioPosition(&played)) return last;
+        last = played;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+// Opening and closing devices (the output thread's work) leaves SDL's audio
+// subsystem up: it lives as long as the backend. A removal SDL announced
+// before a device opened is an earlier device's, even when SDL gave the new
+// one the same id; one announced after it counts.
+TEST_F(SdlBackend, DeviceRemovalsCountOnlyForTheDeviceTheyName) {
+    std::vector<uint8_t> ring(4096 * 8);
+    Worker opener{[&] {
+        ASSERT_TRUE(activeBackend().openAudio(22050));
+        activeBackend().closeAudio();
+    }};
+    start(opener);
+    ASSERT_TRUE(pumpUntil([&] { return opener.returned.load(); }));
+    WaitForSingleObject(opener.thread, INFINITE);
+    CloseHandle(opener.thread);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "closing a device stopped the audio subsystem";
+
+    ASSERT_TRUE(activeBackend().openAudio(22050));
+    activeBackend().playLoop(ring.data(), uint32_t(ring.size()));
+    SDL_AudioDeviceID first = 0;
+    for (SDL_AudioDeviceID id = 1; id < 16 && !first; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) first = id;
+    ASSERT_NE(first, 0u);
+    activeBackend().closeAudio();
+    SDL_AudioDeviceEvent late{};
+    late.type = SDL_AUDIODEVICEREMOVED;
+    late.which = first;
+    late.timestamp = SDL_GetTicks();
+    SDL_Delay(3);
+    ASSERT_TRUE(activeBackend().openAudio(22050));
+    activeBackend().playLoop(ring.data(), uint32_t(ring.size()));
+    ASSERT_EQ(SDL_GetAudioDeviceStatus(first), SDL_AUDIO_PLAYING) << "SDL gave the new device another id";
+    noteSdlAudioDeviceRemoved(late);
+    uint32_t played;
+    EXPECT_TRUE(activeBackend().audioPosition(&played)) << "the old device's removal was taken for the new one's";
+    SDL_AudioDeviceEvent now = late;
+    now.timestamp = SDL_GetTicks();
+    noteSdlAudioDeviceRemoved(now);
+    EXPECT_FALSE(activeBackend().audioPosition(&played));
+    activeBackend().closeAudio();
+}
+
+// SDL's disk driver writing to /dev/full: the device opens and dies at its
+// first write, every time it is opened again; the backend reports it gone.
+TEST_F(SdlBackend, ADeviceThatDiesAtOnceIsReportedGone) {
+    stopSdlAudio();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
+    startSdlAudio();
+    std::vector<uint8_t> ring(4096 * 8);
+    for (int open = 0; open < 2; ++open) {
+        ASSERT_TRUE(activeBackend().openAudio(22050)) << SDL_GetError();
+        activeBackend().playLoop(ring.data(), uint32_t(ring.size()));
+        EXPECT_FALSE(devicePlaysOn()) << "open " << open;
+        activeBackend().closeAudio();
+    }
+    stopSdlAudio();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    startSdlAudio();
+}
+
+// SDL's disk driver on a disk that fills (a file-size limit of 64 KiB):
+// the device plays, then dies and is reported gone; the next one opened
+// starts the file again, plays as well, and dies the same way.
+TEST_F(SdlBackend, ADeviceThatFillsItsDiskPlaysThenIsReportedGone) {
+    char pattern[] = "/tmp/kelvarin-disk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string file = std::string(pattern) + "/sound.raw";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = {64 * 1024, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    stopSdlAudio();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    startSdlAudio();
+    std::vector<uint8_t> ring(4096 * 8);
+    for (int open = 0; open < 2; ++open) {
+        ASSERT_TRUE(activeBackend().openAudio(22050)) << SDL_GetError();
+        activeBackend().playLoop(ring.data(), uint32_t(ring.size()));
+        long long played = playedUntilGone();
+        EXPECT_GE(played, 32 * 1024) << "open " << open << ": it played before it died";
+        activeBackend().closeAudio();
+    }
+    stopSdlAudio();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    startSdlAudio();
+    std::remove(file.c_str());
+    rmdir(pattern);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -318,12 +319,14 @@ TEST_F(TextureCache, WritesNeverFollowAPlantedTemporaryName) {
 }
 
 TEST_F(TextureCache, FileThatCannotBeCreatedIsSkipped) {
-    // A non-empty directory under the temporary name: it can be neither
-    // removed nor created, so slot 0 gets no file and the others do.
-    fs::create_directories(fileName(0) + ".part/inside");
+    // A non-empty directory under this run's temporary name: it can be
+    // neither removed nor created, so slot 0 gets no file and the others
+    // do; the message names the file.
+    const std::string temporary = fileName(0) + "." + std::to_string(getpid()) + ".part";
+    fs::create_directories(temporary + "/inside");
     std::string said = runWithCacheSaying();
-    EXPECT_EQ(said.find("00.tga.part"), said.rfind("00.tga.part")) << "said once: " << said;
-    EXPECT_NE(said.find("cache file 00.tga.part could not be written: "), std::string::npos) << said;
+    EXPECT_EQ(said.find("00.tga"), said.rfind("00.tga")) << "said once: " << said;
+    EXPECT_NE(said.find("cache file 00.tga could not be written: File exists"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_FALSE(fs::exists(fileName(0)));
     EXPECT_TRUE(fs::exists(fileName(1)));
@@ -332,7 +335,7 @@ TEST_F(TextureCache, FileThatCannotBeCreatedIsSkipped) {
     EXPECT_NE(findCacheManifestEntry(manifest(), "01.tga"), nullptr);
 
     // A directory under the final name: named with the reason, once.
-    fs::remove_all(fileName(0) + ".part");
+    fs::remove_all(temporary);
     fs::remove(fileName(5));
     fs::create_directories(fileName(5) + "/inside");
     said = runWithCacheSaying();

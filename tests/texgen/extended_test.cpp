@@ -4,6 +4,7 @@
 #include "texgen/extended.h"
 #include "texgen/extended_constants.h"
 #include "texgen/extended_math.h"
+#include "texgen/uint128.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,64 @@ TEST(SoftExtended, EqualsTheProcessorOnEveryOperation) {
         ExtendedBits x = operands[i], y = operands[i + 1];
         if ((x.signExponent & 0x7FFF) - (y.signExponent & 0x7FFF) > 2000) continue;
         ASSERT_TRUE(sameAsHardware(softExtended::remainderOf(x, y), fmodl(hardware(x), hardware(y)), "fmod", x, y));
+    }
+}
+
+// The portable 128-bit record against the native type, on 128-bit values
+// made of the same edge and random operands' words (the significand and the
+// sign with exponent, high or low), with word edges among the divisors.
+using Native128 = unsigned __int128;
+
+Native128 nativeOf(Uint128Record v) { return Native128(v.high) << 64 | v.low; }
+
+TEST(Uint128Record, EqualsTheNativeTypeOnEveryOperation) {
+    std::mt19937_64 rng(20270102);
+    std::vector<uint64_t> words = {0, 1, 2, 0xFFFFFFFFu, 0x100000000u, 0x7FFFFFFFFFFFFFFFu, 0x8000000000000000u,
+                                   ~uint64_t(0)};
+    std::vector<ExtendedBits> operands = edgeOperands();
+    for (int i = 0; i < 20000; ++i) operands.push_back(randomOperand(rng));
+    for (ExtendedBits b : operands) words.push_back(b.significand), words.push_back(b.signExponent);
+    const size_t wordCount = words.size();
+    int failures = 0;
+    for (size_t i = 0; i + 3 < wordCount * 2 && failures < 10; ++i) {
+        const uint64_t w0 = words[i % wordCount], w1 = words[(i * 7 + 1) % wordCount];
+        const uint64_t w2 = words[(i * 13 + 2) % wordCount], w3 = words[(i * 31 + 3) % wordCount];
+        const Uint128Record a(w0, i % 3 ? w1 : 0, true), b(w2, i % 5 ? w3 : 0, true);
+        const Native128 na = nativeOf(a), nb = nativeOf(b);
+        const int32_t shift = int32_t(w1 % 128);
+        const uint64_t divisor = w2 ? w2 : 1 + w3;
+        const bool same = nativeOf(a + b) == na + nb && nativeOf(a - b) == na - nb && nativeOf(a * b) == na * nb &&
+                          nativeOf(Uint128Record(w0) * w2) == Native128(w0) * w2 &&
+                          nativeOf(a << shift) == na << shift && nativeOf(a >> shift) == na >> shift &&
+                          nativeOf(a & b) == (na & nb) && nativeOf(a | b) == (na | nb) &&
+                          nativeOf(a ^ b) == (na ^ nb) && nativeOf(~a) == ~na && (a < b) == (na < nb) &&
+                          (a == b) == (na == nb) && (a >= b) == (na >= nb) &&
+                          nativeOf(a / divisor) == na / divisor && a % divisor == uint64_t(na % divisor) &&
+                          nativeOf(a / uint32_t(divisor | 1)) == na / uint32_t(divisor | 1) &&
+                          double(a) == double(na);
+        if (!same) {
+            ++failures;
+            ADD_FAILURE() << std::hex << "a " << a.high << ":" << a.low << " b " << b.high << ":" << b.low
+                          << " shift " << std::dec << shift << " divisor " << divisor;
+        }
+    }
+}
+
+// Long division's rare corrections of a quotient digit come at 32-bit
+// halves near 0, 2^31 and 2^32: every numerator and divisor made of them.
+TEST(Uint128Record, DividesAtTheDigitEdges) {
+    const uint64_t halves[] = {0, 1, 2, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    std::vector<uint64_t> words;
+    for (uint64_t h : halves)
+        for (uint64_t l : halves) words.push_back(h << 32 | l);
+    for (uint64_t divisor : words) {
+        if (divisor == 0) continue;
+        for (uint64_t high : words)
+            for (uint64_t low : words) {
+                const Uint128Record a(low, high, true);
+                ASSERT_EQ(nativeOf(a / divisor), nativeOf(a) / divisor) << std::hex << high << ":" << low << " / " << divisor;
+                ASSERT_EQ(a % divisor, uint64_t(nativeOf(a) % divisor)) << std::hex << high << ":" << low << " % " << divisor;
+            }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "synth/synth.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -216,5 +217,36 @@ TEST(ToolOutputs, WriteErrorsNameTheFile) {
         Outcome o = run(root, c.tool, c.arguments);
         EXPECT_EQ(o.status, c.status) << c.arguments << ": " << o.err;
         EXPECT_NE(o.err.find(std::string("cannot write ") + c.blocked), std::string::npos) << c.arguments << ": " << o.err;
+    }
+}
+
+// synthrender checks a program file's size before reading it (under a
+// 700 MB address-space limit a sparse 3 GB file is refused, not read), and
+// never writes a WAV over one of its inputs.
+TEST(Synthrender, HugeInputsAndOutputsOverInputsAreRefused) {
+    std::string root = freshRoot();
+    const std::string huge = root + "/huge.bin";
+    std::ofstream(huge) << "";
+    ASSERT_EQ(truncate(huge.c_str(), off_t(3000000000LL)), 0);
+    std::ofstream(root + "/cwd/00.wav") << "program";
+    std::ofstream(root + "/cwd/01.wav") << "another";
+    const struct {
+        std::string arguments;
+        const char* said;
+    } cases[] = {
+        {huge, "is larger than"},
+        {"--out . 00.wav", "is the input"},
+        {"--out " + root + "/cwd " + root + "/cwd/01.wav " + root + "/cwd/00.wav", "is the input"},
+    };
+    for (const auto& c : cases) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        Outcome o = run(root, KLV_SYNTHRENDER, c.arguments);
+#else
+        const std::string limited = "sh -c 'ulimit -v 700000; exec \"$0\" \"$@\"' " + std::string(KLV_SYNTHRENDER);
+        Outcome o = run(root, limited.c_str(), c.arguments);
+#endif
+        EXPECT_EQ(o.status, 2) << c.arguments << ": " << o.err;
+        EXPECT_NE(o.err.find(c.said), std::string::npos) << c.arguments << ": " << o.err;
+        EXPECT_EQ(readFile(root + "/cwd/00.wav"), "program") << c.arguments;
     }
 }

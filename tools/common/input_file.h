@@ -13,6 +13,45 @@
 #include <string>
 #include <vector>
 
+// Opens path for reading when it is a regular file of at most maxBytes;
+// returns the descriptor (and its size in *size), or -1 with a reason fit
+// for one line in `problem`. Opened without blocking and checked on the
+// descriptor, so the file checked is the file read.
+inline int openRegularFile(const char* path, uint64_t maxBytes, uint64_t* size, std::string& problem) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        problem = std::string("cannot read ") + path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = std::string(path) + " is not a regular file";
+    } else if (uint64_t(st.st_size) > maxBytes) {
+        problem = std::string(path) + " is larger than " + std::to_string(maxBytes) + " bytes";
+    } else {
+        *size = uint64_t(st.st_size);
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+// Reads exactly count bytes at offset; false on an error or an early end.
+inline bool readFileAt(int fd, uint64_t offset, void* into, size_t count) {
+    auto* at = static_cast<uint8_t*>(into);
+    while (count > 0) {
+        ssize_t n = pread(fd, at, count, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        offset += uint64_t(n);
+        count -= size_t(n);
+    }
+    return true;
+}
+
 // Replaces bytes with the whole file at path. False with a reason fit for
 // one line in `problem` when it is not a regular file, is larger than
 // maxBytes, or cannot be read. The file is opened without blocking and

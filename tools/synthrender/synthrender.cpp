@@ -25,9 +25,9 @@
 
 namespace {
 
-// The synthesizer takes a program's size as 32 bits; the show's programs
-// are a few hundred bytes.
-constexpr uint64_t largestProgramBytes = UINT32_MAX;
+// The show's programs are a few hundred bytes; the size is checked before
+// a file is read, so a huge file costs nothing.
+constexpr uint64_t largestProgramBytes = 1 << 20;
 
 bool writeWav(const std::string& path, const int16_t* values, uint32_t count) {
     std::vector<uint8_t> out = wavHeader(1, synthSampleRate, 16, count * 2);
@@ -72,6 +72,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         programs.push_back(std::move(program));
+    }
+    for (size_t n = 0; n < programs.size(); n++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%02zu.wav", n);
+        for (const std::string& path : line.operands)
+            if (namesSameFile(path, outDir + name))
+                return refuseToolArguments(line, "the output " + outDir + name + " is the input " + path);
     }
     std::error_code error;
     std::filesystem::create_directories(outDir, error);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,56 @@ void watchedTick(Song* song) {
     songTick(song);
 }
 
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// How many bytes of the file the module declares: its header, patterns and
+// instruments with their samples, walked through their size fields before
+// anything else is read. Zero when the file does not start as a module.
+// Where a size field lies past the file's end the whole file is declared
+// (the loader then decides).
+uint64_t declaredModuleBytes(int fd, uint64_t fileBytes) {
+    static const char magic[] = "Extended Module: ";
+    uint8_t head[80];
+    if (fileBytes < 80 || !readFileAt(fd, 0, head, sizeof head) || std::memcmp(head, magic, 17) != 0) return 0;
+    uint64_t at = 60 + uint64_t(le32(head + 60));
+    const unsigned patterns = le16(head + 70), instruments = le16(head + 72);
+    uint8_t field[33];
+    for (unsigned i = 0; i < patterns; ++i) {
+        if (at + 9 > fileBytes || !readFileAt(fd, at, field, 9)) return fileBytes;
+        at += uint64_t(le32(field)) + le16(field + 7);
+    }
+    for (unsigned i = 0; i < instruments; ++i) {
+        if (at + 29 > fileBytes || !readFileAt(fd, at, field, 29)) return fileBytes;
+        const uint64_t headerBytes = le32(field);
+        const unsigned samples = le16(field + 27);
+        if (samples == 0) {
+            at += headerBytes;
+            continue;
+        }
+        if (at + 33 > fileBytes || !readFileAt(fd, at + 29, field, 4)) return fileBytes;
+        const uint64_t sampleHeaderBytes = le32(field);
+        uint64_t data = 0, sampleAt = at + headerBytes;
+        for (unsigned k = 0; k < samples; ++k, sampleAt += sampleHeaderBytes) {
+            if (sampleAt + 4 > fileBytes || !readFileAt(fd, sampleAt, field, 4)) return fileBytes;
+            data += le32(field);
+        }
+        at = sampleAt + data;
+    }
+    return at;
+}
+
+// Memory that cannot be had (a module's declared sizes under a tight
+// limit) ends the tool with one line instead of an abort.
+void outOfMemory() {
+    std::fputs("xmrender: not enough memory for this module\n", stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_new_handler(outOfMemory);
     std::string rateText, secondsText;
     const ToolOption options[] = {{"--rate", "HZ", &rateText, nullptr}, {"--seconds", "S", &secondsText, nullptr}};
     ToolCommandLine line{"xmrender", "xmrender IN.xm OUT.wav [--rate HZ] [--seconds S]\n", options, 2, {}};
@@ -65,6 +113,8 @@ int main(int argc, char** argv) {
     if (line.operands.size() != 2) return refuseToolArguments(line, "an input module and an output file are needed");
     const char* inPath = line.operands[0].c_str();
     const char* outPath = line.operands[1].c_str();
+    if (namesSameFile(inPath, outPath))
+        return refuseToolArguments(line, "the output " + line.operands[1] + " is the input module");
     uint32_t rate = 44100;
     double seconds = -1.0;
     if (!rateText.empty()) {
@@ -81,10 +131,27 @@ int main(int argc, char** argv) {
             return refuseToolArguments(line, "--seconds must be more than 0 and at most 3600");
     }
 
+    // The header first: a file that is no module costs nothing more, and
+    // only as much as the module declares is read.
     std::vector<uint8_t> file;
     std::string problem;
-    if (!readRegularFile(inPath, largestModuleBytes, file, problem)) {
+    uint64_t fileBytes = 0;
+    int fd = openRegularFile(inPath, largestModuleBytes, &fileBytes, problem);
+    if (fd < 0) {
         std::fprintf(stderr, "xmrender: %s\n", problem.c_str());
+        return 1;
+    }
+    uint64_t declared = std::min(declaredModuleBytes(fd, fileBytes), fileBytes);
+    if (declared == 0) {
+        close(fd);
+        std::fprintf(stderr, "xmrender: %s is not a module the player can play\n", inPath);
+        return 1;
+    }
+    file.resize(size_t(declared));
+    bool read = readFileAt(fd, 0, file.data(), file.size());
+    close(fd);
+    if (!read) {
+        std::fprintf(stderr, "xmrender: cannot read %s\n", inPath);
         return 1;
     }
     useModuleBytes(file.data(), uint32_t(file.size()));

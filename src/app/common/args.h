@@ -9,7 +9,10 @@
 
 #include "kelvarin_version.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +39,32 @@ struct ToolCommandLine {
 inline int refuseToolArguments(const ToolCommandLine& line, const std::string& why) {
     std::fprintf(stderr, "%s: %s; try %s --help\n", line.tool, why.c_str(), line.tool);
     return 2;
+}
+
+// A word that is an option, not a value: it starts with a dash and is not
+// a lone "-" or a negative number ("-1", "-.5"), which the option's own
+// check then judges.
+inline bool looksLikeOption(const char* word) {
+    if (word[0] != '-' || word[1] == '\0') return false;
+    return !((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+}
+
+// Whether two paths name the same file: the same device and inode where
+// both exist; where neither exists yet, the same name in the same directory.
+inline bool namesSameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    bool hasA = stat(a.c_str(), &sa) == 0, hasB = stat(b.c_str(), &sb) == 0;
+    if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (hasA || hasB) return false;
+    auto resolved = [](const std::string& path) {
+        size_t slash = path.find_last_of('/');
+        std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        char* real = realpath(directory.c_str(), nullptr);
+        std::string name = real ? std::string(real) : directory;
+        std::free(real);
+        return name + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+    };
+    return resolved(a) == resolved(b);
 }
 
 // Reads argv into the table's targets and line.operands. Returns -1 when
@@ -79,7 +108,7 @@ inline int parseToolArguments(int argc, char** argv, ToolCommandLine& line) {
         }
         if (hasAttached) {
             *option->value = attached;
-        } else if (i + 1 < argc && !(argv[i + 1][0] == '-' && argv[i + 1][1] != '\0')) {
+        } else if (i + 1 < argc && !looksLikeOption(argv[i + 1])) {
             // A following option is not taken as the value: `--rate --seconds 2`
             // is a missing rate, not a rate of "--seconds".
             *option->value = argv[++i];

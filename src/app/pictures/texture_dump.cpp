@@ -4,19 +4,21 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows) {
-    FILE* file = fopen(path, "wb");
-    if (!file) return false;
+namespace {
+
+// The picture goes to PATH.tmp, renamed over PATH once it is whole, so that
+// a full disk never leaves a cut picture under the final name.
+bool writePngFile(FILE* file, int width, int height, bool grey, int compressionLevel, const uint8_t* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -28,7 +30,23 @@ bool writePngRows(const char* path, int width, int height, bool grey, int compre
     for (int y = 0; y < height; ++y) png_write_row(png, rows + size_t(y) * rowBytes);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return fclose(file) == 0;
+    return fflush(file) == 0 && !ferror(file);
+}
+
+}  // namespace
+
+bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows) {
+    const std::string temporary = std::string(path) + ".tmp";
+    FILE* file = fopen(temporary.c_str(), "wbe");
+    if (!file) return false;
+    bool ok = writePngFile(file, width, height, grey, compressionLevel, rows);
+    int error = errno;
+    ok = fclose(file) == 0 && ok;
+    if (ok && rename(temporary.c_str(), path) == 0) return true;
+    if (ok) error = errno;
+    remove(temporary.c_str());
+    errno = error;
+    return false;
 }
 
 bool writePixelsPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha) {

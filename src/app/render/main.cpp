@@ -6,10 +6,12 @@
 #include "app/render/options.h"
 #include "app/render/outputs.h"
 #include "app/render/video.h"
+#include "app/common/args.h"
 #include "app/common/run_program.h"
 #include "kelvarin_version.h"
 #include "platform/backend.h"
 #include "cache/cache_dir.h"
+#include "cache/cache_files.h"
 #include "platform/headless/headless.h"
 #include "shell/choices.h"
 #include "shell/shell.h"
@@ -132,15 +134,25 @@ void progress(bool final, const char* phase = nullptr) {
     std::fflush(stderr);
 }
 
-// An output failed during the show: says which and why, once, and presses
-// Escape so that the rest of the show is not run for nothing.
-void outputFailedDuringShow(const std::string& path, int error) {
+// An output failed during the show: says so, once, and presses Escape so
+// that the rest of the show is not run for nothing.
+void stopShowFor(const std::string& message) {
     if (rec.outputFailed) return;
     rec.outputFailed = true;
     endProgressLine();
-    std::fprintf(stderr, "kelvarin-render: cannot write %s: %s; the show is stopped\n", path.c_str(),
-                 error ? std::strerror(error) : "write failed");
+    std::fprintf(stderr, "kelvarin-render: %s; the show is stopped\n", message.c_str());
     postInputMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+void outputFailedDuringShow(const std::string& path, int error) {
+    stopShowFor("cannot write " + path + ": " + (error ? std::strerror(error) : "write failed"));
+}
+
+// The video stops the show at the first write that failed or the first
+// encoder that ended.
+void checkVideo() {
+    std::string failure = videoFailure(rec.video);
+    if (!failure.empty()) stopShowFor(failure);
 }
 
 void onFrame(const HeadlessFrame& frame) {
@@ -179,7 +191,10 @@ void onFrame(const HeadlessFrame& frame) {
             outputFailedDuringShow(rec.options.framesDirectory + name, errno);
         ++rec.framesWritten;
     }
-    if (rec.capturing) captureFrame(rec.video, rec.rgb, frame.timeMs, drivenScene);
+    if (rec.capturing) {
+        captureFrame(rec.video, rec.rgb, frame.timeMs, drivenScene);
+        checkVideo();
+    }
     exportMilliseconds += wallClockMs() - exportStart;
     progress(false);
 }
@@ -203,7 +218,10 @@ void onAudio(const uint8_t* bytes, uint32_t count) {
             appendWav(rec.wav, bytes, count);
             if (rec.wav.dataBytes - before != count) outputFailedDuringShow(rec.options.audioPath, errno);
         }
-        if (rec.capturing && rec.inRange) captureSound(rec.video, bytes, count, rec.audioStartMs);
+        if (rec.capturing && rec.inRange) {
+            captureSound(rec.video, bytes, count, rec.audioStartMs);
+            checkVideo();
+        }
     }
     exportMilliseconds += wallClockMs() - exportStart;
 }
@@ -225,9 +243,11 @@ void onPhaseEnd(const char* name) {
     bool ok = dumpTexturesPng(rec.options.dumpTexturesDirectory.c_str(), &failed);
     endProgressLine();
     if (rec.capturing) abandonVideoCapture(rec.video);  // no show follows to capture
-    if (ok)
-        std::fprintf(stderr, "kelvarin-render: wrote the texture bank to %s\n", rec.options.dumpTexturesDirectory.c_str());
-    else
+    if (ok) {
+        if (!rec.options.quiet)
+            std::fprintf(stderr, "kelvarin-render: wrote the texture bank to %s\n",
+                         rec.options.dumpTexturesDirectory.c_str());
+    } else
         std::fprintf(stderr, "kelvarin-render: cannot write the texture %s\n", failed.c_str());
     std::fflush(nullptr);
     std::_Exit(ok ? 0 : 2);
@@ -289,12 +309,21 @@ bool useCacheDirectory(const RenderOptions& o) {
     std::string problem;
     std::string path = cacheDirectoryPath(o.directory, problem);
     bool ok = !path.empty() && prepareCacheDirectory(path, problem);
-    if (ok && chdir(path.c_str()) != 0) {
+    // One that takes no files may still hold a cache: it is read.
+    bool readOnly = !ok && !path.empty() && readableCacheDirectory(path);
+    if ((ok || readOnly) && chdir(path.c_str()) != 0) {
         problem = "cannot use " + path + ": " + std::strerror(errno);
-        ok = false;
+        ok = readOnly = false;
     }
-    if (!ok)
+    if (readOnly) {
+        std::fprintf(stderr, "kelvarin-render: the cache files are read, nothing new is saved: %s\n", problem.c_str());
+        keepCacheFilesAsTheyAre(true);
+        return true;
+    }
+    if (!ok) {
         std::fprintf(stderr, "kelvarin-render: the cache files are neither read nor saved: %s\n", problem.c_str());
+        turnCacheFilesOff(true);
+    }
     return ok;
 }
 
@@ -316,6 +345,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     rec.progress.terminal = isatty(2);
+    setCacheReportProgram("kelvarin-render");
     // "-" is standard output for the index and the figures.
     if (o.indexPath != "-") o.indexPath = absolute(o.indexPath);
     o.framesDirectory = absolute(o.framesDirectory);
@@ -329,6 +359,17 @@ int main(int argc, char** argv) {
     std::string problem;
     if (o.indexPath == "-" && o.statsPath == "-")
         return fail("--index - and --stats - cannot both go to the standard output");
+    // No output may be written over another.
+    const struct {
+        const char* option;
+        const std::string& path;
+    } outputs[] = {{"--index", o.indexPath}, {"--stats", o.statsPath}, {"--audio", o.audioPath}, {"--video", o.videoPath}};
+    for (size_t a = 0; a < 4; ++a)
+        for (size_t b = a + 1; b < 4; ++b)
+            if (!outputs[a].path.empty() && !outputs[b].path.empty() && outputs[a].path != "-" &&
+                outputs[b].path != "-" && namesSameFile(outputs[a].path, outputs[b].path))
+                return fail(std::string(outputs[a].option) + " and " + outputs[b].option + " name the same file " +
+                            outputs[a].path);
     if (!o.videoPath.empty() && !programOnPath("ffmpeg")) return fail("--video needs ffmpeg on PATH, and none was found");
     if (!o.framesDirectory.empty() && !makeDirectories(o.framesDirectory, 0777, problem))
         return fail("the frames directory: " + problem);
@@ -376,6 +417,7 @@ int main(int argc, char** argv) {
     config.failAudio = o.failAudio;
     config.audioLostAtMs = o.audioLostAtMs;
     config.audioReturns = o.audioReturns;
+    config.audioDiesAgain = o.audioDiesAgain;
     config.quitAtMs = o.quitAtMs;
     config.dialogClicks = dialogClicks(o);
     if (cacheUnusable) config.dialogClicks.insert(config.dialogClicks.end() - 1, 1003);  // "save`em all" off

@@ -11,7 +11,8 @@ const char* const renderUsage =
     "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav]\n"
     "                       [--video FILE.mp4|FILE.mkv] [--crf N] [--video-height N] [--video-fps N|source]\n"
     "                       [--from-ms MS] [--until-ms MS] [--quit-at-ms MS]\n"
-    "                       [--fail display|audio|audio-at MS|audio-moves-at MS] [--stats FILE] [--quiet]\n"
+    "                       [--fail display|audio|audio-at MS|audio-moves-at MS|audio-dies-at MS]\n"
+    "                       [--stats FILE] [--quiet]\n"
     "                       [--dump-textures DIR] [--help] [--version]\n";
 
 const char* const renderHelp =
@@ -38,6 +39,7 @@ const char* const renderHelp =
     "  --fail display|audio  the display refuses the mode, or the sound device will not open\n"
     "  --fail audio-at MS    the sound device goes away at that virtual time (the timer takes over)\n"
     "  --fail audio-moves-at MS  the same, and another default device takes over\n"
+    "  --fail audio-dies-at MS   the same, and every device opened after it dies at once\n"
     "  --stats FILE       wall-clock time of each phase and scene (- for standard output)\n"
     "  --quiet            no progress line\n"
     "  --dump-textures DIR  write the texture bank as PNG and stop\n"
@@ -106,8 +108,20 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
     bool everyGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        // --name=VALUE is --name VALUE.
+        std::string attached;
+        bool hasAttached = false;
+        if (size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = option.substr(equals + 1);
+            option.resize(equals);
+            hasAttached = true;
+        }
+        const char* value = hasAttached ? attached.c_str() : i + 1 < argc ? argv[i + 1] : nullptr;
         auto needValue = [&]() {
+            if (hasAttached) {
+                hasAttached = false;  // a second value (--fail audio-at MS) follows as a word
+                return true;
+            }
             // A following option is not taken as the value: `--index --quiet`
             // is an index without its file name.
             if (!value || std::strncmp(value, "--", 2) == 0) {
@@ -117,6 +131,11 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             ++i;
             return true;
         };
+        if (hasAttached && (option == "--interlaced" || option == "--no-cache" || option == "--quiet" ||
+                            option == "--help" || option == "--version")) {
+            error = "option " + option + " takes no value";
+            return false;
+        }
         auto bad = [&](const char* what) {
             error = "bad value for " + option + ": '" + std::string(value ? value : "") + "' (" + what + ")";
             return false;
@@ -165,17 +184,21 @@ bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             if (!needValue()) return false;
             if (std::strcmp(value, "display") == 0) o.failDisplay = true;
             else if (std::strcmp(value, "audio") == 0) o.failAudio = true;
-            else if (std::strcmp(value, "audio-at") == 0 || std::strcmp(value, "audio-moves-at") == 0) {
+            else if (std::strcmp(value, "audio-at") == 0 || std::strcmp(value, "audio-moves-at") == 0 ||
+                     std::strcmp(value, "audio-dies-at") == 0) {
                 // The sound device goes away at that virtual time; with
-                // audio-moves-at another default device is there to take over.
-                o.audioReturns = std::strcmp(value, "audio-moves-at") == 0;
+                // audio-moves-at another default device is there to take
+                // over, with audio-dies-at every device opened after it
+                // dies at once.
+                o.audioDiesAgain = std::strcmp(value, "audio-dies-at") == 0;
+                o.audioReturns = o.audioDiesAgain || std::strcmp(value, "audio-moves-at") == 0;
                 option += std::string(" ") + value;
                 value = i + 1 < argc ? argv[i + 1] : nullptr;
                 if (!needValue()) return false;
                 if (!parseCount(value, 0, number)) return bad("milliseconds");
                 o.audioLostAtMs = number;
             } else
-                return bad("display, audio, audio-at MS or audio-moves-at MS");
+                return bad("display, audio, audio-at MS, audio-moves-at MS or audio-dies-at MS");
         } else if (option == "--help" || option == "-h") {
             o.help = true;
             return true;

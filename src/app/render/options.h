@@ -17,6 +17,7 @@ struct RenderOptions {
     bool failDisplay = false, failAudio = false;
     int64_t audioLostAtMs = -1;  // --fail audio-at MS / audio-moves-at MS
     bool audioReturns = false;   // audio-moves-at: another sound device opens after the loss
+    bool audioDiesAgain = false; // audio-dies-at: every device opened after the loss dies at once
     bool quiet = false;
     bool help = false, version = false;  // --help, --version: say it and stop
     // The range to write and the video's form (video.h).

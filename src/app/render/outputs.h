@@ -1,5 +1,6 @@
-// What kelvarin-render writes: the frame index, PNG frames, the heard
-// audio as WAV, and the programs it starts (ffmpeg, for the video: video.h).
+// What kelvarin-render writes: the frame index, PNG frames and the heard
+// audio as WAV (the video: video.h; the programs it starts:
+// app/common/run_program.h).
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,3 @@ struct WavWriter {
 bool openWav(WavWriter& wav, const std::string& path, uint32_t rate);
 void appendWav(WavWriter& wav, const uint8_t* bytes, uint32_t count);
 bool closeWav(WavWriter& wav);
-
-// Runs a program with these arguments, no shell in between; with input
-// set, its standard input is a pipe that *input writes. Returns its pid, or
-// -1.
-int spawnProgram(const std::vector<std::string>& arguments, std::FILE** input);
-// Waits for it; true when it exited with status 0.
-bool waitForProgram(int pid);

@@ -1,12 +1,15 @@
 #include "app/render/video.h"
 
-#include "app/render/outputs.h"
+#include "app/common/run_program.h"
 #include "app/render/video_matroska.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -109,23 +112,26 @@ std::vector<std::string> encodeArguments(const VideoCapture& video) {
         // keeps the three 8-bit channels as they are.
         a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4", "-slicecrc", "1", "-pix_fmt",
                            "bgr0", "-f", "matroska"});
-    a.push_back("file:" + video.picturePath);
+    a.push_back("file:" + handedOverPath(0));  // the picture's temporary
     return a;
 }
 
+// The mux pass is handed picture, sound (when there is sound), chapters
+// and the part file, in this order.
 std::vector<std::string> muxArguments(const VideoCapture& video) {
     const VideoSettings& s = video.settings;
     bool sound = !video.soundPath.empty();
+    size_t n = 0;
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                  "-i", "file:" + video.picturePath};
-    if (sound) a.insert(a.end(), {"-i", "file:" + video.soundPath});
+                                  "-i", "file:" + handedOverPath(n++)};
+    if (sound) a.insert(a.end(), {"-i", "file:" + handedOverPath(n++)});
     std::string metadataInput = sound ? "2" : "1";
-    a.insert(a.end(), {"-f", "ffmetadata", "-i", "file:" + video.metadataPath, "-map", "0:v:0"});
+    a.insert(a.end(), {"-f", "ffmetadata", "-i", "file:" + handedOverPath(n++), "-map", "0:v:0"});
     if (sound) a.insert(a.end(), {"-map", "1:a:0"});
     a.insert(a.end(), {"-map_metadata", metadataInput, "-map_chapters", metadataInput, "-c", "copy"});
     if (s.container == VideoContainer::mp4) a.insert(a.end(), {"-movflags", "+faststart", "-f", "mp4"});
     else a.insert(a.end(), {"-f", "matroska"});
-    a.push_back("file:" + video.partPath);
+    a.push_back("file:" + handedOverPath(n));
     return a;
 }
 
@@ -137,7 +143,7 @@ std::vector<std::string> soundArguments(const VideoCapture& video) {
                                   std::to_string(s.mixRate), "-ac", "2", "-i", "pipe:0", "-map", "0:a:0"};
     if (s.container == VideoContainer::mp4) a.insert(a.end(), {"-c:a", "aac", "-b:a", "256k", "-f", "mp4"});
     else a.insert(a.end(), {"-c:a", "flac", "-compression_level", "8", "-f", "matroska"});
-    a.push_back("file:" + video.soundPath);
+    a.push_back("file:" + handedOverPath(0));  // the sound's temporary
     return a;
 }
 
@@ -156,8 +162,12 @@ std::string metadataValue(const std::string& text) {
 // video frames (fixed rate: a chapter starts on the first video frame that
 // shows its scene) or in milliseconds (source rate).
 bool writeMetadata(const VideoCapture& video, uint64_t endMs) {
-    std::FILE* file = std::fopen(video.metadataPath.c_str(), "w");
-    if (!file) return false;
+    int descriptor = dup(video.metadataFile);
+    std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "w") : nullptr;
+    if (!file) {
+        if (descriptor >= 0) close(descriptor);
+        return false;
+    }
     const VideoSettings& s = video.settings;
     uint64_t durationMs = endMs - video.startMs;
     std::string timebase = s.fps == videoSourceFps ? "1/1000" : "1/" + std::to_string(s.fps);
@@ -177,9 +187,15 @@ bool writeMetadata(const VideoCapture& video, uint64_t endMs) {
     return std::fclose(file) == 0;
 }
 
+void failStream(VideoCapture& video, const char* stream) {
+    if (video.failed) return;
+    video.failed = true;
+    video.failedStream = stream;
+}
+
 void writePicture(VideoCapture& video, const uint8_t* bytes, size_t count) {
     if (video.failed || !video.input) return;
-    if (std::fwrite(bytes, 1, count, video.input) != count) video.failed = true;
+    if (std::fwrite(bytes, 1, count, video.input) != count) failStream(video, "picture");
 }
 
 void writeTimedFrame(VideoCapture& video) {
@@ -205,7 +221,7 @@ constexpr uint64_t soundHoldMs = 1000;
 void sendHeldSound(VideoCapture& video, size_t bytes) {
     if (!video.failed && video.soundInput && bytes &&
         std::fwrite(video.soundHeld.data(), 1, bytes, video.soundInput) != bytes)
-        video.failed = true;
+        failStream(video, "sound");
     video.soundHeld.erase(video.soundHeld.begin(), video.soundHeld.begin() + ptrdiff_t(bytes));
 }
 
@@ -221,32 +237,128 @@ void appendSilence(VideoCapture& video, uint64_t frames) {
     video.soundFrames += frames;
 }
 
-void removeFiles(const VideoCapture& video) {
-    for (const std::string* path : {&video.picturePath, &video.soundPath, &video.metadataPath, &video.partPath})
-        if (!path->empty()) std::remove(path->c_str());
+const std::string* temporaryPath(const VideoCapture& video, int i) {
+    const std::string* paths[4] = {&video.picturePath, &video.soundPath, &video.metadataPath, &video.partPath};
+    return paths[i];
+}
+
+int* temporaryFile(VideoCapture& video, int i) {
+    int* files[4] = {&video.pictureFile, &video.soundFile, &video.metadataFile, &video.partFile};
+    return files[i];
+}
+
+// Closes and removes the temporaries: unlink, never remove, so that a
+// directory under a name (which was never ours) stays.
+void removeFiles(VideoCapture& video) {
+    for (int i = 0; i < 4; ++i) {
+        int* file = temporaryFile(video, i);
+        if (*file < 0) continue;
+        close(*file);
+        *file = -1;
+        unlink(temporaryPath(video, i)->c_str());
+    }
 }
 
 // An interrupted run (Ctrl-C, a kill) takes its temporary files with it:
 // the handler stops the encoders, which would otherwise still make their
 // files once this program's end closes their input, and removes the
-// names. It only calls async-signal-safe routines on records set up
-// before it was installed.
-const VideoCapture* interruptible = nullptr;
+// names. It only calls async-signal-safe routines; the pids it reads are
+// atomic, and a pid is cleared while its program is still unreaped (ended
+// or not), so the handler never signals a pid given to another process.
+// The paths are set before the handler is installed.
+struct InterruptState {
+    std::atomic<const VideoCapture*> video{nullptr};
+    std::atomic<int> pids[3] = {-1, -1, -1};  // picture, sound, mux
+};
+InterruptState interrupt;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<const VideoCapture*>::is_always_lock_free);
+
+enum { picturePid, soundPid, muxPid };
 
 void onInterrupt(int signal) {
-    if (const VideoCapture* video = interruptible) {
-        for (int pid : {video->pid, video->soundPid, video->muxPid})
+    if (const VideoCapture* video = interrupt.video.load()) {
+        for (std::atomic<int>& slot : interrupt.pids) {
+            int pid = slot.load();
             if (pid > 0) {
                 kill(pid, SIGKILL);
                 waitpid(pid, nullptr, 0);
             }
+        }
         for (const std::string* path : {&video->picturePath, &video->soundPath, &video->metadataPath, &video->partPath})
             if (!path->empty()) unlink(path->c_str());
     }
     _exit(128 + signal);
 }
 
+void installInterruptHandler(const VideoCapture& video) {
+    interrupt.video = &video;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    std::signal(SIGHUP, onInterrupt);
+}
+
+// The capture is over: signals have their usual effect again.
+void removeInterruptHandler() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    interrupt.video = nullptr;
+}
+
+pid_t startTracked(int slot, const std::vector<std::string>& arguments, const ProgramIo& io, int* input) {
+    pid_t pid = startProgram(arguments, io, input);
+    interrupt.pids[slot] = pid;
+    return pid;
+}
+
+// Waits for a program of the capture and reaps it; its pid is forgotten
+// (by the record and by the handler) before the reap, while no other
+// process can have it. True when it exited with status 0.
+bool reapTracked(int slot, int* pid) {
+    if (*pid <= 0) return false;
+    awaitProgramEnd(*pid);
+    interrupt.pids[slot] = -1;
+    int reaped = *pid;
+    *pid = -1;
+    return waitForProgram(reaped) == 0;
+}
+
+// Makes the temporary at path for this capture: a file or link left under
+// the name goes, a directory there is refused, and the new file is created
+// exclusively without following a link.
+bool makeTemporary(const VideoSettings& settings, const std::string& path, int* file, std::string& error) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        error = "cannot write " + settings.path + ": " + path + " is a directory in the way";
+        return false;
+    }
+    unlink(path.c_str());
+    *file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (*file < 0) {
+        error = "cannot write " + settings.path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Whether the name path still leads to the file open as file.
+bool sameFile(const std::string& path, int file) {
+    struct stat named, opened;
+    return lstat(path.c_str(), &named) == 0 && fstat(file, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
+std::FILE* pipeStream(int descriptor) {
+    std::FILE* stream = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+    if (!stream && descriptor >= 0) close(descriptor);
+    return stream;
+}
+
 }  // namespace
+
+namespace {
+std::string videoFailure(const VideoCapture& video, bool atTheEnd);
+}
 
 bool startVideoCapture(VideoCapture& video, const VideoSettings& settings, std::string& error) {
     video = VideoCapture{};
@@ -254,29 +366,44 @@ bool startVideoCapture(VideoCapture& video, const VideoSettings& settings, std::
     video.picturePath = settings.path + ".picture.tmp";
     video.metadataPath = settings.path + ".chapters.tmp";
     video.partPath = settings.path + ".part";
+    if (settings.mixRate) video.soundPath = settings.path + ".sound.tmp";
     // A broken pipe (ffmpeg gave up) must come back as a failed write, not
     // end this program before it can clean up.
     std::signal(SIGPIPE, SIG_IGN);
-    // The output's folder must take files before the show starts, and the
-    // name must not be a directory (the finished file is renamed onto it).
-    // Messages name the file asked for, never the temporary.
+    // The name must not be a directory (the finished file is renamed onto
+    // it), and the output's folder must take files before the show starts:
+    // every temporary is made now. Messages name the file asked for.
     struct stat target;
     if (stat(settings.path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
         error = "cannot write " + settings.path + ": it is a directory";
         return false;
     }
-    std::FILE* probe = std::fopen(video.partPath.c_str(), "wb");
-    if (!probe) {
-        error = "cannot write " + settings.path + ": " + std::strerror(errno);
-        return false;
+    // A mute video makes no sound temporary, but one left by a run that
+    // was killed goes all the same.
+    const std::string staleSound = settings.path + ".sound.tmp";
+    struct stat sound;
+    if (!settings.mixRate && lstat(staleSound.c_str(), &sound) == 0 && !S_ISDIR(sound.st_mode))
+        unlink(staleSound.c_str());
+    for (int i = 0; i < 4; ++i) {
+        const std::string& path = *temporaryPath(video, i);
+        if (!path.empty() && !makeTemporary(settings, path, temporaryFile(video, i), error)) {
+            removeFiles(video);
+            return false;
+        }
     }
-    std::fclose(probe);
-    std::remove(video.partPath.c_str());
+    installInterruptHandler(video);
+    int input = -1;
+    ProgramIo io;
+    io.pipeInput = true;
+    io.output = programOutputInherited;
     if (settings.mixRate) {
-        video.soundPath = settings.path + ".sound.tmp";
-        video.soundPid = spawnProgram(soundArguments(video), &video.soundInput);
+        io.handOver = {video.soundFile};
+        video.soundPid = startTracked(soundPid, soundArguments(video), io, &input);
+        video.soundInput = pipeStream(input);
     }
-    video.pid = spawnProgram(encodeArguments(video), &video.input);
+    io.handOver = {video.pictureFile};
+    video.pid = startTracked(picturePid, encodeArguments(video), io, &input);
+    video.input = pipeStream(input);
     if (video.pid <= 0 || !video.input || (settings.mixRate && (video.soundPid <= 0 || !video.soundInput))) {
         abandonVideoCapture(video);
         error = "cannot start ffmpeg";
@@ -286,12 +413,20 @@ bool startVideoCapture(VideoCapture& video, const VideoSettings& settings, std::
         std::vector<uint8_t> head = matroskaRawHeader(settings.width, settings.height);
         writePicture(video, head.data(), head.size());
     }
-    interruptible = &video;
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    std::signal(SIGHUP, onInterrupt);
     return true;
 }
+
+namespace {
+// The message for a failed stream; at the end also for one whose encoder
+// failed at its close.
+std::string videoFailure(const VideoCapture& video, bool atTheEnd) {
+    if (!video.failed && !atTheEnd) return "";
+    return std::string("ffmpeg could not encode the ") + (video.failedStream ? video.failedStream : "video") +
+           " for " + video.settings.path;
+}
+}  // namespace
+
+std::string videoFailure(const VideoCapture& video) { return videoFailure(video, false); }
 
 void captureFrame(VideoCapture& video, const std::vector<uint8_t>& rgb, uint64_t timeMs, int scene) {
     if (!video.started) {
@@ -311,6 +446,10 @@ void captureFrame(VideoCapture& video, const std::vector<uint8_t>& rgb, uint64_t
         emitFixedUpTo(video, timeMs);
         video.shown = rgb;
     }
+    // An encoder reads until its input ends: one that ended during the show
+    // has failed, and the show need not go on for it.
+    if (video.pid > 0 && programEnded(video.pid)) failStream(video, "picture");
+    if (video.soundPid > 0 && programEnded(video.soundPid)) failStream(video, "sound");
 }
 
 void captureSound(VideoCapture& video, const uint8_t* bytes, uint32_t count, uint64_t deviceStartMs) {
@@ -342,49 +481,59 @@ bool finishVideoCapture(VideoCapture& video, uint64_t endMs, std::string& error)
     }
     if (!video.soundPath.empty()) {
         // The sound track spans the whole video, also where the device was
-        // silent or had already stopped,
-        // and ends with the picture.
+        // silent or had already stopped, and ends with the picture. What
+        // the device played past the end is less than the second held back.
         uint64_t frames = (endMs - video.startMs) * s.mixRate / 1000;
         if (video.soundFrames < frames) appendSilence(video, frames - video.soundFrames);
         uint64_t excess = video.soundFrames > frames ? (video.soundFrames - frames) * 4 : 0;
-        if (excess > video.soundHeld.size()) video.failed = true;  // more than the held second: cannot be
-        else video.soundHeld.resize(video.soundHeld.size() - size_t(excess));
+        assert(excess <= video.soundHeld.size());
+        video.soundHeld.resize(video.soundHeld.size() - size_t(excess));
         sendHeldSound(video, video.soundHeld.size());
         bool ok = !video.failed;
         if (video.soundInput && std::fclose(video.soundInput) != 0) ok = false;
         video.soundInput = nullptr;
-        ok = video.soundPid > 0 && waitForProgram(video.soundPid) && ok;
-        video.soundPid = -1;
+        ok = reapTracked(soundPid, &video.soundPid) && ok;
         if (!ok) {
+            if (!video.failedStream) video.failedStream = "sound";
+            error = videoFailure(video, true);
             abandonVideoCapture(video);
-            error = "ffmpeg could not encode the sound for " + s.path;
             return false;
         }
     }
     bool ok = !video.failed;
     if (video.input && std::fclose(video.input) != 0) ok = false;
     video.input = nullptr;
-    ok = video.pid > 0 && waitForProgram(video.pid) && ok;
-    video.pid = -1;
+    ok = reapTracked(picturePid, &video.pid) && ok;
     if (!ok) {
+        if (!video.failedStream) video.failedStream = "picture";
+        error = videoFailure(video, true);
         abandonVideoCapture(video);
-        error = "ffmpeg could not encode the picture for " + s.path;
         return false;
     }
     if (!writeMetadata(video, endMs)) {
+        error = "cannot write " + s.path + ": the chapters: " + std::strerror(errno);
         abandonVideoCapture(video);
-        error = "cannot write " + video.metadataPath;
         return false;
     }
-    video.muxPid = spawnProgram(muxArguments(video), nullptr);
-    bool muxed = video.muxPid > 0 && waitForProgram(video.muxPid);
-    video.muxPid = -1;
-    if (!muxed || std::rename(video.partPath.c_str(), s.path.c_str()) != 0) {
+    ProgramIo io;
+    io.output = programOutputInherited;
+    io.handOver = {video.pictureFile};
+    if (video.soundFile >= 0) io.handOver.push_back(video.soundFile);
+    io.handOver.push_back(video.metadataFile);
+    io.handOver.push_back(video.partFile);
+    video.muxPid = startTracked(muxPid, muxArguments(video), io, nullptr);
+    bool muxed = reapTracked(muxPid, &video.muxPid);
+    // The part file is renamed only while its name still leads to it.
+    if (!muxed || !sameFile(video.partPath, video.partFile) ||
+        std::rename(video.partPath.c_str(), s.path.c_str()) != 0) {
         abandonVideoCapture(video);
         error = "ffmpeg could not make " + s.path;
         return false;
     }
+    close(video.partFile);
+    video.partFile = -1;
     removeFiles(video);
+    removeInterruptHandler();
     return true;
 }
 
@@ -393,12 +542,12 @@ void abandonVideoCapture(VideoCapture& video) {
         if (*input) std::fclose(*input);
         *input = nullptr;
     }
-    for (int* pid : {&video.pid, &video.soundPid}) {
-        if (*pid > 0) {
-            kill(*pid, SIGTERM);
-            waitForProgram(*pid);
-        }
-        *pid = -1;
+    const int slots[2] = {picturePid, soundPid};
+    int* pids[2] = {&video.pid, &video.soundPid};
+    for (int i = 0; i < 2; ++i) {
+        if (*pids[i] > 0) kill(*pids[i], SIGTERM);
+        reapTracked(slots[i], pids[i]);
     }
     removeFiles(video);
+    removeInterruptHandler();
 }

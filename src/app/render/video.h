@@ -26,6 +26,13 @@
 // output; at the end a third copies the two, with the chapters and the
 // metadata, into "<file>.part", which is renamed over the output only when
 // everything worked. Every temporary file is removed on every way out.
+// The temporaries are made by this program before ffmpeg starts, each
+// created exclusively and without following a link (a stale file or link
+// under the name, left by a run that was killed or planted there, is
+// removed first; a directory there is refused), and ffmpeg reaches them
+// only through the descriptors it is handed, so nothing is ever written
+// through a link and no name can be swapped under ffmpeg. The encoders see
+// the end of their input when this program dies, and end too.
 #pragma once
 
 #include <cstdint>
@@ -79,7 +86,10 @@ struct VideoCapture {
     bool soundStarted = false;
     uint64_t soundFrames = 0;     // stereo frames in the sound track, sent or held
     std::vector<VideoChapter> chapters;
-    bool failed = false;          // a write to ffmpeg or the WAV failed
+    bool failed = false;          // a write to an encoder failed, or an encoder ended early
+    const char* failedStream = nullptr;  // which: "picture" or "sound"
+    // The temporaries, open from the start: picture, sound, chapters, part.
+    int pictureFile = -1, soundFile = -1, metadataFile = -1, partFile = -1;
 };
 
 // The title of each scene's chapter, by scene index.
@@ -99,6 +109,9 @@ void captureFrame(VideoCapture& video, const std::vector<uint8_t>& rgb, uint64_t
 // should that be after the first frame, the track begins with as much
 // silence, so that sound and picture keep the times they had in the show.
 void captureSound(VideoCapture& video, const uint8_t* bytes, uint32_t count, uint64_t deviceStartMs);
+// After a failed write or an encoder that ended during the show: the
+// message to stop the show with, naming the stream; empty while all is well.
+std::string videoFailure(const VideoCapture& video);
 // Ends the capture at virtual time endMs (a frame shown at endMs itself is
 // left out) and makes the file. On failure
 // says why in error and leaves no file.

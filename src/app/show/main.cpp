@@ -6,6 +6,7 @@
 #include "kelvarin_version.h"
 #include "platform/backend.h"
 #include "cache/cache_dir.h"
+#include "cache/cache_files.h"
 #include "platform/sdl/sdl.h"
 #include "shell/choices.h"
 #include "shell/shell.h"
@@ -65,11 +66,25 @@ Parsed parseOptions(int argc, char** argv, ShowOptions& o) {
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         const char* value = nullptr;
+        // --name=VALUE is --name VALUE.
+        std::string attached;
+        bool hasAttached = false;
+        if (size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = option.substr(equals + 1);
+            option.resize(equals);
+            hasAttached = true;
+        }
         auto needValue = [&]() {
+            if (hasAttached) {
+                value = attached.c_str();
+                return true;
+            }
             if (i + 1 >= argc) return false;
             value = argv[++i];
             return true;
         };
+        const bool takesValue = option == "--scale" || option == "--mode" || option == "--rate" || option == "--cache-dir";
+        if (hasAttached && !takesValue) return refuse("option " + option + " takes no value");
         auto bad = [&](const char* what) {
             return refuse("bad value for " + option + ": '" + std::string(value) + "' (" + what + ")");
         };
@@ -118,14 +133,25 @@ void enterCacheDirectory(ShowOptions& o) {
     std::string problem;
     std::string path = cacheDirectoryPath(o.cacheDirectory, problem);
     bool usable = !path.empty() && prepareCacheDirectory(path, problem);
-    if (usable && chdir(path.c_str()) != 0) {
+    // One that takes no files may still hold a cache: it is read.
+    bool readOnly = !usable && !path.empty() && readableCacheDirectory(path);
+    if ((usable || readOnly) && chdir(path.c_str()) != 0) {
         problem = "cannot enter " + path + ": " + std::strerror(errno);
-        usable = false;
+        usable = readOnly = false;
     }
     if (usable) return;
+    if (readOnly) {
+        if (!o.choices.noCache)
+            std::fprintf(stderr, "kelvarin: the cache files are read, nothing new is saved: %s\n", problem.c_str());
+        keepCacheFilesAsTheyAre(true);
+        return;
+    }
     if (!o.choices.noCache)
         std::fprintf(stderr, "kelvarin: nothing will be saved, everything is generated: %s\n", problem.c_str());
     o.choices.noCache = true;
+    // The dialog's box may still be checked: with no directory of its own
+    // the cache stays out of use, so that nothing lands in the current one.
+    turnCacheFilesOff(true);
 }
 
 int noDisplay(const std::string& why) {

@@ -247,7 +247,7 @@ void closeDisplay() { sim().display.open = false; }
 bool openAudio(uint32_t rate) {
     if (sim().config.failAudio || rate == 0) return false;
     if (sim().audioLost && !sim().config.audioReturns) return false;
-    sim().audio = AudioDevice{true, false, false, rate, nullptr, 0, 0, 0};
+    sim().audio = AudioDevice{true, sim().audioLost && sim().config.audioDiesAgain, false, rate, nullptr, 0, 0, 0};
     return true;
 }
 

@@ -27,6 +27,9 @@ struct HeadlessConfig {
     // device opens after that.
     int64_t audioLostAtMs = -1;
     bool audioReturns = false;
+    // With audioReturns: every device opened after the loss opens, but is
+    // gone at once (plays nothing, reports no position).
+    bool audioDiesAgain = false;
     int64_t quitAtMs = -1;     // Escape is pressed at this virtual time; -1: never
     std::vector<int> dialogClicks;  // control ids clicked in order, ending with "ok" or "nop"
     void (*frameObserver)(const HeadlessFrame& frame) = nullptr;

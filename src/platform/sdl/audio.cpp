@@ -13,11 +13,21 @@
 // A device that goes away (SDL_AUDIODEVICEREMOVED, or SDL reporting it
 // stopped) reports no position from then on: the show then closes it and
 // opens the default device again (platform/win.h, waveOutGetPosition).
+// SDL gives a new device the id of one closed before it, so each device is
+// tagged with the SDL tick at which it opened (its generation): a removal
+// counts only for a device opened before SDL announced it, never for the
+// one that replaced it.
+//
+// SDL's audio subsystem is started once, on the user-interface thread when
+// the backend is installed, and stopped when it is closed: SDL does not
+// count its subsystems thread-safely, so the output thread that opens and
+// closes devices never starts or stops it.
 #include "platform/sdl/internal.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,8 +42,13 @@ struct SoundDevice {
     bool playing;
     std::atomic<uint32_t> bytesPlayed;
     std::atomic<uint32_t> published;  // counts the show's writes into the ring
-    // The device SDL has announced as removed (user-interface thread), or 0.
+    // The device SDL has announced as removed (user-interface thread), or
+    // 0, and the SDL tick of that announcement.
     std::atomic<SDL_AudioDeviceID> removed;
+    std::atomic<Uint32> removedAt;
+    Uint32 openedAt;  // the open device's generation: the SDL tick it opened at
+    bool subsystemUp;
+    std::string subsystemError;  // why the subsystem did not start
 };
 SoundDevice sound;
 
@@ -58,8 +73,8 @@ void fill(void*, Uint8* stream, int length) {
 
 bool openAudio(uint32_t rate) {
     if (sound.device || rate == 0) return false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "kelvarin: no sound: %s\n", SDL_GetError());
+    if (!sound.subsystemUp) {
+        std::fprintf(stderr, "kelvarin: no sound: %s\n", sound.subsystemError.c_str());
         return false;
     }
     SDL_AudioSpec want{};
@@ -69,11 +84,10 @@ bool openAudio(uint32_t rate) {
     want.samples = deviceBufferFrames;
     want.callback = fill;
     SDL_AudioSpec have{};
-    sound.removed.store(0);
+    sound.openedAt = SDL_GetTicks();
     sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!sound.device) {
         std::fprintf(stderr, "kelvarin: no sound device: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     return true;
@@ -93,9 +107,19 @@ void playLoop(const uint8_t* buffer, uint32_t bytes) {
 
 void publishAudio() { sound.published.fetch_add(1, std::memory_order_release); }
 
+// Whether SDL announced the removal of the open device itself, not of an
+// earlier one that had its id: the announcement came at or after this
+// device's opening. (The user-interface thread stores the tick before the
+// id, so the tick read after an id is at least that id's.)
+bool removalCounts() {
+    SDL_AudioDeviceID removed = sound.removed.load();
+    Uint32 at = sound.removedAt.load();
+    return removed == sound.device && SDL_TICKS_PASSED(at, sound.openedAt);
+}
+
 bool audioPosition(uint32_t* bytesPlayed) {
     if (!sound.device || !sound.playing) return false;
-    if (sound.removed.load() == sound.device || SDL_GetAudioDeviceStatus(sound.device) == SDL_AUDIO_STOPPED)
+    if (removalCounts() || SDL_GetAudioDeviceStatus(sound.device) == SDL_AUDIO_STOPPED)
         return false;  // gone: SDL no longer calls back
     *bytesPlayed = sound.bytesPlayed.load(std::memory_order_acquire);
     return true;
@@ -118,11 +142,24 @@ void closeSdlAudio() {
     resetAudio();
     SDL_CloseAudioDevice(sound.device);
     sound.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void startSdlAudio() {
+    if (sound.subsystemUp) return;
+    sound.subsystemUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    sound.subsystemError = sound.subsystemUp ? "" : SDL_GetError();
+}
+
+void stopSdlAudio() {
+    closeSdlAudio();
+    if (sound.subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sound.subsystemUp = false;
 }
 
 void noteSdlAudioDeviceRemoved(const SDL_AudioDeviceEvent& event) {
-    if (!event.iscapture) sound.removed.store(SDL_AudioDeviceID(event.which));
+    if (event.iscapture) return;
+    sound.removedAt.store(event.timestamp);
+    sound.removed.store(SDL_AudioDeviceID(event.which));
 }
 
 void fillSdlAudioSlots(PlatformBackend& backend) {

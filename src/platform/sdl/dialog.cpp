@@ -287,6 +287,17 @@ int firstTabStop(const DialogView& view) {
     return -1;
 }
 
+// SDL wakes a thread blocked in SDL_WaitEvent by sending an X event, from
+// the thread that queues an event and over a second connection to the X
+// server, to a window it picked when the wait began. Nothing in SDL orders
+// that send after the destruction of the window: a window destroyed while
+// another thread is still sending to it ends the program with an X error
+// (BadWindow, X_SendEvent). So the dialog's window, which goes away while
+// the show's threads start and wake the user-interface thread, is only
+// hidden when the dialog ends and destroyed by closeSdlBackend, after
+// every other thread has ended.
+SDL_Window* retiredDialogWindow;
+
 void runDialog(WindowRecord* dialog) {
     for (int id : sdlShowOptions().dialogPresets) {
         if (dialog->dialogEnded) return;
@@ -323,9 +334,16 @@ void runDialog(WindowRecord* dialog) {
         while (!dialog->dialogEnded && SDL_PollEvent(&event)) onEvent(view, event);
         if (!dialog->dialogEnded) showDialog(view);
     }
-    SDL_DestroyWindow(view.window);
+    // Hidden now, destroyed with the backend: see retiredDialogWindow.
+    SDL_HideWindow(view.window);
+    retiredDialogWindow = view.window;
 }
 
 }  // namespace
+
+void closeSdlDialogWindow() {
+    if (retiredDialogWindow) SDL_DestroyWindow(retiredDialogWindow);
+    retiredDialogWindow = nullptr;
+}
 
 void fillSdlDialogSlots(PlatformBackend& backend) { backend.runDialog = runDialog; }

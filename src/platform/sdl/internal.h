@@ -61,5 +61,10 @@ void repaintShowWindow();
 
 // For closeSdlBackend: each frees what it still holds.
 void closeSdlShowWindow();
+void closeSdlDialogWindow();
 void closeSdlAudio();
+// The audio subsystem, for the whole life of the backend (user-interface
+// thread): started by installSdlBackend, stopped by closeSdlBackend.
+void startSdlAudio();
+void stopSdlAudio();
 void stopSdlTimer();

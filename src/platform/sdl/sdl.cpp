@@ -67,11 +67,13 @@ bool installSdlBackend(const SdlShowOptions& options, std::string& whyNot) {
     installation.layerWake = activeBackend().wake;
     backend.wake = wake;
     installBackend(backend);
+    startSdlAudio();
     return true;
 }
 
 void closeSdlBackend() {
     stopSdlTimer();
-    closeSdlAudio();
+    stopSdlAudio();
     closeSdlShowWindow();
+    closeSdlDialogWindow();
 }

@@ -9,6 +9,7 @@
 // message box) nudges it with a wake event, so it never polls.
 #include "platform/sdl/internal.h"
 
+#include <cassert>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -37,6 +38,9 @@ ShowWindowState show;
 // A message box asked for by another thread, shown by the user-interface
 // thread (SDL wants a box without a parent shown from there). The asking
 // thread waits until the box has been acknowledged, or its stop request.
+// The hand-off holds one request: one asker at a time. The show has one
+// (the worker: its "video..." and "audio..." boxes, one after the other);
+// a second asking while a box is pending is a fault, and asserted.
 struct MessageBoxRequest {
     std::mutex mutex;
     std::condition_variable answered;
@@ -278,6 +282,7 @@ void messageBox(const char* text, const char* caption) {
     }
     ThreadRecord* self = currentThreadRecord();
     std::unique_lock<std::mutex> lock(box.mutex);
+    assert(box.done == box.asked && "one message box asker at a time");
     box.text = text;
     box.caption = caption;
     uint32_t request = ++box.asked;
