@@ -1,14 +1,22 @@
 #!/bin/sh
-# Builds kelvarin on Debian 12 and then starts the show (`show`) or runs
-# every test (`test`), or builds the show as a web page (`web`). Missing
-# Debian packages are installed first when this runs as root or with sudo;
-# otherwise the one apt-get line is printed.
+# Builds kelvarin on Debian 12 and then starts the show (`show`, with any
+# further arguments passed to kelvarin) or runs every test (`test`), builds
+# the show as a web page (`web`), or makes the Debian package (`package`,
+# into build-package/ or the given build directory, with Debian's own
+# compiler and linker flags). Missing Debian packages are installed first
+# when this runs as root or with sudo; otherwise the one apt-get line is
+# printed.
 set -eu
 
 mode=${1:-}
 case "$mode" in
-  show|test|web) ;;
-  *) echo "usage: scripts/build.sh show|test|web" >&2; exit 2 ;;
+  show|test|web|package) shift ;;
+  *) mode= ;;
+esac
+case "$mode:$#" in
+  :*|test:[!0]*|web:[!0]*|package:[!01]*)
+    echo "usage: scripts/build.sh show [KELVARIN_OPTION...] | test | web | package [BUILD_DIR]" >&2
+    exit 2 ;;
 esac
 
 cd "$(dirname "$0")/.."
@@ -16,6 +24,10 @@ cd "$(dirname "$0")/.."
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 if [ "$mode" = web ]; then
   packages="cmake ninja-build emscripten node-acorn"
+fi
+if [ "$mode" = package ]; then
+  # CPack's Debian generator runs file and dpkg-shlibdeps (dpkg-dev).
+  packages="$packages file dpkg-dev"
 fi
 if [ "$mode" = test ]; then
   packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox libopenmpt-dev clang libclang-rt-14-dev"
@@ -52,7 +64,30 @@ if [ "$mode" = web ]; then
     -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)"
   cmake --build build-web
   echo "The page is build-web/page (static files); serve it and open http://localhost:8000/ with:"
-  echo "  python3 -m http.server -d build-web/page 8000"
+  echo "  python3 -m http.server --bind 127.0.0.1 -d build-web/page 8000"
+  exit 0
+fi
+
+# The Debian package: the programs built with the flags Debian builds its
+# own packages with (dpkg-buildflags: fortified functions, stack
+# protection, read-only relocations bound at start-up), then CPack.
+if [ "$mode" = package ]; then
+  dir=${1:-build-package}
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+  # What the package installs: the two programs and the icons.
+  cmake --build "$dir" --target kelvarin kelvarin-render kelvarin-icons
+  rm -f "$dir"/kelvarin_*.deb
+  (cd "$dir" && cpack --config CPackConfig.cmake -G DEB)
+  set -- "$dir"/kelvarin_*_"$(dpkg --print-architecture)".deb
+  if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
+    echo "cpack made no kelvarin_<version>_$(dpkg --print-architecture).deb in $dir" >&2
+    exit 1
+  fi
+  echo "The package is $1; install it with:"
+  echo "  sudo apt-get install ./$1"
   exit 0
 fi
 
@@ -64,6 +99,6 @@ if [ "$mode" = show ]; then
     echo "kelvarin was not built (SDL2 missing); build/kelvarin-render renders the show without a display" >&2
     exit 1
   fi
-  exec build/kelvarin
+  exec build/kelvarin "$@"
 fi
 ctest --test-dir build --output-on-failure -j "$(nproc)"

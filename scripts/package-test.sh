@@ -3,14 +3,17 @@
 # checking tools when missing (as root or with sudo), runs the install test
 # with every validator present (so it cannot be skipped), makes the package
 # with CPack, checks that it holds only files under /usr and nothing from the
-# build tree, and runs lintian on it. A lintian error fails; warnings and
+# build tree, and runs lintian on it. A lintian error or warning fails;
 # notes are printed.
 #
-#   scripts/package-test.sh [BUILD_DIR]     (default: build, configured and built)
+#   scripts/package-test.sh [BUILD_DIR]     (default: build-package)
+#
+# The package is made by `scripts/build.sh package BUILD_DIR`, with Debian's
+# own build flags, so a BUILD_DIR used for other builds takes those flags.
 set -eu
 
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-package}
 
 packages="lintian desktop-file-utils appstream groff-base man-db"
 missing=""
@@ -33,10 +36,7 @@ if [ -n "$missing" ]; then
   fi
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build "$build"
+scripts/build.sh package "$build"
 
 ctest --test-dir "$build" -R '^install\.' --output-on-failure >"$build/package-test-ctest.log" 2>&1 || {
   cat "$build/package-test-ctest.log" >&2
@@ -48,14 +48,7 @@ if grep -q 'Skipped' "$build/package-test-ctest.log"; then
   exit 1
 fi
 
-rm -f "$build"/kelvarin_*.deb
-(cd "$build" && cpack --config CPackConfig.cmake -G DEB)
-set -- "$build"/kelvarin_*_"$(dpkg --print-architecture)".deb
-if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
-  echo "cpack made no kelvarin_<version>_$(dpkg --print-architecture).deb in $build" >&2
-  exit 1
-fi
-deb=$1
+deb=$(ls "$build"/kelvarin_*_"$(dpkg --print-architecture)".deb)
 dpkg-deb --info "$deb"
 
 # Every entry under ./usr/, and none of CMake's or the compiler's leftovers.
@@ -72,10 +65,10 @@ fi
 
 # lintian refuses to be quiet about running as root; that line is not a finding.
 status=0
-lintian --fail-on error --display-info "$deb" >"$build/package-test-lintian.log" 2>&1 || status=$?
+lintian --fail-on error,warning --display-info "$deb" >"$build/package-test-lintian.log" 2>&1 || status=$?
 grep -v 'running with root privileges' "$build/package-test-lintian.log" || true
 if [ "$status" -ne 0 ]; then
-  echo "lintian reports errors on $deb" >&2
+  echo "lintian reports errors or warnings on $deb" >&2
   exit 1
 fi
 echo "package ok: $deb"

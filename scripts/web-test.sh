@@ -3,7 +3,9 @@
 # (scripts/build.sh web), compares the web render tool with the native one
 # (build/kelvarin-render, from scripts/build.sh test), checks that it waits
 # on no FIFO under a cache file's name, then drives the page
-# in Debian's headless Chromium through puppeteer-core (no browser download).
+# in Debian's headless Chromium through puppeteer-core (no browser download):
+# the show (page_test), its storage (storage_test), small screens and touch
+# (layout_test) and its sound node (sound_test).
 # Missing packages are installed when this runs as root or with sudo.
 set -eu
 cd "$(dirname "$0")/.."
@@ -34,5 +36,7 @@ tests/web/determinism.sh build/kelvarin-render build-web/kelvarin-render.js buil
 tests/web/fifo.sh build-web/kelvarin-render.js || status=1
 
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
-node tests/web/page_test.mjs build-web/page "$(command -v chromium)" || status=1
+for test in page_test storage_test layout_test sound_test; do
+  node "tests/web/$test.mjs" build-web/page "$(command -v chromium)" || status=1
+done
 exit $status

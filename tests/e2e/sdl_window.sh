@@ -10,7 +10,10 @@
 #  2. a click on "ok" starts the show, which puts a picture on the screen;
 #     Escape ends it with status 0;
 #  3. with no usable sound device the show says "audio..." in a message box
-#     captioned "error", and ends with status 0 once it is acknowledged;
+#     captioned "error", and ends with status 1 once it is acknowledged;
+#     standard error holds one line for it, naming the way to play without
+#     sound, and none of ALSA's own messages (ALSA itself is tried where the
+#     machine has no sound card);
 #  4. the dialog's close request is "nop": status 0, no show;
 #  5. --window --no-dialog opens no dialog and shows the show in a window of
 #     the largest multiple of 320x240 within 80 % of the screen; resized to
@@ -242,7 +245,9 @@ status=$?
 say "\"ok\", a picture (brightest value $picture), Escape: ok"
 
 # ---- 3. no sound device: "audio..." ------------------------------------------------
-start_kelvarin no-such-driver
+no_sound_driver=no-such-driver
+[ -e /dev/snd ] || no_sound_driver=alsa
+start_kelvarin "$no_sound_driver"
 press_ok
 # SDL's message box does not show up in xdotool's search; xwininfo lists it.
 box=
@@ -261,9 +266,10 @@ xdotool mousemove --window "$box" $((box_width / 2)) $((box_height - 28)) click 
 wait_for_exit 20
 status=$?
 [ $status -ne 255 ] || fail "the program did not end after the \"audio...\" box"
-[ $status -eq 0 ] || fail "the program ended with status $status after the \"audio...\" box"
-grep -q "no sound" "$out/kelvarin.log" || fail "the sound device's failure was not reported on standard error"
-say "no sound device: \"audio...\", then status 0: ok"
+[ $status -eq 1 ] || fail "the program ended with status $status after the \"audio...\" box"
+[ "$(wc -l <"$out/kelvarin.log")" -eq 1 ] && grep -q 'no sound device could be opened.*"mute".*--rate 0' "$out/kelvarin.log" ||
+    fail "the sound device's failure was not one line naming \"mute\" and --rate 0: $(cat "$out/kelvarin.log")"
+say "no sound device ($no_sound_driver): \"audio...\", one line, then status 1: ok"
 
 # ---- 4. the dialog's close button is "nop" ----------------------------------------
 start_kelvarin

@@ -28,7 +28,14 @@ for tool in desktop-file-validate appstreamcli groff man; do
 done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvarin-install.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
+# The install below writes BUILD_DIR/install_manifest.txt, which the
+# uninstall target reads: the user's own (from a real install) is put back.
+manifest=$build/install_manifest.txt
+[ -f "$manifest" ] && cp -p "$manifest" "$scratch/users-manifest"
+restore_manifest() {
+  if [ -f "$scratch/users-manifest" ]; then cp -p "$scratch/users-manifest" "$manifest"; else rm -f "$manifest"; fi
+}
+trap 'restore_manifest; rm -rf "$scratch"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -44,15 +51,20 @@ programs=kelvarin-render
 [ "$show" = with-show ] && programs="kelvarin $programs"
 for program in $programs; do echo "bin/$program"; done >"$scratch/expected"
 cat >>"$scratch/expected" <<LIST
-share/applications/$id.desktop
 share/doc/kelvarin/README.md
+share/man/man6/kelvarin-render.6
+share/man/man6/kelvarin.6
+LIST
+# The desktop entry, its icons and its AppStream data only with the show.
+if [ "$show" = with-show ]; then
+  cat >>"$scratch/expected" <<LIST
+share/applications/$id.desktop
 share/icons/hicolor/128x128/apps/$id.png
 share/icons/hicolor/256x256/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
-share/man/man6/kelvarin-render.6
-share/man/man6/kelvarin.6
 share/metainfo/$id.metainfo.xml
 LIST
+fi
 (cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/installed"
 LC_ALL=C sort "$scratch/expected" >"$scratch/expected.sorted"
 if ! cmp -s "$scratch/expected.sorted" "$scratch/installed"; then
@@ -65,7 +77,7 @@ done
 
 # PNG: the signature, then the IHDR chunk's width and height (big-endian)
 # at bytes 16..23.
-for size in 48 128 256; do
+[ "$show" = with-show ] && for size in 48 128 256; do
   icon=$root/share/icons/hicolor/${size}x$size/apps/$id.png
   header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
   hex=$(printf '%08x' "$size")
@@ -75,6 +87,7 @@ for size in 48 128 256; do
   esac
 done
 
+check_desktop_files() {
 desktop=$root/share/applications/$id.desktop
 desktop-file-validate "$desktop" >"$scratch/desktop.log" 2>&1 || true
 if [ -s "$scratch/desktop.log" ]; then
@@ -95,6 +108,8 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
   fail "the AppStream data does not launch $id.desktop"
 grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||
   fail "the AppStream data has no release $version"
+}
+[ "$show" = with-show ] && check_desktop_files
 
 for page in kelvarin kelvarin-render; do
   file=$root/share/man/man6/$page.6
@@ -139,4 +154,10 @@ if command -v objcopy >/dev/null 2>&1; then
     fi
   done
 fi
-echo "install tree in $prefix: all checks passed"
+# The uninstall target removes every installed file, as the install's
+# manifest lists them.
+DESTDIR=$dest "$cmake" --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1 ||
+  { cat "$scratch/uninstall.log" >&2; fail "the uninstall target failed"; }
+left=$(cd "$dest" && find . ! -type d)
+[ -z "$left" ] || fail "the uninstall target left files behind: $left"
+echo "install tree in $prefix: all checks passed, and uninstalled"

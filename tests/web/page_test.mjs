@@ -160,10 +160,13 @@ try {
   await waitForState(page, 'dialog', 30000);
   await clickControl(page, 'save`em all');
   await clickControl(page, 'ok');
-  await pause(300);
-  const startedAt = await page.evaluate(() => ({startup: window.kelvarin.startupMs(), state: window.kelvarin.state}));
+  await pause(100);
   await endShow(page, 'start-up');
-  check(startedAt.startup === null, 'start-up: Escape came before the first scene frame', JSON.stringify(startedAt));
+  // No scene frame: the show ended inside its start-up.
+  const startedAt = await page.evaluate(() => ({startup: window.kelvarin.startupMs(),
+                                                 scenes: window.kelvarin.frames.filter((f) => f[2] >= 0).length}));
+  check(startedAt.startup === null && startedAt.scenes === 0, 'start-up: Escape came before the first scene frame',
+        JSON.stringify(startedAt));
 
   // "nop": nothing starts.
   await page.reload();

@@ -1,15 +1,22 @@
 // A static file server for the page's directory on a free local port: the
-// page needs nothing but plain files (no special headers).
+// page needs nothing but plain files (no special headers). `failed` lists
+// the paths that were not found.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png'};
 
-export function serve(directory) {
+// `mirrors`: path prefixes (such as '/copy/') that serve the same files, a
+// second copy of the page on the same host.
+export function serve(directory, {mirrors = []} = {}) {
   const root = path.resolve(directory);
+  const failed = [];
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    for (const prefix of mirrors) {
+      if (name.startsWith(prefix)) name = '/' + name.slice(prefix.length);
+    }
     const file = path.join(root, name === '/' ? 'index.html' : name);
     if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
@@ -17,6 +24,7 @@ export function serve(directory) {
     }
     fs.readFile(file, (error, data) => {
       if (error) {
+        failed.push(name);
         response.writeHead(404).end();
         return;
       }
@@ -25,6 +33,6 @@ export function serve(directory) {
     });
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({server, url: `http://localhost:${server.address().port}/`}));
+    server.listen(0, '127.0.0.1', () => resolve({server, failed, url: `http://localhost:${server.address().port}/`}));
   });
 }

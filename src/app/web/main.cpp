@@ -4,6 +4,7 @@
 // reads the demo clock, the running scene and whether the music came from
 // the stored out.xm through the exports below.
 #include "music/music_cache.h"
+#include "platform/backend.h"
 #include "platform/web/web.h"
 #include "shell/shell.h"
 #include "timeline/clock.h"
@@ -26,6 +27,8 @@ int main() {
     if (chdir("/kelvarin") != 0) std::fputs("kelvarin: no stored cache directory, the files stay in memory\n", stderr);
     installWebBackend();
     int code = WinMain(nullptr, nullptr, "", 0);
+    // As on the desktop: after "video..." or "audio..." the show did not play.
+    if (code == 0 && platformCounters.messageBoxes.load() > 0) code = 1;
     endWebShow(code);
     return code;
 }

@@ -59,6 +59,9 @@ void setShowPictureSize(int width, int height);
 // Redraws the show window after the system lost its picture.
 void repaintShowWindow();
 
+// Keeps ALSA's library from printing its own errors (alsa_quiet.cpp).
+void quietAlsaErrors();
+
 // For closeSdlBackend: each frees what it still holds.
 void closeSdlShowWindow();
 void closeSdlDialogWindow();

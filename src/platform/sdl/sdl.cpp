@@ -47,6 +47,7 @@ void takeWakeEvent() { installation.wakePending = false; }
 
 bool installSdlBackend(const SdlShowOptions& options, std::string& whyNot) {
     installation.options = options;
+    quietAlsaErrors();
     installation.userInterfaceThread = SDL_ThreadID();
     installation.wakeEventType = SDL_RegisterEvents(1);
     if (installation.wakeEventType == Uint32(-1)) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double persistEveryMs = 3000;
-
 struct Display {
     bool open;
     int width, height, bytesPerPixel;
@@ -21,7 +19,6 @@ struct Display {
     int back;
     RgbLineConverter toRgba;  // the mode's, picked when it is set
     std::vector<uint8_t> rgba;
-    double persistedAt;  // page time of the last write of the cache directory to storage
 };
 Display display;
 
@@ -54,14 +51,6 @@ bool flip() {
                  display.height, display.rgba.data());
     klvDisplayShow(display.rgba.data(), display.width, display.height);
     display.back ^= 1;
-    // The cache files are written during the start-up, which shows frames
-    // of its own: the storage takes the directory every few seconds while
-    // frames are shown (only changed files are written), and at the end.
-    double now = klvNow();
-    if (now - display.persistedAt >= persistEveryMs) {
-        display.persistedAt = now;
-        klvPersistFiles();
-    }
     webYieldForDisplay();
     return true;
 }

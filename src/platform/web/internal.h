@@ -37,8 +37,6 @@ void klvMessageBox(const char* text, const char* caption);
 void klvDisplayOpen(int width, int height);
 void klvDisplayShow(const uint8_t* rgba, int width, int height);
 void klvDisplayClose();
-// Writes the cache directory to the browser's storage (in the background).
-void klvPersistFiles();
 
 // The sound device: klvAudioOpen waits (letting the browser run) until the
 // page's audio node is ready; frames are 16-bit stereo at the open rate.

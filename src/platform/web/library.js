@@ -7,7 +7,8 @@
 mergeInto(LibraryManager.library, {
   $klv__deps: ['$FS', '$IDBFS'],
   $klv__postset: 'addOnPreRun(function() { klv.mountStorage(); });\n' +
-                 'Module["klvFigures"] = function() { return klv.figures; };',
+                 'Module["klvFigures"] = function() { return klv.figures; };\n' +
+                 'Module["klvProcessorSource"] = klv.processorSource();',
   $klv: {
     resume: null,        // ends the current pause of the program
     timer: 0,
@@ -17,9 +18,11 @@ mergeInto(LibraryManager.library, {
     controls: [],        // the form's input or button element of each control
     context2d: null,
     storageReady: false,
+    storageNote: '',     // why nothing is kept, said once
     persisting: null,    // the running write to storage, a promise
-    figures: {dialogEndedAt: 0, firstFrameAt: 0},
-    audio: {context: null, primed: null, node: null, processor: null, played: 0, generation: 0, queue: []},
+    saveAborted: null,   // ends the running write when its transaction aborts
+    figures: {dialogEndedAt: 0, firstFrameAt: 0, saves: []},
+    audio: {context: null, primed: null, node: null, processor: null, played: 0, generation: 0, ring: null},
     // The dialog's control kinds as klvDialogControl receives them: the
     // numbers of ControlKind in src/platform/win.h, in its order (the test
     // web.control_kinds_agree holds the two together).
@@ -37,34 +40,109 @@ mergeInto(LibraryManager.library, {
       klv.wake();
     },
 
-    // The cache directory /kelvarin lives in the browser's IndexedDB; its
-    // files are read into memory before main runs and written back by
-    // klvPersistFiles. Without storage (a private window) it stays in memory.
+    // The cache directory /kelvarin lives in the browser's IndexedDB, in a
+    // database of this page's own (named after its directory, so that two
+    // copies of the page on one host keep their files apart). Its files are
+    // read into memory before main runs and written back when the show has
+    // written its checksum list (its files are complete then), when the page
+    // is hidden or closed, and at the end. Without storage (none in this
+    // browser, none left, an unreadable one) the directory stays in memory:
+    // the show runs and generates everything, and the page says once that
+    // nothing will be kept.
+    databaseName: function() {
+      return 'kelvarin ' + location.pathname.replace(/[^\/]*$/, '');
+    },
+
+    noStorage: function(why) {
+      klv.storageReady = false;
+      if (klv.storageNote) return;
+      klv.storageNote = 'nothing will be kept: ' + why;
+      err('kelvarin: ' + klv.storageNote);
+      var page = klv.page();
+      if (page && page.note) page.note(klv.storageNote);
+    },
+
+    describeError: function(error) {
+      if (error && error.name && error.message) return error.name + ': ' + error.message;
+      return String(error);
+    },
+
     mountStorage: function() {
       FS.mkdir('/kelvarin');
+      var database = window.indexedDB || window.mozIndexedDB || window.webkitIndexedDB || window.msIndexedDB;
+      if (!database) {
+        klv.noStorage('this browser gives the page no storage (IndexedDB)');
+        return;
+      }
+      // The page's own database, and every write transaction watched: one
+      // that aborts (the origin's quota is full) reports no error to the
+      // file system's storage, so the running write is ended from here.
+      var openDatabase = IDBFS.getDB;
+      IDBFS.getDB = function(name, callback) {
+        openDatabase(klv.databaseName(), function(error, db) {
+          if (db && !db.klvWatched) {
+            db.klvWatched = true;
+            var transaction = db.transaction;
+            db.transaction = function() {
+              var t = transaction.apply(db, arguments);
+              t.addEventListener('abort', function() {
+                if (klv.saveAborted) klv.saveAborted(t.error || new Error('the write to storage was aborted'));
+              });
+              return t;
+            };
+          }
+          callback(error, db);
+        });
+      };
+      // The checksum list is written last, through a temporary name: once it
+      // is in place, the files it lists are complete. (The program names
+      // it relative to the cache directory.)
+      var rename = FS.rename;
+      FS.rename = function(from, to) {
+        rename(from, to);
+        if (/(^|\/)kelvarin\.sums$/.test(to)) klv.persist('files');
+      };
+      klv.onHidden = function() { if (document.visibilityState === 'hidden') klv.persist('hidden'); };
+      klv.onPageHide = function() { klv.persist('closed'); };
+      document.addEventListener('visibilitychange', klv.onHidden);
+      window.addEventListener('pagehide', klv.onPageHide);
       try {
         FS.mount(IDBFS, {}, '/kelvarin');
       } catch (e) {
-        err('kelvarin: no browser storage for the cache files: ' + e);
+        klv.noStorage('no browser storage for the cache files (' + klv.describeError(e) + ')');
         return;
       }
       addRunDependency('klv-storage');
       FS.syncfs(true, function(error) {
-        if (error) err('kelvarin: cannot read the stored cache files: ' + error);
-        klv.storageReady = !error;
+        if (error) klv.noStorage('the stored cache files cannot be read (' + klv.describeError(error) + ')');
+        else klv.storageReady = true;
         removeRunDependency('klv-storage');
       });
     },
 
-    persist: function() {
-      if (!klv.storageReady) return Promise.resolve();
+    // Writes the changed files of the cache directory to storage, after any
+    // write still running; the promise settles when this one is over, also
+    // when it failed (then nothing more is tried).
+    persist: function(reason) {
       var previous = klv.persisting || Promise.resolve();
       klv.persisting = previous.then(function() {
+        if (!klv.storageReady) return;
         return new Promise(function(done) {
-          FS.syncfs(false, function(error) {
-            if (error) err('kelvarin: cannot store the cache files: ' + error);
+          var settled = false;
+          var finish = function(error) {
+            if (settled) return;
+            settled = true;
+            klv.saveAborted = null;
+            klv.figures.saves.push({reason: reason, at: performance.now(), ok: !error});
+            if (error) klv.noStorage(klv.describeError(error));
             done();
-          });
+          };
+          klv.saveAborted = finish;
+          try {
+            FS.syncfs(false, finish);
+          } catch (e) {
+            finish(e);
+          }
         });
       });
       return klv.persisting;
@@ -125,66 +203,86 @@ mergeInto(LibraryManager.library, {
     // Chunks of 16-bit stereo frames at the show's rate; `step` source
     // frames per output frame (1 when the context runs at the show's rate).
     // The count of frames played goes back to the program.
-    processorSource: [
-      'class KelvarinRing extends AudioWorkletProcessor {',
-      '  constructor() {',
-      '    super();',
-      '    this.chunks = []; this.at = 0; this.step = 1; this.played = 0; this.generation = 0; this.sinceReport = 0;',
-      '    this.port.onmessage = (e) => {',
-      '      const m = e.data;',
-      '      if (m.step) this.step = m.step;',
-      '      if (m.reset) { this.chunks = []; this.at = 0; this.played = 0; this.generation = m.generation; }',
-      '      if (m.chunk && m.generation === this.generation) this.chunks.push(m.chunk);',
-      '    };',
-      '  }',
-      '  process(inputs, outputs) {',
-      '    const left = outputs[0][0], right = outputs[0][1] || left;',
-      '    for (let i = 0; i < left.length; i++) {',
-      '      const c = this.chunks[0];',
-      '      if (!c) { left[i] = 0; right[i] = 0; continue; }',
-      '      const f = Math.floor(this.at);',
-      '      left[i] = c[2 * f] / 32768; right[i] = c[2 * f + 1] / 32768;',
-      '      this.at += this.step;',
-      '      while (this.chunks.length && this.at >= this.chunks[0].length / 2) {',
-      '        this.at -= this.chunks[0].length / 2; this.played += this.chunks[0].length / 2; this.chunks.shift();',
-      '      }',
-      '    }',
-      '    this.sinceReport += left.length;',
-      '    if (this.sinceReport >= 128) {',
-      '      this.sinceReport = 0;',
-      '      this.port.postMessage({generation: this.generation, played: this.played + Math.floor(this.at)});',
-      '    }',
-      '    return true;',
-      '  }',
-      '}',
-      'registerProcessor("kelvarin-ring", KelvarinRing);'
-    ].join('\n'),
+    //
+    // One output frame: at a whole position the source frame itself, so a
+    // context at the show's rate plays the show's samples unchanged; between
+    // two frames the straight line between them (into the next chunk at a
+    // chunk's end), which a context at another rate needs: repeating each
+    // frame would add images of the sound around every multiple of the
+    // show's rate. `ring` holds the chunks, the position `at` in the first
+    // one, `step`, and `played`, the frames of the chunks done.
+    resample: function(ring, left, right) {
+      for (var i = 0; i < left.length; i++) {
+        var c = ring.chunks[0];
+        if (!c) {
+          left[i] = 0;
+          right[i] = 0;
+          continue;
+        }
+        var f = Math.floor(ring.at), t = ring.at - f;
+        var l0 = c[2 * f], r0 = c[2 * f + 1], l1 = l0, r1 = r0;
+        if (t > 0) {
+          var next = 2 * f + 2 < c.length ? c : ring.chunks[1];
+          var n = next === c ? 2 * f + 2 : 0;
+          if (next) {
+            l1 = next[n];
+            r1 = next[n + 1];
+          }
+        }
+        left[i] = (l0 + (l1 - l0) * t) / 32768;
+        right[i] = (r0 + (r1 - r0) * t) / 32768;
+        ring.at += ring.step;
+        while (ring.chunks.length && ring.at >= ring.chunks[0].length / 2) {
+          ring.at -= ring.chunks[0].length / 2;
+          ring.played += ring.chunks[0].length / 2;
+          ring.chunks.shift();
+        }
+      }
+    },
 
-    // The same queue for a ScriptProcessor, on the page's thread.
+    newRing: function(step) { return {chunks: [], at: 0, step: step, played: 0}; },
+
+    // The worklet's source: the same resampling on the sound's own thread.
+    processorSource: function() {
+      return [
+        'const resample = ' + klv.resample.toString() + ';',
+        'class KelvarinRing extends AudioWorkletProcessor {',
+        '  constructor() {',
+        '    super();',
+        '    this.ring = {chunks: [], at: 0, step: 1, played: 0}; this.generation = 0; this.sinceReport = 0;',
+        '    this.port.onmessage = (e) => {',
+        '      const m = e.data;',
+        '      if (m.step) this.ring.step = m.step;',
+        '      if (m.reset) { this.ring = {chunks: [], at: 0, step: this.ring.step, played: 0}; this.generation = m.generation; }',
+        '      if (m.chunk && m.generation === this.generation) this.ring.chunks.push(m.chunk);',
+        '    };',
+        '  }',
+        '  process(inputs, outputs) {',
+        '    const left = outputs[0][0], right = outputs[0][1] || left;',
+        '    resample(this.ring, left, right);',
+        '    this.sinceReport += left.length;',
+        '    if (this.sinceReport >= 128) {',
+        '      this.sinceReport = 0;',
+        '      this.port.postMessage({generation: this.generation, played: this.ring.played + Math.floor(this.ring.at)});',
+        '    }',
+        '    return true;',
+        '  }',
+        '}',
+        'registerProcessor("kelvarin-ring", KelvarinRing);'
+      ].join('\n');
+    },
+
+    // The same ring for a ScriptProcessor, on the page's thread.
     scriptProcessor: function(context) {
       var a = klv.audio;
       var node = context.createScriptProcessor(2048, 0, 2);
-      var at = 0;
-      a.playedWhole = 0;
+      a.ring = klv.newRing(a.step);
       node.onaudioprocess = function(event) {
-        var left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
-        for (var i = 0; i < left.length; i++) {
-          var c = a.queue[0];
-          if (!c) { left[i] = 0; right[i] = 0; continue; }
-          var f = Math.floor(at);
-          left[i] = c[2 * f] / 32768;
-          right[i] = c[2 * f + 1] / 32768;
-          at += a.step;
-          while (a.queue.length && at >= a.queue[0].length / 2) {
-            at -= a.queue[0].length / 2;
-            a.playedWhole += a.queue[0].length / 2;
-            a.queue.shift();
-          }
-        }
-        a.played = a.playedWhole + Math.floor(at);
+        klv.resample(a.ring, event.outputBuffer.getChannelData(0), event.outputBuffer.getChannelData(1));
+        a.played = a.ring.played + Math.floor(a.ring.at);
         klv.wake();
       };
-      a.resetProcessor = function() { a.queue = []; at = 0; a.playedWhole = 0; a.played = 0; };
+      a.resetProcessor = function() { a.ring = klv.newRing(a.step); a.played = 0; };
       return node;
     },
 
@@ -226,7 +324,7 @@ mergeInto(LibraryManager.library, {
         a.context = context;
         a.step = rate / context.sampleRate;
         if (context.audioWorklet && typeof AudioWorkletNode === 'function') {
-          var url = URL.createObjectURL(new Blob([klv.processorSource], {type: 'application/javascript'}));
+          var url = URL.createObjectURL(new Blob([klv.processorSource()], {type: 'application/javascript'}));
           return context.audioWorklet.addModule(url).then(function() {
             var node = new AudioWorkletNode(context, 'kelvarin-ring',
                                             {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
@@ -306,6 +404,7 @@ mergeInto(LibraryManager.library, {
     form.textContent = '';
     var title = document.createElement('div');
     title.className = 'caption';
+    title.id = 'dialog-caption';
     title.textContent = UTF8ToString(caption);
     form.appendChild(title);
     var body = document.createElement('div');
@@ -360,6 +459,7 @@ mergeInto(LibraryManager.library, {
   klvDialogShow: function() {
     var page = klv.page();
     page.dialog.classList.add('shown');
+    if (page.fitDialog) page.fitDialog();
     var first = klv.controls.find(function(c) { return c; });
     if (first) first.focus();
     page.status('dialog');
@@ -393,6 +493,8 @@ mergeInto(LibraryManager.library, {
     var page = klv.page();
     page.stage.classList.add('shown');
     page.stage.focus();
+    // The page's "end" button (for touch, where there is no Escape key).
+    page.requestEnd = function() { klv.queueInput(1); };
     document.addEventListener('keydown', klv.keyDown);
     window.addEventListener('focus', klv.focused = function() { klv.queueInput(2); });
     window.addEventListener('blur', klv.blurred = function() { klv.queueInput(3); });
@@ -439,9 +541,6 @@ mergeInto(LibraryManager.library, {
     klv.context2d.fillRect(0, 0, canvas.width, canvas.height);
   },
 
-  klvPersistFiles__deps: ['$klv'],
-  klvPersistFiles: function() { klv.persist(); },
-
   klvAudioOpen__deps: ['$klv'],
   klvAudioOpen: function(rate) {
     return Asyncify.handleAsync(function() { return klv.openAudio(rate); });
@@ -461,7 +560,7 @@ mergeInto(LibraryManager.library, {
     var a = klv.audio;
     var chunk = HEAP16.slice(frames >> 1, (frames >> 1) + 2 * count);
     if (a.processor === 'worklet') a.node.port.postMessage({chunk: chunk, generation: a.generation}, [chunk.buffer]);
-    else a.queue.push(chunk);
+    else if (a.ring) a.ring.chunks.push(chunk);
   },
 
   klvAudioPlayed__deps: ['$klv'],
@@ -490,6 +589,18 @@ mergeInto(LibraryManager.library, {
     document.removeEventListener('keydown', klv.keyDown);
     if (klv.focused) window.removeEventListener('focus', klv.focused);
     if (klv.blurred) window.removeEventListener('blur', klv.blurred);
-    klv.persist().then(function() { klv.page().ended(code, klv.figures); });
+    var page = klv.page();
+    page.requestEnd = null;
+    // The last write, then the end: it does not wait for a storage that
+    // never answers.
+    var answered = false;
+    var last = klv.persist('end').then(function() { answered = true; });
+    var patience = new Promise(function(done) { setTimeout(done, 5000); });
+    Promise.race([last, patience]).then(function() {
+      if (!answered) klv.noStorage('the browser\'s storage did not answer');
+      if (klv.onHidden) document.removeEventListener('visibilitychange', klv.onHidden);
+      if (klv.onPageHide) window.removeEventListener('pagehide', klv.onPageHide);
+      page.ended(code, klv.figures);
+    });
   }
 });

@@ -1,5 +1,6 @@
 # The web build, configured with the web toolchain (scripts/build.sh web):
 #   page/index.html, page/kelvarin.js, page/kelvarin.wasm  the show as a static page
+#   page/favicon.png                                       its icon: the emblem, 48x48
 #   kelvarin-render.js (+ .wasm, .worker.js)              the render tool, run by node
 # The same show sources as the native build, with the same exact arithmetic.
 # The x86 vector code compiles through the toolchain's SSE2 emulation over
@@ -51,8 +52,13 @@ target_link_options(kelvarin-web PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['callMain']"
   --js-library ${KLV_WEB_DIR}/library.js)
 set_property(TARGET kelvarin-web APPEND PROPERTY LINK_DEPENDS ${KLV_WEB_DIR}/library.js)
+# The page's files are copied after every link; a change to them alone
+# relinks too.
+set_property(TARGET kelvarin-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html
+             ${CMAKE_SOURCE_DIR}/web/favicon.png)
 add_custom_command(TARGET kelvarin-web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${KLV_WEB_PAGE_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/favicon.png
+          ${KLV_WEB_PAGE_DIR}
   VERBATIM)
 
 # The render tool for node: the headless backend runs real threads, so this
