@@ -13,16 +13,19 @@ if(NOT SDL2_FOUND)
   message(FATAL_ERROR "the size build is kelvarin: it needs SDL2 (libsdl2-dev)")
 endif()
 
-# Size flags for the show's own code. No exceptions, no run-time types,
+# Size flags for the show's own code (-g only for the symbol table that
+# bench/size_report.py reads: it does not change the code, and the packed
+# program is stripped). No exceptions, no run-time types,
 # no unwind tables: the show uses none of them. Every function and object
 # in a section of its own, so that the link drops what nothing reaches.
-set(KLV_SIZE_COMPILE -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+set(KLV_SIZE_COMPILE -Os -g -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
     -ffunction-sections -fdata-sections -fno-pie -fno-plt -fno-stack-protector -fno-ident)
 # A fixed-address program (no relocations to carry), no padding between
 # segments, no build id, no read-only-after-relocation page.
-set(KLV_SIZE_LINK -no-pie -Wl,--gc-sections -Wl,--as-needed -Wl,-O1 -Wl,-z,norelro -Wl,-z,noseparate-code
+set(KLV_SIZE_LINK -g -no-pie -Wl,--gc-sections -Wl,--as-needed -Wl,-O1 -Wl,-z,norelro -Wl,-z,noseparate-code
     -Wl,--build-id=none -Wl,--hash-style=gnu)
 
+find_package(Threads REQUIRED)
 include(CheckIPOSupported)
 check_ipo_supported(RESULT klv_lto OUTPUT klv_lto_why LANGUAGES CXX)
 if(NOT klv_lto)
@@ -67,7 +70,8 @@ klv_size_target(kelvarin_sdl)
 add_executable(kelvarin ${show_sources})
 target_link_libraries(kelvarin PRIVATE kelvarin_sdl)
 target_compile_options(kelvarin PRIVATE ${KLV_SOURCE_WARNINGS})
-target_link_options(kelvarin PRIVATE ${KLV_SIZE_LINK})
+# The code is made at the link (LTO): the compile flags are given there too.
+target_link_options(kelvarin PRIVATE ${KLV_SIZE_COMPILE} ${KLV_SIZE_LINK})
 klv_size_target(kelvarin)
 
 # The render tool on the same size-built show library, for the check that
