@@ -18,7 +18,7 @@ if [ "$mode" = web ]; then
   packages="cmake ninja-build emscripten node-acorn"
 fi
 if [ "$mode" = test ]; then
-  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox libopenmpt-dev clang libclang-rt-14-dev"
+  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox libopenmpt-dev clang libclang-rt-14-dev liblzma-dev python3"
 fi
 
 missing=""
