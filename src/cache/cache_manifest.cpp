@@ -4,24 +4,27 @@
 
 #include "cache/cache_files.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// The byte-at-a-time table of the reflected polynomial, made by the
-// compiler from its definition: entry i is i shifted out through 8 steps.
-constexpr std::array<uint32_t, 256> makeCrcTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
+// The byte-at-a-time table of the reflected polynomial: entry i is i
+// shifted out through 8 steps. Filled by a loop on first use rather than
+// carried in the program file (1 KB of it).
+const uint32_t* crcTable() {
+    static uint32_t table[256];
+    static const bool filled = [] {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        return true;
+    }();
+    (void)filled;
     return table;
 }
-constexpr std::array<uint32_t, 256> crcTable = makeCrcTable();
 
 constexpr const char* manifestHeading = "# kelvarin cache: name, bytes, CRC-32\n";
 constexpr const char* manifestTemporarySuffix = ".tmp";
@@ -79,8 +82,9 @@ bool parseLine(const char* at, size_t length, CacheManifestEntry* entry) {
 
 uint32_t crc32Update(uint32_t crc, const void* bytes, size_t byteCount) {
     const auto* p = static_cast<const uint8_t*>(bytes);
+    const uint32_t* table = crcTable();
     uint32_t c = ~crc;
-    for (size_t i = 0; i < byteCount; ++i) c = crcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (size_t i = 0; i < byteCount; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return ~c;
 }
 
