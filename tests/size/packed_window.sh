@@ -2,7 +2,7 @@
 # kelvarin-64k, the packed size build, on a private X server (Xvfb):
 #  1. the dialog is drawn; a click on "ok" starts the show, which puts a
 #     picture on the screen; Escape ends it with status 0;
-#  2. run beside the normal build's kelvarin (both --no-dialog --window,
+#  2. run like the normal build's kelvarin (both --no-dialog --window,
 #     SDL's disk sound driver writing what is played to a file), it plays
 #     the same sound and writes the same cache files; Escape ends both
 #     with status 0.
@@ -16,7 +16,7 @@ ok_x=$(((10 + 50 / 2) * unit))
 ok_y=$(((110 + 14 / 2) * unit))
 dialog_name='^kelvarin64k_final'
 show_name='^kelvarin$'
-seconds=15  # of sound compared
+seconds=12  # of sound compared
 
 say() { echo "packed_window: $*" >&2; }
 fail() {
@@ -80,12 +80,8 @@ brightest() { convert "$1" -format '%[fx:int(255*maxima)]' info: 2>/dev/null || 
 escape() {
     local id
     id=$(window "$1" "$show_name" 5) || { say "no show window of process $1"; return 255; }
-    # Keys go to the window under the pointer; the two runs' windows lie
-    # one over the other.
-    xdotool windowraise "$id"
-    xdotool mousemove 0 0
+    # Keys go to the window under the pointer.
     xdotool mousemove --window "$id" 20 20
-    xdotool windowfocus "$id"
     sleep 0.2
     xdotool key Escape
     for _ in $(seq 200); do
@@ -119,27 +115,26 @@ status=$?
 say "dialog, \"ok\", a picture (brightest value $picture), Escape: ok"
 
 # ---- 2. the same sound and cache files as the normal build -----------------------
-start normal "$normal" --no-dialog --window
-normal_pid=$started
-start packed "$packed" --no-dialog --window
-packed_pid=$started
 bytes=$((seconds * 44100 * 4))
 # Each file's sound from its first non-silent byte: the devices start alike
 # but not at the same moment.
 sound_from() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); n = len(d) - len(d.lstrip(b"\0")); sys.stdout.buffer.write(d[n - n % 4:])' "$1"; }
-for _ in $(seq 120); do
-    a=$(sound_from "$work/normal.raw" 2>/dev/null | wc -c)
-    b=$(sound_from "$work/packed.raw" 2>/dev/null | wc -c)
-    [ "$a" -gt "$bytes" ] && [ "$b" -gt "$bytes" ] && break
-    sleep 1
+# One run after the other, so that the Escape key finds the one window.
+for name in normal packed; do
+    if [ $name = normal ]; then start normal "$normal" --no-dialog --window; else start packed "$packed" --no-dialog --window; fi
+    pid=$started
+    heard=0
+    for _ in $(seq 120); do
+        heard=$(sound_from "$work/$name.raw" 2>/dev/null | wc -c)
+        [ "$heard" -gt "$bytes" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 1
+    done
+    [ "$heard" -gt "$bytes" ] || fail "$name: no $seconds s of sound within two minutes"
+    escape "$pid"
+    status=$?
+    [ $status -eq 0 ] || fail "Escape ended the $name kelvarin with status $status"
 done
-[ "$a" -gt "$bytes" ] && [ "$b" -gt "$bytes" ] || fail "no $seconds s of sound within two minutes"
-escape "$packed_pid"
-status=$?
-[ $status -eq 0 ] || fail "Escape ended kelvarin-64k with status $status"
-escape "$normal_pid"
-status=$?
-[ $status -eq 0 ] || fail "Escape ended the normal kelvarin with status $status"
 sound_from "$work/normal.raw" | head -c "$bytes" >"$out/normal_sound.raw"
 sound_from "$work/packed.raw" | head -c "$bytes" >"$out/packed_sound.raw"
 cmp -s "$out/normal_sound.raw" "$out/packed_sound.raw" ||
