@@ -21,7 +21,7 @@ endif()
 # No errno from the maths functions (the show reads none): a square root
 # is one instruction, with the same result.
 set(KLV_SIZE_COMPILE -Os -g -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
-    -ffunction-sections -fdata-sections -fno-pie -fno-plt -fno-stack-protector -fno-ident -fno-math-errno)
+    -ffunction-sections -fdata-sections -fno-pie -fno-stack-protector -fno-ident -fno-math-errno)
 # A fixed-address program (no relocations to carry), no padding between
 # segments, no build id, no read-only-after-relocation page.
 set(KLV_SIZE_LINK -g -no-pie -Wl,--gc-sections -Wl,--as-needed -Wl,-O1 -Wl,-z,norelro -Wl,-z,noseparate-code
