@@ -1,5 +1,6 @@
 // pack: compresses a program for a stub (stub_linux.cpp) to unpack and run.
 //   pack PROGRAM PAYLOAD
+//   pack --trim STUB    (after the stub is linked: see trimSectionTable)
 // The payload is the program's size (4 bytes, little-endian), the LZMA
 // properties byte, then the raw LZMA stream of the program after the x86
 // branch filter, made with liblzma. The literal coder's parameters (lc, lp,
@@ -10,6 +11,8 @@
 #include "x86_branches.h"
 
 #include <lzma.h>
+
+#include <elf.h>
 
 #include <cstdio>
 #include <cstring>
@@ -66,11 +69,50 @@ bool unpacksTo(const std::vector<uint8_t>& stream, const LzmaProperties& propert
     return out == program;
 }
 
+bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// The linked stub without its section table and section names, which the
+// system does not read to run a program: the file ends where the last
+// loaded byte is. Refused (the file kept as it is) unless the file is a
+// 64-bit ELF program whose section table lies after everything loaded.
+bool trimSectionTable(const char* path) {
+    std::vector<uint8_t> file;
+    if (!readFile(path, file) || file.size() < sizeof(Elf64_Ehdr)) return false;
+    Elf64_Ehdr header;
+    std::memcpy(&header, file.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phoff + header.e_phnum * sizeof(Elf64_Phdr) > file.size())
+        return false;
+    uint64_t end = header.e_phoff + header.e_phnum * sizeof(Elf64_Phdr);
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, file.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_offset + segment.p_filesz > end) end = segment.p_offset + segment.p_filesz;
+    }
+    if (end > file.size() || header.e_shoff < end) return false;
+    header.e_shoff = 0;
+    header.e_shnum = 0;
+    header.e_shstrndx = SHN_UNDEF;
+    std::memcpy(file.data(), &header, sizeof header);
+    file.resize(end);
+    return writeFile(path, file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--trim") == 0) {
+        if (trimSectionTable(argv[2])) return 0;
+        std::fprintf(stderr, "pack: cannot trim the section table of %s\n", argv[2]);
+        return 1;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: pack PROGRAM PAYLOAD\n");
+        std::fprintf(stderr, "usage: pack PROGRAM PAYLOAD | pack --trim STUB\n");
         return 2;
     }
     std::vector<uint8_t> program;
