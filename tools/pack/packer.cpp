@@ -1,6 +1,6 @@
 // pack: compresses a program for a stub (stub_linux.cpp) to unpack and run.
 //   pack PROGRAM PAYLOAD
-//   pack --trim STUB    (after the stub is linked: see trimSectionTable)
+//   pack --trim PROGRAM   (see trimSectionTable)
 // The payload is the program's size (4 bytes, little-endian), the LZMA
 // properties byte, then the raw LZMA stream of the program after the x86
 // branch filter, made with liblzma. The literal coder's parameters (lc, lp,
@@ -76,9 +76,9 @@ bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-// The linked stub without its section table and section names, which the
-// system does not read to run a program: the file ends where the last
-// loaded byte is. Refused (the file kept as it is) unless the file is a
+// A program without its section table and section names, which the system
+// does not read to run it: the file ends where the last loaded byte is.
+// For the stub once linked, and for the program before it is packed. Refused (the file kept as it is) unless the file is a
 // 64-bit ELF program whose section table lies after everything loaded.
 bool trimSectionTable(const char* path) {
     std::vector<uint8_t> file;
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: pack PROGRAM PAYLOAD | pack --trim STUB\n");
+        std::fprintf(stderr, "usage: pack PROGRAM PAYLOAD | pack --trim PROGRAM\n");
         return 2;
     }
     std::vector<uint8_t> program;
