@@ -13,6 +13,18 @@ if(NOT SDL2_FOUND)
   message(FATAL_ERROR "the size build is kelvarin: it needs SDL2 (libsdl2-dev)")
 endif()
 
+# Code that compresses better: the packed program is what counts, not the
+# linked one. Each pass left out here makes the linked program a little
+# larger or no smaller, but its code more regular and so shorter after
+# LZMA (measured one by one on the packed size, 4.5 KB in all; the largest
+# share, about 2.5 KB, is the second instruction scheduling, which reorders
+# otherwise alike instruction sequences differently in every function).
+# None of them changes what the arithmetic computes: they reorder,
+# combine or move instructions, registers and stack slots.
+set(KLV_SIZE_CODEGEN -fno-schedule-insns2 -fno-peephole2 -fno-caller-saves -fno-expensive-optimizations
+    -fno-ipa-sra -fno-shrink-wrap -fno-if-conversion -fno-if-conversion2 -fno-move-loop-invariants
+    -fno-combine-stack-adjustments -fno-defer-pop -fno-tree-forwprop -fno-gcse-lm -fno-tree-loop-im)
+
 # Size flags for the show's own code (-g only for the symbol table that
 # bench/size_report.py reads: it does not change the code, and the packed
 # program is stripped). No exceptions, no run-time types,
@@ -21,11 +33,15 @@ endif()
 # No errno from the maths functions (the show reads none): a square root
 # is one instruction, with the same result.
 set(KLV_SIZE_COMPILE -Os -g -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
-    -ffunction-sections -fdata-sections -fno-pie -fno-stack-protector -fno-ident -fno-math-errno)
+    -ffunction-sections -fdata-sections -fno-pie -fno-stack-protector -fno-ident -fno-math-errno
+    ${KLV_SIZE_CODEGEN})
 # A fixed-address program (no relocations to carry), no padding between
-# segments, no build id, no read-only-after-relocation page.
+# segments, no build id, no read-only-after-relocation page; the whole
+# program compiled as one unit at the link (its code in one order, a little
+# shorter packed).
 set(KLV_SIZE_LINK -g -no-pie -Wl,--gc-sections -Wl,--as-needed -Wl,-O1 -Wl,-z,norelro -Wl,-z,noseparate-code
-    -Wl,--build-id=none -Wl,--hash-style=gnu)
+    -Wl,--build-id=none -Wl,--hash-style=gnu
+    -flto-partition=one)
 
 find_package(Threads REQUIRED)
 include(CheckIPOSupported)
