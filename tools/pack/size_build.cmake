@@ -16,14 +16,16 @@ endif()
 # Code that compresses better: the packed program is what counts, not the
 # linked one. Each pass left out here makes the linked program a little
 # larger or no smaller, but its code more regular and so shorter after
-# LZMA (measured one by one on the packed size, 4.5 KB in all; the largest
+# LZMA (measured one by one on the packed size, 4.7 KB in all; the largest
 # share, about 2.5 KB, is the second instruction scheduling, which reorders
 # otherwise alike instruction sequences differently in every function).
 # None of them changes what the arithmetic computes: they reorder,
 # combine or move instructions, registers and stack slots.
 set(KLV_SIZE_CODEGEN -fno-schedule-insns2 -fno-peephole2 -fno-caller-saves -fno-expensive-optimizations
     -fno-ipa-sra -fno-shrink-wrap -fno-if-conversion -fno-if-conversion2 -fno-move-loop-invariants
-    -fno-combine-stack-adjustments -fno-defer-pop -fno-tree-forwprop -fno-gcse-lm -fno-tree-loop-im)
+    -fno-combine-stack-adjustments -fno-defer-pop -fno-tree-forwprop -fno-gcse-lm -fno-tree-loop-im
+    -fno-code-hoisting -fno-cse-follow-jumps -fno-rerun-cse-after-loop -fno-ira-hoist-pressure
+    -fno-tree-loop-ivcanon)
 
 # Size flags for the show's own code (-g only for the symbol table that
 # bench/size_report.py reads: it does not change the code, and the packed
