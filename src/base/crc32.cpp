@@ -9,7 +9,8 @@
 
 #include <array>
 
-#if defined(__x86_64__)
+// The size build keeps the plain form only, as for the other vector code.
+#if defined(__x86_64__) && !defined(KELVARIN_SIZE_BUILD)
 #define KELVARIN_CRC32_FOLDING 1
 #include <emmintrin.h>
 #include <wmmintrin.h>
@@ -23,23 +24,28 @@ namespace {
 // tables[k][b] is that value shifted on through k more zero bytes, so that
 // sixteen input bytes are folded with sixteen independent lookups: 16 KiB
 // of tables, about 6 GB/s against 0.5 GB/s for the byte-at-a-time form
-// (the 11 MiB of cache files: 1.9 ms instead of 23 ms). Made
-// by the compiler from the definition; crc32Bitwise is the check.
+// (the 11 MiB of cache files: 1.9 ms instead of 23 ms). Filled by a loop on
+// first use rather than carried in the program file; crc32Bitwise is the
+// check.
 constexpr int sliceCount = 16;
 using Tables = std::array<std::array<uint32_t, 256>, sliceCount>;
 
-constexpr Tables makeTables() {
-    Tables tables{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        tables[0][i] = c;
-    }
-    for (size_t k = 1; k < sliceCount; ++k)
-        for (size_t i = 0; i < 256; ++i) tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+const Tables& sliceTables() {
+    static Tables tables;
+    static const bool filled = [] {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            tables[0][i] = c;
+        }
+        for (size_t k = 1; k < sliceCount; ++k)
+            for (size_t i = 0; i < 256; ++i)
+                tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+        return true;
+    }();
+    (void)filled;
     return tables;
 }
-constexpr Tables tables = makeTables();
 
 // Little-endian loads written out, so the result is the same on a machine
 // of either byte order; compilers turn them into one load.
@@ -51,7 +57,7 @@ inline uint32_t load32(const uint8_t* p) {
 
 uint32_t crc32Sliced(uint32_t crc, const void* bytes, size_t byteCount) {
     const auto* p = static_cast<const uint8_t*>(bytes);
-    const Tables& t = tables;
+    const Tables& t = sliceTables();
     uint32_t c = ~crc;
     for (; byteCount >= 16; byteCount -= 16, p += 16) {
         // The twelve lookups of bytes 4-15 do not depend on the register:
