@@ -100,7 +100,7 @@ TEST(CacheSharing, RunsStartedTogetherLeaveAValidCacheAndSayNothing) {
 // shim cannot be preloaded into the programs of another word size that a
 // cross build's wrapper runs first (its shell, env or the emulator): the
 // shim is loaded into the render tool itself.
-std::string programErrors(const std::string& path) {
+static std::string programErrors(const std::string& path) {
     std::istringstream lines(readFile(path));
     std::string kept, line;
     while (std::getline(lines, line))
