@@ -35,7 +35,7 @@ if [ "$mode" = package ]; then
   packages="$packages file dpkg-dev"
 fi
 if [ "$mode" = test ]; then
-  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox libopenmpt-dev clang libclang-rt-14-dev"
+  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox libopenmpt-dev clang libclang-rt-14-dev liblzma-dev python3"
 fi
 
 missing=""

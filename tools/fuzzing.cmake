@@ -41,15 +41,16 @@ endif()
 set(KLV_FUZZ_ENABLED TRUE)
 set(KLV_FUZZ_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_fixed_corpus.cmake)
 
-# klv_fuzz_target(NAME SOURCES file... [DEPENDS file...]): builds
-# ${CMAKE_CURRENT_BINARY_DIR}/NAME with clang from the given sources.
+# klv_fuzz_target(NAME SOURCES file... [DEPENDS file...] [LIBS flag...]):
+# builds ${CMAKE_CURRENT_BINARY_DIR}/NAME with clang from the given sources,
+# linked with the given libraries.
 function(klv_fuzz_target name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS;LIBS")
   set(binary ${CMAKE_CURRENT_BINARY_DIR}/${name})
   add_custom_command(
     OUTPUT ${binary}
     COMMAND ${KLV_FUZZ_CLANGXX} -std=c++20 -O1 -g -ffp-contract=off -fno-sanitize-recover=all
-            -fsanitize=fuzzer,address,undefined -I${CMAKE_SOURCE_DIR}/src ${arg_SOURCES} -o ${binary}
+            -fsanitize=fuzzer,address,undefined -I${CMAKE_SOURCE_DIR}/src ${arg_SOURCES} ${arg_LIBS} -o ${binary}
     DEPENDS ${arg_SOURCES} ${arg_DEPENDS}
     COMMENT "Building the fuzz target ${name} with clang"
     VERBATIM)

@@ -13,17 +13,20 @@
 // double lanes. 32-bit NEON flushes denormal floats to zero, so there the
 // float sites keep their plain forms and only the integer ones use NEON.
 //
+// The size build (KELVARIN_SIZE_BUILD) takes the plain forms everywhere:
+// they are the shorter code, and fast enough for the show.
+//
 // Elsewhere every site uses its plain form, which gives the same bytes (the
 // tests compare the two where both exist). vectorIsaName names the active
 // set for the tests and the benchmarks.
 #pragma once
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KELVARIN_SIZE_BUILD)
 #define KELVARIN_SSE2 1
 #define KELVARIN_NEON 0
 #define KELVARIN_NEON_FLOAT 0
 #include <emmintrin.h>
-#elif defined(__ARM_NEON)
+#elif defined(__ARM_NEON) && !defined(KELVARIN_SIZE_BUILD)
 #define KELVARIN_SSE2 0
 #define KELVARIN_NEON 1
 #if defined(__aarch64__)

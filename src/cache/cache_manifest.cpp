@@ -1,28 +1,14 @@
-// The checksum list: CRC-32, the strict line parser, and reading and
+// The checksum list: the strict line parser, and reading and
 // writing the list through the cache's file primitives.
 #include "cache/cache_manifest.h"
 
 #include "cache/cache_files.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The byte-at-a-time table of the reflected polynomial, made by the
-// compiler from its definition: entry i is i shifted out through 8 steps.
-constexpr std::array<uint32_t, 256> makeCrcTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 256> crcTable = makeCrcTable();
 
 constexpr const char* manifestHeading = "# kelvarin cache: name, bytes, CRC-32\n";
 constexpr const char* manifestTemporarySuffix = ".tmp";
@@ -77,13 +63,6 @@ bool parseLine(const char* at, size_t length, CacheManifestEntry* entry) {
 }
 
 }  // namespace
-
-uint32_t crc32Update(uint32_t crc, const void* bytes, size_t byteCount) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    uint32_t c = ~crc;
-    for (size_t i = 0; i < byteCount; ++i) c = crcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return ~c;
-}
 
 bool parseCacheManifest(const char* text, size_t length, CacheManifest* manifest) {
     *manifest = CacheManifest{};

@@ -18,6 +18,8 @@
 // and every file then counts as unlisted.
 #pragma once
 
+#include "base/crc32.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -40,10 +42,6 @@ struct CacheManifest {
     int count;
     CacheManifestEntry entries[cacheManifestCapacity];
 };
-
-// The CRC-32 of the zip and PNG formats (reflected polynomial 0xEDB88320),
-// continued from crc: crc32Update(crc32Update(0, a), b) = CRC of a then b.
-uint32_t crc32Update(uint32_t crc, const void* bytes, size_t byteCount);
 
 // Parses the list's text; false (and an empty, absent list) when malformed.
 bool parseCacheManifest(const char* text, size_t length, CacheManifest* manifest);

@@ -99,8 +99,6 @@ void releaseRing() {
 
 bool audioOutputBusy() { return out.busy.load(); }
 
-bool audioOutputHolds(const Song* song) { return song && out.playingSong == song; }
-
 bool openAudioDevice(uint32_t mixRate) {
     if (!streamCallbacksInstalled()) return false;
     closeAudioDevice();

@@ -108,5 +108,3 @@ void replaceLostDevice();
 DWORD audioThreadMain(void* parameter);
 // True while the output thread is inside a block fill.
 bool audioOutputBusy();
-// True while song is the one the output thread plays.
-bool audioOutputHolds(const Song* song);

@@ -359,9 +359,6 @@ bool freeSong(Song* song) {
     if (!song) return false;
     while (audioOutputBusy()) Sleep(1);
     stopSong(song);
-    // An output thread that could not be ended may still mix from the song:
-    // it stays allocated and goes with the process.
-    if (audioOutputHolds(song)) return false;
     if (song->instruments) {
         for (uint32_t i = 0; i < song->instrumentCount; ++i) {
             for (Sample* sample : song->instruments[i].samples) {

@@ -20,7 +20,7 @@ Song* loadSong(const char* name, SampleLoadCallback callback);
 bool parseModule(Song* song, ModuleStream* stream);
 
 // Stops playback (music/audio_output.h) once the output thread is outside a
-// block fill, then frees every sample, instrument, pattern and the Song.
-// False for null, and for a song left allocated because its output thread
-// could not be ended (the caller is itself being stopped).
+// block fill - stopping ends and joins that thread, also when the caller is
+// itself being stopped - then frees every sample, instrument, pattern and
+// the Song. False for null.
 bool freeSong(Song* song);

@@ -6,6 +6,7 @@
 #include "music/loader.h"
 #include "music/module_image.h"
 #include "music/stream.h"
+#include "base/crc32.h"
 #include "cache/cache_files.h"
 #include "cache/cache_manifest.h"
 #include "platform/win.h"
@@ -13,7 +14,6 @@
 #include "synth/synth.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 MusicStartupState musicStartup;
@@ -111,29 +111,50 @@ bool readMusicCache(const char* path) {
     const CacheManifestEntry* entry = findCacheManifestEntry(manifest, cacheFileBaseName(path));
     const uint32_t size = moduleImage.size;
     if (!entry || entry->byteCount != size) return false;
+    // The sample data's regions in file order; everything between them must
+    // be the embedded module's own bytes.
+    uint32_t regionStart[moduleInstrumentCount + 1], regionEnd[moduleInstrumentCount + 1];
+    for (int i = 0; i < moduleInstrumentCount; i++) {
+        uint32_t length;
+        if (!sampleRegion(i, &regionStart[i], &length)) return false;
+        regionEnd[i] = regionStart[i] + length;
+        if (regionStart[i] < (i ? regionEnd[i - 1] : 0)) return false;
+    }
+    regionStart[moduleInstrumentCount] = regionEnd[moduleInstrumentCount] = size;
     CacheFile file;
     if (openCacheFile(path, &file) != CacheFileOpen::opened) return false;
-    uint8_t* bytes = file.size == size ? static_cast<uint8_t*>(std::malloc(size)) : nullptr;
-    bool usable = bytes && readCacheFile(&file, bytes, size) && cacheFileAtEnd(&file);
-    closeCacheFile(&file);
-    usable = usable && crc32Update(0, bytes, size) == entry->crc;
-    // Everything but the sample data must be the embedded module's own bytes.
-    uint32_t from = 0;
-    for (int i = 0; usable && i <= moduleInstrumentCount; i++) {
-        uint32_t start = size, length = 0;
-        if (i < moduleInstrumentCount && !sampleRegion(i, &start, &length)) usable = false;
-        if (usable && (start < from || std::memcmp(bytes + from, moduleImage.base + from, start - from) != 0))
-            usable = false;
-        from = start + length;
-    }
-    if (usable) {
-        for (int i = 0; i < moduleInstrumentCount; i++) {
-            uint32_t start, length;
-            sampleRegion(i, &start, &length);
-            std::memcpy(moduleImage.base + start, bytes + start, length);
+    // The file is read once, a piece at a time while the piece is in the
+    // processor's cache: each piece goes into the checksum, its bytes
+    // outside the sample data are compared with the image's, and its sample
+    // data is copied into the image. A file refused on the way or by its
+    // checksum at the end leaves the image without sample data, as it was.
+    uint8_t piece[64 << 10];
+    bool usable = file.size == size;
+    uint32_t crc = 0, at = 0;
+    int region = 0;
+    while (usable && at < size) {
+        const uint32_t n = size - at < sizeof piece ? size - at : uint32_t(sizeof piece);
+        usable = readCacheFile(&file, piece, n);
+        crc = crc32Update(crc, piece, n);
+        for (uint32_t from = at; usable && from < at + n;) {
+            const uint32_t to = at + n;
+            if (from < regionStart[region]) {
+                const uint32_t until = regionStart[region] < to ? regionStart[region] : to;
+                usable = std::memcmp(piece + (from - at), moduleImage.base + from, until - from) == 0;
+                from = until;
+            } else if (from < regionEnd[region]) {
+                const uint32_t until = regionEnd[region] < to ? regionEnd[region] : to;
+                std::memcpy(moduleImage.base + from, piece + (from - at), until - from);
+                from = until;
+            } else {
+                ++region;
+            }
         }
+        at += n;
     }
-    std::free(bytes);
+    usable = usable && cacheFileAtEnd(&file) && crc == entry->crc;
+    closeCacheFile(&file);
+    if (!usable) clearSampleData();
     return usable;
 }
 

@@ -290,6 +290,8 @@ MMRESULT timeKillEvent(UINT timerId);
 // sizes in dialog units, controls in template order. The program defines
 // its resources in dialogResources (shell/dialog_resource.cpp); DialogBoxParamA
 // finds a template there by name.
+// The web page's dialog (src/platform/web/library.js, klv.controlKind)
+// numbers the kinds the same way: web.control_kinds_agree checks it.
 enum class ControlKind : uint8_t { PushButton, GroupBox, AutoRadioButton, AutoCheckBox };
 
 constexpr DWORD WS_CHILD = 0x40000000u;

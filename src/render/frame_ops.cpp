@@ -225,11 +225,11 @@ void buildRingCylinder() {
 
 // The scratch mesh's source: a {5000, 5000} header followed by zeros, so
 // that every position starts at 0 and every face at vertex 0 until the
-// geometry builders overwrite them.
+// geometry builders overwrite them. Zero-initialised (no 120 KB of zeros
+// in the program file); createScratchObject writes the header.
 constexpr int32_t scratchVertexCount = 5000;
 constexpr int32_t scratchFaceCount = 5000;
-int32_t scratchSourceWords[2 + 3 * scratchVertexCount + 3 * scratchFaceCount] = {
-    scratchVertexCount, scratchFaceCount};
+int32_t scratchSourceWords[2 + 3 * scratchVertexCount + 3 * scratchFaceCount];
 
 }  // namespace
 
@@ -264,6 +264,8 @@ void createScratchObject() {
     objectDefaults.scaleZ = toFixed(1.0);
     objectDefaults.pointTexture = textureSlots[8];
     objectDefaults.skipNormals = 1;
+    scratchSourceWords[0] = scratchVertexCount;
+    scratchSourceWords[1] = scratchFaceCount;
     scratchObject = createObject(scratchSourceWords, 0, sourceKindMesh);
     objectDefaults.skipNormals = 0;
 }

@@ -1,6 +1,7 @@
 // The texture bank's slot table, cache state and cache files.
 #include "texgen/bank.h"
 
+#include "base/crc32.h"
 #include "cache/cache_files.h"
 #include "cache/cache_manifest.h"
 

@@ -16,6 +16,9 @@
 
 #include "texgen/extended_constants.h"
 #include "texgen/uint128.h"
+#ifdef KELVARIN_SIZE_BUILD
+#include "texgen/two_over_pi.h"
+#endif
 
 namespace {
 
@@ -169,11 +172,24 @@ Wide sinOfReduced(Wide r) { return multiply(r, polynomial(series().sinTerms, sin
 Wide cosOfReduced(Wide r) { return polynomial(series().cosTerms, cosTermCount, multiply(r, r)); }
 
 // ---- reduction by quarter turns --------------------------------------------
+#ifdef KELVARIN_SIZE_BUILD
+// The size build computes the bits once instead of carrying them.
+const uint64_t* twoOverPiTable() {
+    static uint64_t words[twoOverPiWordCount];
+    static const bool made = (computeTwoOverPi(words, twoOverPiWordCount), true);
+    (void)made;
+    return words;
+}
+#else
+const uint64_t* twoOverPiTable() { return twoOverPiWords; }
+#endif
+
 // 64 bits of 2/pi whose first is fraction bit `index` (bit 1 weighs 1/2).
 uint64_t twoOverPiBits(int32_t index) {
+    const uint64_t* table = twoOverPiTable();
     int32_t t = index - 1, word = t / 64, shift = t % 64;
-    uint64_t high = word < twoOverPiWordCount ? twoOverPiWords[word] : 0;
-    uint64_t low = word + 1 < twoOverPiWordCount ? twoOverPiWords[word + 1] : 0;
+    uint64_t high = word < twoOverPiWordCount ? table[word] : 0;
+    uint64_t low = word + 1 < twoOverPiWordCount ? table[word + 1] : 0;
     return shift == 0 ? high : high << shift | low >> (64 - shift);
 }
 

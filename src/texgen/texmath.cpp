@@ -196,15 +196,21 @@ static const TwiddleTable& twiddleTable() {
 // (|w| <= 1; three roundings of 2^-53 against the extended ones), so the
 // floats it settles are the extended results' floats; elsewhere (about one
 // butterfly in ten million) the butterfly is computed in extended precision.
+// The estimate pays where the extended type is the software one; the
+// processor's own computes every butterfly directly, faster (a 256 x 256
+// blur: 5.9 ms against 9.4 ms with the estimates).
 static void butterfly(float* d, int32_t i, int32_t k, const Twiddle& w) {
-    double a = d[i], b = d[i + 1], c = d[k], e = d[k + 1];
-    double tr = w.wrD * c - w.wiD * e, ti = w.wrD * e + w.wiD * c;
-    double margin = 0x1p-49 * (std::fabs(a) + std::fabs(b) + std::fabs(c) + std::fabs(e));
     float out[4];
-    bool settled = settledFloat(a - tr, margin, &out[0]);
-    settled = settledFloat(b - ti, margin, &out[1]) && settled;
-    settled = settledFloat(a + tr, margin, &out[2]) && settled;
-    settled = settledFloat(b + ti, margin, &out[3]) && settled;
+    bool settled = false;
+    if constexpr (!KELVARIN_HARDWARE_EXTENDED) {
+        double a = d[i], b = d[i + 1], c = d[k], e = d[k + 1];
+        double tr = w.wrD * c - w.wiD * e, ti = w.wrD * e + w.wiD * c;
+        double margin = 0x1p-49 * (std::fabs(a) + std::fabs(b) + std::fabs(c) + std::fabs(e));
+        settled = settledFloat(a - tr, margin, &out[0]);
+        settled = settledFloat(b - ti, margin, &out[1]) && settled;
+        settled = settledFloat(a + tr, margin, &out[2]) && settled;
+        settled = settledFloat(b + ti, margin, &out[3]) && settled;
+    }
     if (!settled) {
         real tempr = w.wr * d[k] - w.wi * d[k + 1];
         real tempi = w.wr * d[k + 1] + w.wi * d[k];

@@ -27,8 +27,9 @@ inline int32_t clampChannel(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // trunc(v) toward zero for |v| < 2^31, without the x87 conversion, which
 // switches the rounding mode around every conversion and stalls the FPU:
 // v goes to the nearest double and is truncated there, and where that
-// rounding crossed an integer (v within 2^-22 below it) the result is moved
-// back by one.
+// rounding crossed an integer (v within 2^-23 below it: half the step of a
+// double in 2^30..2^31, where the step is 2^-22) the result is moved back
+// by one.
 inline int32_t truncSmall(real v) {
     int32_t i = int32_t(double(v));
     if (v >= 0) {

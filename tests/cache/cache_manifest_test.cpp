@@ -1,25 +1,14 @@
-// The cache's checksum list: the CRC-32 it records, the lines it accepts
-// and refuses, its round trip through its own text, and its file kept
-// beside the cache files.
+// The cache's checksum list: the lines it accepts and refuses, its round
+// trip through its own text, and its file kept beside the cache files.
 #include "../support/render_tool.h"
 #include "cache/cache_files.h"
 #include "cache/cache_manifest.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 
 namespace {
-
-TEST(CacheManifest, ChecksumIsTheZipCrc32AndContinues) {
-    std::vector<uint8_t> bytes(100000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + (i >> 7));
-    EXPECT_EQ(crc32Update(0, "123456789", 9), 0xCBF43926u);  // the polynomial's check value
-    EXPECT_EQ(crc32Update(0, bytes.data(), bytes.size()), uint32_t(crc32(0, bytes.data(), uInt(bytes.size()))));
-    EXPECT_EQ(crc32Update(crc32Update(0, bytes.data(), 18), bytes.data() + 18, bytes.size() - 18),
-              crc32Update(0, bytes.data(), bytes.size()));
-}
 
 TEST(CacheManifest, AcceptsOnlyWellFormedLists) {
     struct Case {

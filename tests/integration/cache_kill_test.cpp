@@ -6,6 +6,7 @@
 // run that follows repairs everything and leaves no temporary file behind.
 #include "../support/render_tool.h"
 #include "../support/spawn_tool.h"
+#include "base/crc32.h"
 #include "cache/cache_manifest.h"
 
 #include <sys/stat.h>

@@ -13,6 +13,8 @@
 
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -94,6 +96,19 @@ TEST(CacheSharing, RunsStartedTogetherLeaveAValidCacheAndSayNothing) {
     }
 }
 
+// What a run said on standard error, less the loader's notes that the
+// shim cannot be preloaded into the programs of another word size that a
+// cross build's wrapper runs first (its shell, env or the emulator): the
+// shim is loaded into the render tool itself.
+static std::string programErrors(const std::string& path) {
+    std::istringstream lines(readFile(path));
+    std::string kept, line;
+    while (std::getline(lines, line))
+        if (line.rfind("ERROR: ld.so: object '", 0) != 0 || line.find("from LD_PRELOAD cannot be preloaded") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
 // Two runs 150 ms apart on a disk that writes 64 KiB every 3 ms: whenever a
 // final name is there, it holds the whole file.
 TEST(CacheSharing, SlowWritesNeverShowAPartialFileUnderAFinalName) {
@@ -137,8 +152,8 @@ TEST(CacheSharing, SlowWritesNeverShowAPartialFileUnderAFinalName) {
         EXPECT_EQ(statuses[0], 0) << what;
         EXPECT_EQ(statuses[1], 0) << what;
         EXPECT_EQ(partial, 0) << what << ": " << seen;
-        EXPECT_EQ(readFile(errorsDir + "/a" + std::to_string(trial)), "") << what;
-        EXPECT_EQ(readFile(errorsDir + "/b" + std::to_string(trial)), "") << what;
+        EXPECT_EQ(programErrors(errorsDir + "/a" + std::to_string(trial)), "") << what;
+        EXPECT_EQ(programErrors(errorsDir + "/b" + std::to_string(trial)), "") << what;
         expectValidCache(dir, what);
     }
 }

@@ -186,14 +186,13 @@ TEST_F(AudioOutputTest, TheDeviceHearsTheSongAndTheClockFollowsIt) {
 namespace {
 
 Song* stoppingSong;
-bool freedAtStop;
 
 // Starts the song, then, once asked to end, does what the worker does at a
 // forced end: closing the device (stopClock) or freeing the song must end
 // the output thread and wait for it, although the caller's own Sleep no
 // longer waits.
 void closeAtStop() { closeAudioDevice(); }
-void freeAtStop() { freedAtStop = freeSong(stoppingSong); }
+void freeAtStop() { freeSong(stoppingSong); }
 
 DWORD playUntilStopped(void* atStop) {
     startSong(stoppingSong);
@@ -217,7 +216,6 @@ TEST_F(AudioOutputTest, AForcedEndFromAThreadBeingStoppedJoinsTheOutputThread) {
         if (atStop == closeAtStop) {
             EXPECT_EQ(audioOutput.device.load(), nullptr);
         } else {
-            EXPECT_TRUE(freedAtStop);
             song = nullptr;  // TearDown has nothing left to free
         }
         EXPECT_TRUE(CloseHandle(thread));

@@ -1,6 +1,7 @@
 // The texture cache across runs: which textures are generated, which files
 // are read and written, and damaged or hostile files.
 #include "cache/cache_files.h"
+#include "base/crc32.h"
 #include "cache/cache_manifest.h"
 #include "texgen/script.h"
 #include "texgen_fixture.h"

@@ -5,6 +5,7 @@
 #include "texgen/extended_constants.h"
 #include "texgen/extended_math.h"
 #include "texgen/uint128.h"
+#include "texgen/two_over_pi.h"
 
 #include <gtest/gtest.h>
 
@@ -540,3 +541,11 @@ TEST(ExtendedConstants, TheTwoOverPiTableTimesPiIsTwo) {
 }
 
 }  // namespace
+
+// The size build computes the table at start-up (texgen/two_over_pi.h):
+// the same bits as the written one.
+TEST(ExtendedConstants, TheComputedTwoOverPiIsTheTable) {
+    std::vector<uint64_t> words(twoOverPiWordCount);
+    computeTwoOverPi(words.data(), twoOverPiWordCount);
+    for (int32_t i = 0; i < twoOverPiWordCount; ++i) ASSERT_EQ(words[size_t(i)], twoOverPiWords[i]) << "word " << i;
+}

@@ -1,5 +1,6 @@
 // The built-in texture script, the interpreter and the progress display.
 #include "texgen/script.h"
+#include "base/crc32.h"
 #include "base/frame.h"
 #include "texgen/script.h"
 #include "texgen_fixture.h"
@@ -7,7 +8,6 @@
 #include "texgen/extended.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <bit>
 #include <cstdio>
@@ -164,8 +164,7 @@ TEST_F(GeneratedBank, TextureChecksums) {
     bool same = true;
     for (int i = 0; i < 28; ++i) {
         char crc[16];
-        snprintf(crc, sizeof crc, "%08lx",
-                 crc32(0, reinterpret_cast<const Bytef*>(slot(i)), textureSlotBytes));
+        snprintf(crc, sizeof crc, "%08x", unsigned(crc32Update(0, slot(i), textureSlotBytes)));
         actualTable += std::to_string(i) + " " + crc + "\n";
         EXPECT_EQ(expected[i], crc) << "texture " << i;
         same &= expected[i] == crc;

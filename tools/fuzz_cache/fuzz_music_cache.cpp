@@ -5,6 +5,7 @@
 // refused one must leave the image exactly as it was.
 #include "music/module_image.h"
 #include "music/music_cache.h"
+#include "base/crc32.h"
 #include "cache/cache_manifest.h"
 
 #include <fcntl.h>

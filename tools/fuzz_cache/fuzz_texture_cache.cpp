@@ -5,6 +5,7 @@
 // file: length and header decide). The slot must hold the file's texels when
 // taken and zero when refused, and nothing may be read or written outside it.
 #include "cache/cache_files.h"
+#include "base/crc32.h"
 #include "cache/cache_manifest.h"
 #include "texgen/bank.h"
 

@@ -4,5 +4,4 @@
 
 bool audioOutputBusy() { return false; }
 bool stopSong(Song* song) { return song != nullptr; }
-bool audioOutputHolds(const Song*) { return false; }
 void Sleep(DWORD) {}

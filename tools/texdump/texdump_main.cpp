@@ -4,14 +4,13 @@
 #include "app/pictures/texture_dump.h"
 #include "app/common/args.h"
 
+#include "base/crc32.h"
 #include "platform/headless/headless.h"
 #include "platform/win.h"
 #include "base/settings.h"
 #include "display/present.h"
 #include "texgen/bank.h"
 #include "timeline/arena.h"
-
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +38,7 @@ int main(int argc, char** argv) {
     if (crcOnly) {
         // The table of tests/texgen/texture_crc32.txt.
         for (int i = 0; i < 28; ++i)
-            printf("%d %08lx\n", i, crc32(0, reinterpret_cast<const Bytef*>(textureSlots[i]), textureSlotBytes));
+            printf("%d %08x\n", i, unsigned(crc32Update(0, textureSlots[i], textureSlotBytes)));
         return 0;
     }
     const std::string& directory = line.operands[0];

@@ -147,6 +147,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xmrender: %s is not a module the player can play\n", inPath);
         return 1;
     }
+    // More than this machine's address space can hold (a 32-bit one) is
+    // memory that cannot be had, as for a failed allocation.
+    if (declared > file.max_size()) outOfMemory();
     file.resize(size_t(declared));
     bool read = readFileAt(fd, 0, file.data(), file.size());
     close(fd);

@@ -1,12 +1,11 @@
 // The PNG writer for builds without libpng and zlib (the Windows build): the
 // rows go into the zlib stream as stored blocks, uncompressed, with the
-// checksum list's CRC-32 for the chunks and an Adler-32 for the stream. Any
+// program's one CRC-32 for the chunks and an Adler-32 for the stream. Any
 // PNG reader reads them; they are larger than deflated ones, and the
 // compression level is not used.
 #include "app/pictures/png_file.h"
 
-#include "cache/cache_manifest.h"
-#include "zlib.h"
+#include "base/crc32.h"
 
 #include <cstdio>
 #include <vector>
@@ -71,11 +70,4 @@ bool writePngFile(FILE* file, int width, int height, bool grey, int, const uint8
     putChunk(png, "IDAT", storedStream(raw));
     putChunk(png, "IEND", {});
     return std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0 && !std::ferror(file);
-}
-
-// The zlib shim's crc32 (src/app/render/node/zlib.h) for the builds without
-// zlib: the checksum list's, the same reflected polynomial and chaining.
-uLong crc32(uLong crc, const Bytef* bytes, uInt length) {
-    if (!bytes) return 0;
-    return crc32Update(uint32_t(crc), bytes, length);
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@ namespace {
 const char* const usage =
     "usage: kelvarin [--window | --fullscreen] [--scale fit|integer] [--mode WxH[xBPP]] [--rate HZ]\n"
     "                [--interlaced] [--no-cache] [--no-dialog] [--cache-dir DIR] [--help] [--version]\n"
+#ifndef KELVARIN_SIZE_BUILD
+    // The size build has the synopsis only; man kelvarin has the rest.
     "\n"
     "Plays the show: a dialog for the display mode, the sound rate and two options, then about\n"
     "three and a half minutes of pictures and music. Escape (or closing the window) ends it;\n"
@@ -46,7 +49,9 @@ const char* const usage =
     "With \"save`em all\" on, the generated music and textures are kept as cache files (out.xm,\n"
     "NN.tga, about 11 MB) in $XDG_CACHE_HOME/kelvarin/ (by default ~/.cache/kelvarin/), read\n"
     "back by later runs. Remove that directory to remove them; the next run makes them again.\n"
-    "Without a display, kelvarin-render plays the show.\n";
+    "Without a display, kelvarin-render plays the show.\n"
+#endif
+    ;
 
 struct ShowOptions {
     SdlShowOptions sdl;
@@ -57,69 +62,73 @@ struct ShowOptions {
 
 enum class Parsed { Run, Done, Bad };
 
-Parsed refuse(const std::string& message) {
-    std::fprintf(stderr, "kelvarin: %s (try --help)\n", message.c_str());
+// One line on standard error, in printf's form, and the refusal.
+[[gnu::format(printf, 1, 2)]] Parsed refuse(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::fputs("kelvarin: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    std::fputs(" (try --help)\n", stderr);
+    va_end(arguments);
     return Parsed::Bad;
 }
 
+bool is(const char* option, const char* name) { return std::strcmp(option, name) == 0; }
+
 Parsed parseOptions(int argc, char** argv, ShowOptions& o) {
     for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        const char* value = nullptr;
-        // --name=VALUE is --name VALUE.
-        std::string attached;
-        bool hasAttached = false;
-        if (size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
-            attached = option.substr(equals + 1);
-            option.resize(equals);
-            hasAttached = true;
+        // --name=VALUE is --name VALUE: the name is copied out (an option
+        // name longer than the buffer is unknown in any case).
+        char name[24];
+        const char* option = argv[i];
+        const char* attached = nullptr;
+        if (const char* equals = std::strchr(option, '='); option[0] == '-' && option[1] == '-' && equals) {
+            size_t length = size_t(equals - option);
+            if (length >= sizeof name) return refuse("unknown option: %s", option);
+            std::memcpy(name, option, length);
+            name[length] = 0;
+            option = name;
+            attached = equals + 1;
         }
-        auto needValue = [&]() {
-            if (hasAttached) {
-                value = attached.c_str();
-                return true;
-            }
-            if (i + 1 >= argc) return false;
-            value = argv[++i];
-            return true;
-        };
-        const bool takesValue = option == "--scale" || option == "--mode" || option == "--rate" || option == "--cache-dir";
-        if (hasAttached && !takesValue) return refuse("option " + option + " takes no value");
-        auto bad = [&](const char* what) {
-            return refuse("bad value for " + option + ": '" + std::string(value) + "' (" + what + ")");
-        };
-        if (option == "--help" || option == "-h") {
+        const bool takesValue = is(option, "--scale") || is(option, "--mode") || is(option, "--rate") ||
+                                is(option, "--cache-dir");
+        if (attached && !takesValue) return refuse("option %s takes no value", option);
+        if (is(option, "--help") || is(option, "-h")) {
             std::fputs(usage, stdout);
             return Parsed::Done;
-        } else if (option == "--version") {
+        } else if (is(option, "--version")) {
             std::printf("kelvarin %s\n", KELVARIN_VERSION);
             return Parsed::Done;
-        } else if (option == "--window") {
+        } else if (is(option, "--window")) {
             o.sdl.windowed = true;
-        } else if (option == "--fullscreen") {
+        } else if (is(option, "--fullscreen")) {
             o.sdl.windowed = false;
-        } else if (option == "--interlaced") {
+        } else if (is(option, "--interlaced")) {
             o.choices.interlaced = true;
-        } else if (option == "--no-cache") {
+        } else if (is(option, "--no-cache")) {
             o.choices.noCache = true;
-        } else if (option == "--no-dialog") {
+        } else if (is(option, "--no-dialog")) {
             o.skipDialog = true;
-        } else if (option == "--scale" || option == "--mode" || option == "--rate" || option == "--cache-dir") {
-            if (!needValue()) return refuse("option " + option + " needs a value");
-            if (option == "--scale") {
-                if (std::strcmp(value, "fit") == 0) o.sdl.scale = SdlScale::Fit;
-                else if (std::strcmp(value, "integer") == 0) o.sdl.scale = SdlScale::Integer;
-                else return bad("fit or integer");
-            } else if (option == "--mode") {
-                if (!parseModeChoice(value, o.choices)) return bad(modeChoiceValues);
-            } else if (option == "--rate") {
-                if (!parseRateChoice(value, o.choices)) return bad(rateChoiceValues);
-            } else {
-                if (!*value) return bad("a directory");
+        } else if (takesValue) {
+            if (!attached && i + 1 >= argc) return refuse("option %s needs a value", option);
+            const char* value = attached ? attached : argv[++i];
+            const char* expected = nullptr;  // set when the value is refused
+            if (is(option, "--scale")) {
+                if (is(value, "fit")) o.sdl.scale = SdlScale::Fit;
+                else if (is(value, "integer")) o.sdl.scale = SdlScale::Integer;
+                else expected = "fit or integer";
+            } else if (is(option, "--mode")) {
+                if (!parseModeChoice(value, o.choices)) expected = modeChoiceValues;
+            } else if (is(option, "--rate")) {
+                if (!parseRateChoice(value, o.choices)) expected = rateChoiceValues;
+            } else if (*value) {
                 o.cacheDirectory = value;
+            } else {
+                expected = "a directory";
             }
+            if (expected) return refuse("bad value for %s: '%s' (%s)", option, value, expected);
         } else {
-            return refuse("unknown option: " + option);
+            return refuse("unknown option: %s", option);
         }
     }
     return Parsed::Run;

@@ -1,17 +1,13 @@
 // The headless backend. See headless.h for what it guarantees.
 //
 // Scheduling: every thread the program starts is a real thread, but only
-// the one holding the baton (`current`) runs. A thread gives the baton up
-// when it waits (Sleep, a wait for a condition, its own end); the next one
-// to run is the lowest-numbered thread that can go on (the user-interface
-// thread is 0, the others in order of creation). When none can, virtual
-// time advances one millisecond at a time until one can. Because the
-// program's shared state is touched only by the baton holder, the layer
-// lock is not needed here, and wake() has nothing to do: every condition is
-// re-tested each time the baton moves.
+// the one holding the baton of the run queue (platform/run_queue.h) runs;
+// the others wait on their own condition variable. When no thread can go
+// on, virtual time advances one millisecond at a time until one can.
 #include "platform/headless/headless.h"
 
 #include "platform/backend.h"
+#include "platform/run_queue.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -23,16 +19,10 @@
 
 namespace {
 
-enum class RunState { Running, Ready, Sleeping, Waiting, Finished };
-
 struct VirtualThread {
-    ThreadRecord* record;
+    QueuedThread queued;
     std::thread thread;
     std::condition_variable turn;
-    RunState state;
-    uint64_t wakeAt;
-    bool (*ready)(void*);
-    void* argument;
 };
 
 struct AudioDevice {
@@ -60,9 +50,8 @@ struct DisplayDevice {
 
 struct Simulation {
     HeadlessConfig config;
-    std::mutex mutex;
-    std::vector<VirtualThread*> threads;
-    VirtualThread* current;
+    std::mutex mutex;  // held by the baton holder while the baton moves
+    RunQueue queue;
     uint64_t nowMs;
     bool escapeSent;
     bool audioLost;  // config.audioLostAtMs has passed
@@ -77,7 +66,6 @@ Simulation& sim() {
     static Simulation simulation;
     return simulation;
 }
-thread_local VirtualThread* me;
 
 uint64_t audioBytesAt(uint64_t ms) {
     const AudioDevice& a = sim().audio;
@@ -116,73 +104,56 @@ void loseAudio() {
     sim().audio.playing = false;
 }
 
-void advanceOneMillisecond() {
+// The virtual clock of the run queue.
+double clockNow() { return double(sim().nowMs); }
+
+// The escape key is pressed when its time has come; the rest of the
+// clock's events happen as the millisecond passes.
+void beforeChoice() { injectInput(); }
+
+bool escapeToCome(int) { return !sim().escapeSent && sim().config.quitAtMs >= 0; }
+
+void advanceOneMillisecond(double, double) {
     ++sim().nowMs;
     if (sim().timerTick) sim().timerTick();
     playAudioUpToNow();
     loseAudio();
-    injectInput();
 }
 
-bool canRun(VirtualThread* t) {
-    switch (t->state) {
-    case RunState::Ready: return true;
-    case RunState::Sleeping: return t->wakeAt <= sim().nowMs || t->record->stopRequested.load();
-    case RunState::Waiting: return t->ready(t->argument);
-    default: return false;
-    }
+void deadlocked() {
+    std::fprintf(stderr, "kelvarin-render: every thread waits for another at %llu ms\n",
+                 static_cast<unsigned long long>(sim().nowMs));
+    std::_Exit(3);
 }
 
-bool anyoneWillWake() {
-    if (!sim().escapeSent && sim().config.quitAtMs >= 0) return true;
-    for (VirtualThread* t : sim().threads)
-        if (t->state == RunState::Sleeping) return true;
-    return false;
-}
+VirtualThread* virtualThread(QueuedThread* t) { return static_cast<VirtualThread*>(t->backendThread); }
 
-VirtualThread* pickNext() {
-    injectInput();
-    for (;;) {
-        for (VirtualThread* t : sim().threads)
-            if (canRun(t)) return t;
-        if (!anyoneWillWake()) {
-            std::fprintf(stderr, "kelvarin-render: every thread waits for another at %llu ms\n",
-                         static_cast<unsigned long long>(sim().nowMs));
-            std::_Exit(3);
-        }
-        advanceOneMillisecond();
-    }
-}
-
-// Gives the baton to the next thread and waits until it comes back (the
-// caller has set its own state). Called with the mutex held.
-void yieldBaton(std::unique_lock<std::mutex>& lock) {
-    VirtualThread* next = pickNext();
-    next->state = RunState::Running;
-    if (next == me) return;
-    sim().current = next;
-    next->turn.notify_one();
-    if (me->state == RunState::Finished) return;
-    me->turn.wait(lock, [] { return sim().current == me; });
+// Wakes the next baton holder and waits until the baton comes back, unless
+// this thread has ended. context is the caller's lock of the mutex.
+void switchThreads(QueuedThread* from, QueuedThread* to, void* context) {
+    auto& lock = *static_cast<std::unique_lock<std::mutex>*>(context);
+    virtualThread(to)->turn.notify_one();
+    if (from->state == RunState::Finished) return;
+    virtualThread(from)->turn.wait(lock, [from] { return sim().queue.current == from; });
 }
 
 void threadBody(VirtualThread* t) {
     {
         std::unique_lock<std::mutex> lock(sim().mutex);
-        t->turn.wait(lock, [t] { return sim().current == t; });
+        t->turn.wait(lock, [t] { return sim().queue.current == &t->queued; });
     }
-    me = t;
-    runPlatformThread(t->record);
+    runPlatformThread(t->queued.record);
     std::unique_lock<std::mutex> lock(sim().mutex);
-    me->state = RunState::Finished;
-    yieldBaton(lock);
+    t->queued.state = RunState::Finished;
+    runQueueSwitch(sim().queue, &lock);
 }
 
 void startThread(ThreadRecord* record) {
     std::lock_guard<std::mutex> lock(sim().mutex);
-    auto* t = new VirtualThread{record, {}, {}, RunState::Ready, 0, nullptr, nullptr};
+    auto* t = new VirtualThread{{record, RunState::Ready, 0, nullptr, nullptr, nullptr}, {}, {}};
+    t->queued.backendThread = t;
     record->backendData = t;
-    sim().threads.push_back(t);
+    runQueueAdd(sim().queue, &t->queued);
     t->thread = std::thread(threadBody, t);
 }
 
@@ -193,27 +164,21 @@ void joinThread(ThreadRecord* record) {
     if (!t) return;
     if (t->thread.joinable()) t->thread.join();
     std::lock_guard<std::mutex> lock(sim().mutex);
-    std::erase(sim().threads, t);
+    runQueueRemove(sim().queue, &t->queued);
     record->backendData = nullptr;
     delete t;
 }
 
 void sleepFor(uint32_t milliseconds) {
     std::unique_lock<std::mutex> lock(sim().mutex);
-    me->state = RunState::Sleeping;
-    me->wakeAt = sim().nowMs + milliseconds;
-    yieldBaton(lock);
+    runQueueSleep(sim().queue, milliseconds, &lock);
 }
 
 void idle() { sleepFor(1); }
 
 void waitUntil(bool (*ready)(void*), void* argument) {
     std::unique_lock<std::mutex> lock(sim().mutex);
-    if (ready(argument)) return;
-    me->state = RunState::Waiting;
-    me->ready = ready;
-    me->argument = argument;
-    yieldBaton(lock);
+    runQueueWaitUntil(sim().queue, ready, argument, &lock);
 }
 
 void nothing() {}
@@ -325,10 +290,11 @@ void stopTimer() { sim().timerTick = nullptr; }
 
 void installHeadlessBackend(const HeadlessConfig& config) {
     sim().config = config;
-    auto* main = new VirtualThread{currentThreadRecord(), {}, {}, RunState::Running, 0, nullptr, nullptr};
-    sim().threads.push_back(main);
-    sim().current = main;
-    me = main;
+    sim().queue.clock = RunClock{clockNow, beforeChoice, escapeToCome, advanceOneMillisecond, deadlocked,
+                                 switchThreads};
+    auto* main = new VirtualThread{{currentThreadRecord(), RunState::Running, 0, nullptr, nullptr, nullptr}, {}, {}};
+    main->queued.backendThread = main;
+    runQueueStart(sim().queue, &main->queued);
 
     PlatformBackend backend{};
     backend.name = "headless";

@@ -23,6 +23,10 @@ mergeInto(LibraryManager.library, {
     saveAborted: null,   // ends the running write when its transaction aborts
     figures: {dialogEndedAt: 0, firstFrameAt: 0, saves: []},
     audio: {context: null, primed: null, node: null, processor: null, played: 0, generation: 0, ring: null},
+    // The dialog's control kinds as klvDialogControl receives them: the
+    // numbers of ControlKind in src/platform/win.h, in its order (the test
+    // web.control_kinds_agree holds the two together).
+    controlKind: {PushButton: 0, GroupBox: 1, AutoRadioButton: 2, AutoCheckBox: 3},
 
     page: function() { return Module['klvPage']; },
 
@@ -423,12 +427,13 @@ mergeInto(LibraryManager.library, {
     var body = klv.page().dialog.body;
     var text = UTF8ToString(caption);
     var element, input = null;
-    if (kind === 0) {
+    var kinds = klv.controlKind;
+    if (kind === kinds.PushButton) {
       element = input = document.createElement('button');
       element.type = 'button';
       element.textContent = text;
       element.dataset.control = text;
-    } else if (kind === 1) {
+    } else if (kind === kinds.GroupBox) {
       element = document.createElement('fieldset');
       var legend = document.createElement('legend');
       legend.textContent = text;
@@ -437,12 +442,12 @@ mergeInto(LibraryManager.library, {
     } else {
       element = document.createElement('label');
       input = document.createElement('input');
-      input.type = kind === 2 ? 'radio' : 'checkbox';
-      if (kind === 2) input.name = 'group' + group;
+      input.type = kind === kinds.AutoRadioButton ? 'radio' : 'checkbox';
+      if (kind === kinds.AutoRadioButton) input.name = 'group' + group;
       input.dataset.control = text;
       element.appendChild(input);
       element.appendChild(document.createTextNode(text));
-      if (kind === 2) input.onkeydown = function(event) { klv.radioKey(event, index); };
+      if (kind === kinds.AutoRadioButton) input.onkeydown = function(event) { klv.radioKey(event, index); };
     }
     klv.place(element, x, y, width, height);
     if (input) input.onclick = function() { klv.click(index); };

@@ -1,28 +1,25 @@
 // The web backend's threads, waits and timer: fibers on the page's one
 // thread (see web.h).
 //
-// Scheduling is the headless backend's on the real clock: the running fiber
-// keeps the page's thread until it waits (Sleep, a wait for a condition, the
-// flip, its own end); the next to run is the lowest-numbered fiber that can
-// go on (the user-interface thread is 0, the others in order of creation).
-// When none can, the program gives the browser its turn until the earliest
-// sleeper is due - or less, while sound plays, so that the device is fed in
-// time. Before each choice the 1 ms timer catches up with the clock and the
-// sound device takes its samples. The layer lock and wake() have nothing to
-// do: only the running fiber touches shared state, and every condition is
-// tested again each time a fiber is chosen.
+// Scheduling is the headless backend's run queue (platform/run_queue.h) on
+// the page's clock: the running fiber keeps the page's thread until it
+// waits (Sleep, a wait for a condition, the flip, its own end). When no
+// fiber can go on, the program gives the browser its turn until the
+// earliest sleeper is due - or less, while sound plays, so that the device
+// is fed in time. Before each choice the 1 ms timer catches up with the
+// clock and the sound device takes its samples.
 //
 // Switching fibers unwinds and rewinds the wasm stack (Asyncify), so the
 // page needs no shared memory and no cross-origin isolation.
 #include "platform/web/web.h"
 
+#include "platform/run_queue.h"
 #include "platform/web/internal.h"
 
 #include <emscripten/fiber.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -30,8 +27,9 @@ namespace {
 // recursion (the surface references) needs far less than this.
 constexpr size_t fiberStackBytes = 4u << 20;
 // What Asyncify saves of a fiber's wasm frames when it is switched out:
-// the calls from its entry to the wait, a few dozen frames.
-constexpr size_t fiberSaveBytes = 64u << 10;
+// the calls from its entry to the wait, a few dozen frames. The size is the
+// link's ASYNCIFY_STACK_SIZE, both set by web.cmake.
+constexpr size_t fiberSaveBytes = KLV_ASYNCIFY_SAVE_BYTES;
 // The timer makes up missed milliseconds (the page's thread was busy with a
 // frame) up to this much; a longer gap (a hidden tab) is not made up, so
 // the mute clock never jumps.
@@ -39,17 +37,11 @@ constexpr double timerCatchUpMs = 100;
 // While sound plays, the browser's turns are at most this long.
 constexpr double audioTurnMs = 4;
 
-enum class RunState { Running, Ready, Sleeping, Waiting, Finished };
-
 struct Fiber {
-    ThreadRecord* record;
+    QueuedThread queued;
     emscripten_fiber_t context;
     uint8_t* cStack;
     uint8_t* saveArea;
-    RunState state;
-    double wakeAt;
-    bool (*ready)(void*);
-    void* argument;
 };
 
 struct Timer {
@@ -59,8 +51,7 @@ struct Timer {
 };
 
 struct Scheduler {
-    std::vector<Fiber*> fibers;
-    Fiber* current;
+    RunQueue queue;
     Timer timer;
 };
 Scheduler sched;
@@ -78,64 +69,43 @@ void serviceTimer() {
     }
 }
 
-bool canRun(Fiber* f, double now) {
-    switch (f->state) {
-    case RunState::Ready: return true;
-    case RunState::Sleeping: return f->wakeAt <= now || f->record->stopRequested.load();
-    case RunState::Waiting: return f->ready(f->argument);
-    default: return false;
-    }
+void beforeChoice() {
+    serviceTimer();
+    serviceWebAudio();
 }
 
-// How long the browser may have the thread before a fiber is due.
-double browserTurnMs(double now) {
-    double turn = 50;
-    for (Fiber* f : sched.fibers)
-        if (f->state == RunState::Sleeping && f->wakeAt - now < turn) turn = f->wakeAt - now;
+// Input, sound and storage events of the page may make a waiter go on.
+bool pageMayWake(int waiters) { return waiters > 0; }
+
+// The browser has the thread until a fiber is due, at most 50 ms.
+void browserTurn(double now, double earliestWake) {
+    double turn = earliestWake - now < 50 ? earliestWake - now : 50;
     if (sched.timer.tick && turn > 1) turn = 1;
     if (webAudioPlaying() && turn > audioTurnMs) turn = audioTurnMs;
-    return turn > 0 ? turn : 0;
+    klvWebYield(turn > 0 ? turn : 0);
 }
 
-Fiber* pickNext() {
-    for (;;) {
-        serviceTimer();
-        serviceWebAudio();
-        double now = klvNow();
-        for (Fiber* f : sched.fibers)
-            if (canRun(f, now)) return f;
-        bool anyoneWillWake = false;
-        for (Fiber* f : sched.fibers)
-            if (f->state == RunState::Sleeping || f->state == RunState::Waiting) anyoneWillWake = true;
-        if (!anyoneWillWake) {
-            std::fprintf(stderr, "kelvarin: every thread has ended or waits for itself\n");
-            std::abort();
-        }
-        klvWebYield(browserTurnMs(now));
-    }
+void deadlocked() {
+    std::fprintf(stderr, "kelvarin: every thread has ended or waits for itself\n");
+    std::abort();
 }
 
-// Hands the page's thread to the next fiber; returns when this one is
-// chosen again. The caller has set its own state.
-void switchAway() {
-    Fiber* self = sched.current;
-    Fiber* next = pickNext();
-    next->state = RunState::Running;
-    if (next == self) return;
-    sched.current = next;
-    setCurrentThreadRecord(next->record);
-    emscripten_fiber_swap(&self->context, &next->context);
+void swapFibers(QueuedThread* from, QueuedThread* to, void*) {
+    setCurrentThreadRecord(to->record);
+    emscripten_fiber_swap(&static_cast<Fiber*>(from->backendThread)->context,
+                          &static_cast<Fiber*>(to->backendThread)->context);
 }
 
 void fiberEntry(void* argument) {
     auto* f = static_cast<Fiber*>(argument);
-    runPlatformThread(f->record);
-    f->state = RunState::Finished;
-    switchAway();  // never chosen again: joinThread frees the stacks
+    runPlatformThread(f->queued.record);
+    f->queued.state = RunState::Finished;
+    runQueueSwitch(sched.queue, nullptr);  // never chosen again: joinThread frees the stacks
 }
 
 void startThread(ThreadRecord* record) {
-    auto* f = new Fiber{record, {}, nullptr, nullptr, RunState::Ready, 0, nullptr, nullptr};
+    auto* f = new Fiber{{record, RunState::Ready, 0, nullptr, nullptr, nullptr}, {}, nullptr, nullptr};
+    f->queued.backendThread = f;
     f->cStack = static_cast<uint8_t*>(std::aligned_alloc(16, fiberStackBytes));
     f->saveArea = static_cast<uint8_t*>(std::malloc(fiberSaveBytes));
     if (!f->cStack || !f->saveArea) {
@@ -144,41 +114,25 @@ void startThread(ThreadRecord* record) {
     }
     emscripten_fiber_init(&f->context, fiberEntry, f, f->cStack, fiberStackBytes, f->saveArea, fiberSaveBytes);
     record->backendData = f;
-    sched.fibers.push_back(f);
+    runQueueAdd(sched.queue, &f->queued);
 }
 
-bool fiberFinished(void* argument) { return static_cast<Fiber*>(argument)->state == RunState::Finished; }
+bool fiberFinished(void* argument) { return static_cast<Fiber*>(argument)->queued.state == RunState::Finished; }
 
-void waitUntil(bool (*ready)(void*), void* argument) {
-    if (ready(argument)) return;
-    Fiber* self = sched.current;
-    self->state = RunState::Waiting;
-    self->ready = ready;
-    self->argument = argument;
-    switchAway();
-}
+void waitUntil(bool (*ready)(void*), void* argument) { runQueueWaitUntil(sched.queue, ready, argument, nullptr); }
 
 void joinThread(ThreadRecord* record) {
     auto* f = static_cast<Fiber*>(record->backendData);
     if (!f) return;
     waitUntil(fiberFinished, f);
-    for (auto it = sched.fibers.begin(); it != sched.fibers.end(); ++it)
-        if (*it == f) {
-            sched.fibers.erase(it);
-            break;
-        }
+    runQueueRemove(sched.queue, &f->queued);
     std::free(f->cStack);
     std::free(f->saveArea);
     delete f;
     record->backendData = nullptr;
 }
 
-void sleepFor(uint32_t milliseconds) {
-    Fiber* self = sched.current;
-    self->state = RunState::Sleeping;
-    self->wakeAt = klvNow() + milliseconds;
-    switchAway();
-}
+void sleepFor(uint32_t milliseconds) { runQueueSleep(sched.queue, milliseconds, nullptr); }
 
 // The busy wait for the next tick: no spin, the others (and the browser)
 // run until the clock can have moved.
@@ -200,18 +154,19 @@ void stopTimer() { sched.timer = Timer{}; }
 // loop (it paints the canvas then), and the fiber goes on afterwards. Used
 // by display.cpp.
 void webYieldForDisplay() {
-    Fiber* self = sched.current;
-    self->state = RunState::Ready;
+    sched.queue.current->state = RunState::Ready;
     klvWebYield(0);
-    switchAway();
+    runQueueSwitch(sched.queue, nullptr);
 }
 
 void installWebBackend() {
     static uint8_t mainSaveArea[fiberSaveBytes];
-    auto* main = new Fiber{currentThreadRecord(), {}, nullptr, nullptr, RunState::Running, 0, nullptr, nullptr};
+    sched.queue.clock = RunClock{klvNow, beforeChoice, pageMayWake, browserTurn, deadlocked, swapFibers};
+    auto* main = new Fiber{{currentThreadRecord(), RunState::Running, 0, nullptr, nullptr, nullptr}, {}, nullptr,
+                           nullptr};
+    main->queued.backendThread = main;
     emscripten_fiber_init_from_current_context(&main->context, mainSaveArea, sizeof mainSaveArea);
-    sched.fibers.push_back(main);
-    sched.current = main;
+    runQueueStart(sched.queue, &main->queued);
 
     PlatformBackend backend{};
     backend.name = "web";

@@ -37,12 +37,17 @@ endforeach()
 # The platform threads are fibers on the page's one thread, switched and
 # suspended (to let the browser run) through Asyncify: no cross-origin
 # isolation, so any static file host serves the page.
+# What Asyncify saves of a suspended stack: the same size for the program's
+# own pauses (ASYNCIFY_STACK_SIZE) and for each fiber's save area
+# (scheduler.cpp's fiberSaveBytes), set here once for both.
+set(KLV_ASYNCIFY_SAVE_BYTES 65536)
 file(GLOB web_sources CONFIGURE_DEPENDS ${KLV_WEB_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/src/app/web/*.cpp)
 add_executable(kelvarin-web ${web_sources})
+target_compile_definitions(kelvarin-web PRIVATE KLV_ASYNCIFY_SAVE_BYTES=${KLV_ASYNCIFY_SAVE_BYTES})
 target_link_libraries(kelvarin-web PRIVATE -Wl,--whole-archive kelvarin_show -Wl,--no-whole-archive)
 set_target_properties(kelvarin-web PROPERTIES OUTPUT_NAME kelvarin RUNTIME_OUTPUT_DIRECTORY ${KLV_WEB_PAGE_DIR})
 target_link_options(kelvarin-web PRIVATE
-  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['klvWebYield','klvAudioOpen']"
+  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=${KLV_ASYNCIFY_SAVE_BYTES} "-sASYNCIFY_IMPORTS=['klvWebYield','klvAudioOpen']"
   -sMODULARIZE=1 -sEXPORT_NAME=createKelvarin -sENVIRONMENT=web
   -sINITIAL_MEMORY=134217728 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576
   -sINVOKE_RUN=0 -lidbfs.js
@@ -66,7 +71,6 @@ file(GLOB headless_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/he
 file(GLOB render_tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/render/*.cpp)
 klv_system_sources(render_tool_sources)
 add_executable(kelvarin-render ${render_tool_sources} ${headless_sources} ${CMAKE_SOURCE_DIR}/src/app/render/node/render_outputs.cpp)
-target_include_directories(kelvarin-render BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/src/app/render/node)
 target_link_libraries(kelvarin-render PRIVATE -Wl,--whole-archive kelvarin_show_threads -Wl,--no-whole-archive)
 foreach(target kelvarin_show_threads kelvarin-render)
   target_compile_options(${target} PRIVATE -pthread)

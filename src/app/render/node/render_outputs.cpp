@@ -1,10 +1,8 @@
-// What the wasm build of kelvarin-render takes from outside libraries on the
-// desktop: the CRC-32 of its frame index, and the PNG writer, which this
-// build does not have (--frames and --dump-textures report that they could
-// not write; the index, the WAV file and the cache files are complete).
+// What the wasm build of kelvarin-render takes from an outside library on
+// the desktop: the PNG writer, which this build does not have (--frames and
+// --dump-textures report that they could not write; the index, the WAV file
+// and the cache files are complete).
 #include "app/pictures/texture_dump.h"
-#include "cache/cache_manifest.h"
-#include "zlib.h"
 
 #include <cstdio>
 #include <string>
@@ -17,13 +15,6 @@ bool reportNoPng(const char* path) {
 }
 
 }  // namespace
-
-// The frame index's CRC-32 is the checksum list's (the same reflected
-// polynomial 0xEDB88320).
-uLong crc32(uLong crc, const Bytef* bytes, uInt length) {
-    if (!bytes) return 0;
-    return crc32Update(uint32_t(crc), bytes, length);
-}
 
 bool dumpTexturesPng(const char* directory, std::string* failedPath) {
     if (failedPath) *failedPath = directory;

@@ -1,0 +1,113 @@
+# The size build (-DKELVARIN_SIZE=ON, or cmake --preset size), included by
+# the top-level CMakeLists.txt in place of the normal targets: kelvarin
+# alone, built for size, and kelvarin-64k, the same program packed
+# (tools/pack). The show library is compiled from the same sources with
+# the same arithmetic flags (-ffp-contract=off, no fast maths), so frames,
+# sound and cache files are the normal build's.
+#
+# Left out: the headless backend, the render tool, the tests, benchmarks,
+# packaging and every tool except the two that make built-in content
+# (songc, samplegen) and the packer. KELVARIN_SIZE_BUILD tells the sources
+# to leave out what only the tests or the long help use.
+if(NOT SDL2_FOUND)
+  message(FATAL_ERROR "the size build is kelvarin: it needs SDL2 (libsdl2-dev)")
+endif()
+
+# Code that compresses better: the packed program is what counts, not the
+# linked one. Each pass left out here makes the linked program a little
+# larger or no smaller, but its code more regular and so shorter after
+# LZMA (measured one by one on the packed size, 4.7 KB in all; the largest
+# share, about 2.5 KB, is the second instruction scheduling, which reorders
+# otherwise alike instruction sequences differently in every function).
+# None of them changes what the arithmetic computes: they reorder,
+# combine or move instructions, registers and stack slots.
+set(KLV_SIZE_CODEGEN -fno-schedule-insns2 -fno-peephole2 -fno-caller-saves -fno-expensive-optimizations
+    -fno-ipa-sra -fno-shrink-wrap -fno-if-conversion -fno-if-conversion2 -fno-move-loop-invariants
+    -fno-combine-stack-adjustments -fno-defer-pop -fno-tree-forwprop -fno-gcse-lm -fno-tree-loop-im
+    -fno-code-hoisting -fno-cse-follow-jumps -fno-rerun-cse-after-loop -fno-ira-hoist-pressure
+    -fno-tree-loop-ivcanon)
+
+# Size flags for the show's own code (-g only for the symbol table that
+# bench/size_report.py reads: it does not change the code, and the packed
+# program is stripped). No exceptions, no run-time types,
+# no unwind tables: the show uses none of them. Every function and object
+# in a section of its own, so that the link drops what nothing reaches.
+# No errno from the maths functions (the show reads none): a square root
+# is one instruction, with the same result.
+set(KLV_SIZE_COMPILE -Os -g -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+    -ffunction-sections -fdata-sections -fno-pie -fno-stack-protector -fno-ident -fno-math-errno
+    ${KLV_SIZE_CODEGEN})
+# A fixed-address program (no relocations to carry), no padding between
+# segments, no build id, no read-only-after-relocation page; the whole
+# program compiled as one unit at the link (its code in one order, a little
+# shorter packed).
+set(KLV_SIZE_LINK -g -no-pie -Wl,--gc-sections -Wl,--as-needed -Wl,-O1 -Wl,-z,norelro -Wl,-z,noseparate-code
+    -Wl,--build-id=none -Wl,--hash-style=gnu
+    -flto-partition=one)
+
+find_package(Threads REQUIRED)
+include(CheckIPOSupported)
+check_ipo_supported(RESULT klv_lto OUTPUT klv_lto_why LANGUAGES CXX)
+if(NOT klv_lto)
+  message(FATAL_ERROR "the size build needs link-time optimisation: ${klv_lto_why}")
+endif()
+
+# klv_size_target(TARGET): the size flags on one of the show's targets.
+function(klv_size_target target)
+  target_compile_options(${target} PRIVATE ${KLV_SIZE_COMPILE})
+  target_compile_definitions(${target} PRIVATE KELVARIN_SIZE_BUILD)
+  set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+endfunction()
+
+include_directories(${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/tools)
+
+set(KLV_SUBSYSTEMS base cache shell display timeline music synth texgen render scenes content)
+set(KLV_SHOW_SOURCES)
+foreach(sub ${KLV_SUBSYSTEMS})
+  file(GLOB sub_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)
+  list(APPEND KLV_SHOW_SOURCES ${sub_sources})
+endforeach()
+file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
+add_library(kelvarin_show STATIC ${KLV_SHOW_SOURCES} ${platform_sources})
+target_link_libraries(kelvarin_show PUBLIC Threads::Threads)
+target_compile_options(kelvarin_show PRIVATE ${KLV_SOURCE_WARNINGS})
+klv_size_target(kelvarin_show)
+
+# The build-time tools for the built-in content, and the packer.
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/songc ${CMAKE_BINARY_DIR}/tools/songc)
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/samplegen ${CMAKE_BINARY_DIR}/tools/samplegen)
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/pack ${CMAKE_BINARY_DIR}/tools/pack)
+foreach(sub ${KLV_SUBSYSTEMS})
+  include(${CMAKE_SOURCE_DIR}/src/${sub}/sources.cmake OPTIONAL)
+endforeach()
+
+file(GLOB sdl_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sdl/*.cpp)
+file(GLOB show_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/show/*.cpp)
+add_library(kelvarin_sdl STATIC ${sdl_sources})
+target_compile_options(kelvarin_sdl PRIVATE ${KLV_SOURCE_WARNINGS})
+target_link_libraries(kelvarin_sdl PUBLIC kelvarin_show PkgConfig::SDL2)
+klv_size_target(kelvarin_sdl)
+add_executable(kelvarin ${show_sources})
+target_link_libraries(kelvarin PRIVATE kelvarin_sdl)
+target_compile_options(kelvarin PRIVATE ${KLV_SOURCE_WARNINGS})
+# The code is made at the link (LTO): the compile flags are given there too.
+target_link_options(kelvarin PRIVATE ${KLV_SIZE_COMPILE} ${KLV_SIZE_LINK})
+klv_size_target(kelvarin)
+
+# The render tool on the same size-built show library, for the check that
+# the size build's frames, sound and cache files are the normal build's
+# (tests/size/same_outputs.sh); built only when asked for by name.
+find_package(PNG)
+find_package(ZLIB)
+if(PNG_FOUND AND ZLIB_FOUND)
+  file(GLOB headless_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/headless/*.cpp)
+  file(GLOB render_tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/render/*.cpp)
+  add_executable(kelvarin-render-size EXCLUDE_FROM_ALL ${render_tool_sources} ${headless_sources}
+                 ${CMAKE_SOURCE_DIR}/src/app/pictures/texture_dump.cpp)
+  target_link_libraries(kelvarin-render-size PRIVATE kelvarin_show PNG::PNG ZLIB::ZLIB)
+  target_compile_options(kelvarin-render-size PRIVATE -Os -fno-pie)
+  target_link_options(kelvarin-render-size PRIVATE -no-pie)
+  set_target_properties(kelvarin-render-size PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+endif()
+
+klv_pack_program(kelvarin-64k kelvarin)
