@@ -1,7 +1,9 @@
 #!/bin/bash
 # kelvarin.exe under Wine on a private X server, driven as a user would:
 #  1. the dialog appears, with its controls (found by their text from inside
-#     Wine: the radio buttons, the check boxes, "ok" and "nop");
+#     Wine: the radio buttons, the check boxes, "ok" and "nop"); a click on
+#     "320x240" goes through the show's dialog procedure, which moves the
+#     resolution's check there from "320x200 (native)";
 #  2. "ok" starts the show, which puts a scene picture on the screen (in
 #     full screen, the default);
 #  3. Alt+Enter makes it a window of its own, smaller than the screen;
@@ -82,6 +84,10 @@ done
 sleep 1
 shot dialog.png
 
+[ "$(probe checked "$caption" '320x200 (native)')" = 1 ] || fail "\"320x200 (native)\" is not checked at first"
+probe click "$caption" 320x240 || fail "cannot click \"320x240\""
+[ "$(probe checked "$caption" 320x240)" = 1 ] || fail "a click on \"320x240\" did not check it"
+[ "$(probe checked "$caption" '320x200 (native)')" = 0 ] || fail "\"320x200 (native)\" stayed checked beside \"320x240\""
 probe click "$caption" ok || fail "cannot click \"ok\""
 geometry=$(probe show-window) || fail "no show window after \"ok\""
 [ "$geometry" = "0 0 1024 768" ] || fail "the show window is at $geometry, not covering the 1024x768 screen"

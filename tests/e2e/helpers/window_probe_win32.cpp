@@ -4,6 +4,7 @@
 //
 //   window_probe dialog-controls CAPTION   the dialog's buttons, one text a line
 //   window_probe click CAPTION TEXT        clicks the dialog's button TEXT
+//   window_probe checked CAPTION TEXT      1 when button TEXT is checked, else 0
 //   window_probe show-window               the show window: "x y width height"
 // Each waits up to 20 s for its window; status 1 when there is none.
 #include <windows.h>
@@ -56,11 +57,16 @@ int wmain(int argc, wchar_t** argv) {
         EnumChildWindows(dialog, printControl, 0);
         return 0;
     }
-    if (command == L"click" && argc == 4) {
+    if ((command == L"click" || command == L"checked") && argc == 4) {
         HWND dialog = waitFor(L"#32770", argv[2]);
         HWND button = dialog ? FindWindowExW(dialog, nullptr, L"Button", argv[3]) : nullptr;
         if (!button) return 1;
-        PostMessageW(button, BM_CLICK, 0, 0);
+        if (command == L"click") {
+            // Sent, not posted: the answer comes once the dialog has taken it.
+            SendMessageW(button, BM_CLICK, 0, 0);
+        } else {
+            std::printf("%d\n", SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+        }
         return 0;
     }
     if (command == L"show-window" && argc == 2) {
@@ -70,6 +76,6 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
-    std::fprintf(stderr, "usage: window_probe dialog-controls CAPTION | click CAPTION TEXT | show-window\n");
+    std::fprintf(stderr, "usage: window_probe dialog-controls CAPTION | click|checked CAPTION TEXT | show-window\n");
     return 2;
 }
