@@ -60,7 +60,7 @@ if [ "$arch" = windows ]; then
   build=${CROSS_BUILD_DIR:-build-windows}
   jobs=${CROSS_JOBS:-$(nproc)}
   WINDOWS_BUILD_DIR=$build WINDOWS_JOBS=$jobs scripts/build.sh windows
-  echo "Not built for Windows (POSIX-only behaviour or libpng/ffmpeg peers):"
+  echo "Not built for Windows (POSIX-only behaviour, or the ffmpeg video):"
   sed -n '/set(KLV_POSIX_ONLY_TESTS)/,/endforeach/p' CMakeLists.txt | grep -o '[a-z_]*/[a-z_]*_test.cpp' | sed 's/^/  tests\//'
   # The first Wine program of a session starts Wine's own services, which
   # would inherit that test's output pipe and hold CTest waiting for it to

@@ -39,7 +39,7 @@ bool dialogChecked(void* context, int index) {
 
 bool dialogEnded(void* context) { return static_cast<WindowRecord*>(context)->dialogEnded; }
 
-// The close button sends the procedure WM_CLOSE, as on the original system.
+// The close button sends the procedure WM_CLOSE, as a Windows dialog's does.
 void dialogClose(void* context) {
     auto* dialog = static_cast<WindowRecord*>(context);
     if (dialog->dialogProc) dialog->dialogProc(dialog, WM_CLOSE, 0, 0);
