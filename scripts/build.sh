@@ -3,19 +3,21 @@
 # further arguments passed to kelvarin) or runs every test (`test`), builds
 # the show as a web page (`web`), or makes the Debian package (`package`,
 # into build-package/ or the given build directory, with Debian's own
-# compiler and linker flags). Missing Debian packages are installed first
+# compiler and linker flags), or cross-builds kelvarin.exe,
+# kelvarin-render.exe and their ZIP package for 64-bit Windows into
+# build-windows/ (`windows`). Missing Debian packages are installed first
 # when this runs as root or with sudo; otherwise the one apt-get line is
 # printed.
 set -eu
 
 mode=${1:-}
 case "$mode" in
-  show|test|web|package) shift ;;
+  show|test|web|package|windows) shift ;;
   *) mode= ;;
 esac
 case "$mode:$#" in
-  :*|test:[!0]*|web:[!0]*|package:[!01]*)
-    echo "usage: scripts/build.sh show [KELVARIN_OPTION...] | test | web | package [BUILD_DIR]" >&2
+  :*|test:[!0]*|web:[!0]*|windows:[!0]*|package:[!01]*)
+    echo "usage: scripts/build.sh show [KELVARIN_OPTION...] | test | web | windows | package [BUILD_DIR]" >&2
     exit 2 ;;
 esac
 
@@ -24,6 +26,9 @@ cd "$(dirname "$0")/.."
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
 if [ "$mode" = web ]; then
   packages="cmake ninja-build emscripten node-acorn"
+fi
+if [ "$mode" = windows ]; then
+  packages="cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest python3 unzip"
 fi
 if [ "$mode" = package ]; then
   # CPack's Debian generator runs file and dpkg-shlibdeps (dpkg-dev).
@@ -43,7 +48,7 @@ done
 if [ -n "$missing" ]; then
   if [ "$(id -u)" = 0 ]; then
     apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y $missing
   elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     sudo apt-get update
     sudo DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
@@ -88,6 +93,26 @@ if [ "$mode" = package ]; then
   fi
   echo "The package is $1; install it with:"
   echo "  sudo apt-get install ./$1"
+  exit 0
+fi
+
+# Windows: the programs run under Wine in the build's own prefix, made
+# first (the build runs its generators through Wine too). The tests use
+# Debian's googletest sources, built with the cross compiler.
+if [ "$mode" = windows ]; then
+  build=${WINDOWS_BUILD_DIR:-build-windows}
+  mkdir -p "$build"
+  prefix=$(cd "$build" && pwd)/wineprefix
+  wine=/usr/lib/wine/wine64
+  [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+  if [ ! -f "$prefix/system.reg" ]; then
+    WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "$wine" wineboot -i >/dev/null 2>&1 || true
+  fi
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/scripts/windows-toolchain.cmake" -DKLV_WINEPREFIX="$prefix"
+  cmake --build "$build" -j "${WINDOWS_JOBS:-$(nproc)}"
+  (cd "$build" && cpack -G ZIP >/dev/null)
+  echo "Built $build/kelvarin.exe, $build/kelvarin-render.exe and $(ls "$build"/kelvarin-*-win64.zip)"
   exit 0
 fi
 

@@ -5,6 +5,7 @@
 #   scripts/cross-test.sh aarch64   (64-bit ARM Linux, under qemu-aarch64)
 #   scripts/cross-test.sh armhf     (32-bit ARM Linux, hard float, under qemu-arm)
 #   scripts/cross-test.sh i686      (32-bit x86 Linux with SSE2, run natively)
+#   scripts/cross-test.sh windows   (64-bit Windows, under Wine)
 #
 # Installs what is missing first (the cross compiler, qemu-user and the
 # target's multiarch libraries, adding the target architecture to dpkg) when
@@ -39,11 +40,65 @@ case "$arch" in
   aarch64) debian_arch=arm64; triple=aarch64-linux-gnu; multiarch=$triple; qemu=aarch64 ;;
   armhf) debian_arch=armhf; triple=arm-linux-gnueabihf; multiarch=$triple; qemu=arm ;;
   i686) debian_arch=i386; triple=i686-linux-gnu; multiarch=i386-linux-gnu; flags="-msse2 -mfpmath=sse" ;;
-  *) echo "usage: scripts/cross-test.sh aarch64|armhf|i686" >&2; exit 2 ;;
+  windows) ;;
+  *) echo "usage: scripts/cross-test.sh aarch64|armhf|i686|windows" >&2; exit 2 ;;
 esac
 flags="$flags ${CROSS_CXXFLAGS:-}"
 
 cd "$(dirname "$0")/.."
+
+# Windows: scripts/build.sh windows cross-builds with mingw-w64 (and
+# installs it and Wine when missing); CTest runs every test program under
+# Wine through the same program-path wrappers (klv_program_path). The test
+# files of POSIX-only behaviour are not built there (CMakeLists.txt,
+# KLV_POSIX_ONLY_TESTS). Then the show's outputs of the Windows build are
+# compared with the Linux build's, file by file: the cache files and their
+# checksum list, the whole-show mute index, a 30 s WAV at 44,100 Hz and the
+# synthesizer's outputs. The Linux kelvarin-render and synthrender come from
+# build/ (built when missing).
+if [ "$arch" = windows ]; then
+  build=${CROSS_BUILD_DIR:-build-windows}
+  jobs=${CROSS_JOBS:-$(nproc)}
+  WINDOWS_BUILD_DIR=$build WINDOWS_JOBS=$jobs scripts/build.sh windows
+  echo "Not built for Windows (POSIX-only behaviour, or the ffmpeg video):"
+  sed -n '/set(KLV_POSIX_ONLY_TESTS)/,/endforeach/p' CMakeLists.txt | grep -o '[a-z_]*/[a-z_]*_test.cpp' | sed 's/^/  tests\//'
+  # The first Wine program of a session starts Wine's own services, which
+  # would inherit that test's output pipe and hold CTest waiting for it to
+  # close: they are started here, their output going nowhere.
+  wine=$(sed -n 's/^KLV_WINE64:FILEPATH=//p' "$build/CMakeCache.txt")
+  prefix=$(sed -n 's/^KLV_WINEPREFIX:PATH=//p' "$build/CMakeCache.txt")
+  WINEPREFIX=$prefix WINEDEBUG=-all "$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure
+  readme=$(unzip -p "$build"/kelvarin-*-win64.zip '*/README.txt')
+  if printf '%s' "$readme" | grep -qv "$(printf '\r')\$"; then
+    echo "the package's README.txt has lines without Windows line ends" >&2
+    exit 1
+  fi
+  if [ ! -x build/kelvarin-render ] || [ ! -x build/tools/synthrender/synthrender ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j "$jobs" --target kelvarin-render synthrender
+  fi
+  compare=$(mktemp -d)
+  trap 'rm -rf "$compare"' EXIT
+  outputs() {  # outputs DIR RENDER SYNTHRENDER [EMULATOR...]
+    dir=$1 render=$2 synth=$3
+    shift 3
+    mkdir -p "$dir"
+    "$@" "$render" --quiet --dir "$dir/cache" --until-ms 30000 --audio "$dir/30s.wav"
+    "$@" "$render" --quiet --no-cache --rate 0 --index "$dir/mute.tsv"
+    "$@" "$synth" --builtin --out "$dir/synth" >/dev/null
+    (cd "$dir" && find . -type f | LC_ALL=C sort | xargs sha256sum)
+  }
+  outputs "$compare/linux" build/kelvarin-render build/tools/synthrender/synthrender > "$compare/linux.sums"
+  outputs "$compare/windows" "$build/kelvarin-render.exe" "$build/tools/synthrender/synthrender.exe" \
+    env WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" > "$compare/windows.sums"
+  if ! diff "$compare/linux.sums" "$compare/windows.sums"; then
+    echo "the Windows build's outputs differ from the Linux build's (above)" >&2
+    exit 1
+  fi
+  echo "The same $(wc -l < "$compare/linux.sums") files from both builds (cache files, kelvarin.sums, mute index, 30 s WAV, synthesizer outputs)"
+  exit 0
+fi
 build=${CROSS_BUILD_DIR:-build-$arch}
 jobs=${CROSS_JOBS:-$(nproc)}
 

@@ -9,7 +9,9 @@
 
 // The directory to use: `chosen` when it is not empty (as given, relative to
 // the current directory), otherwise $XDG_CACHE_HOME/kelvarin when
-// XDG_CACHE_HOME is an absolute path, otherwise $HOME/.cache/kelvarin.
+// XDG_CACHE_HOME is an absolute path, otherwise $HOME/.cache/kelvarin; on
+// Windows the user's local application data folder (as the system names it,
+// usually C:\Users\NAME\AppData\Local) with kelvarin\ in it.
 // Returns an empty string, with the reason in `problem`, when there is no
 // home to put it in.
 std::string cacheDirectoryPath(const std::string& chosen, std::string& problem);
@@ -26,3 +28,7 @@ bool prepareCacheDirectory(const std::string& path, std::string& problem);
 // True when path is a directory this user can read and search: a cache
 // there can still be read when it cannot be written.
 bool readableCacheDirectory(const std::string& path);
+
+// Makes `path` the current directory; false with the system's reason (as
+// strerror says it) otherwise.
+bool enterDirectory(const std::string& path, std::string& reason);

@@ -69,6 +69,13 @@ void turnCacheFilesOff(bool off);
 // failure said): for a directory this user can read but not write into.
 void keepCacheFilesAsTheyAre(bool keep);
 
+// An exclusive lock on a directory, for a read, change and write of a file
+// there that runs sharing the directory must not interleave: the caller
+// waits for another run's lock. Returns the lock, or -1 where none can be
+// had (the caller then goes on unguarded).
+intptr_t lockCacheDirectory(const char* directory);
+void unlockCacheDirectory(intptr_t lock);
+
 // Says on standard error that file could not be written and why (the
 // system's error number). A reason that concerns the whole directory (no
 // space, a file-size limit, a read-only file system, no permission) is said

@@ -4,10 +4,6 @@
 
 #include "cache/cache_files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -165,11 +161,7 @@ bool updateCacheManifest(const char* path, const CacheManifest& additions) {
     // the lock cannot be had the update still happens, unguarded.
     const char* base = cacheFileBaseName(path);
     std::string directory = base == path ? std::string(".") : std::string(path, size_t(base - path));
-    int lock = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock >= 0) {
-        while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
+    intptr_t lock = lockCacheDirectory(directory.c_str());
     CacheManifest current;
     loadCacheManifest(path, &current);
     CacheManifest next{};
@@ -189,7 +181,7 @@ bool updateCacheManifest(const char* path, const CacheManifest& additions) {
     size_t afterLength = formatCacheManifest(next, after);
     if (!current.present || beforeLength != afterLength || std::memcmp(before, after, afterLength) != 0)
         ok = saveCacheManifest(path, next);
-    if (lock >= 0) ::close(lock);
+    unlockCacheDirectory(lock);
     return ok;
 }
 

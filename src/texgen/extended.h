@@ -61,8 +61,45 @@ inline bool extendedIsFinite(Extended v) { return __builtin_isfinite(v); }
 inline bool extendedIsNan(Extended v) { return v != v; }
 inline Extended extendedFmod(Extended a, Extended b) { return __builtin_fmodl(a, b); }
 
+// The x87 unit computes long double at the precision and rounding of its
+// control word. Linux starts every thread at 64-bit precision, rounding to
+// nearest; Windows starts a thread at 53 bits (a double's significand), where
+// the textures would come out different. An ExtendedPrecision on the stack
+// sets the calling thread's word for the texture code (64 bits, to nearest,
+// the exception masks kept) and puts the caller's word back when it goes;
+// `holds` says whether the unit took it.
+constexpr uint16_t x87PrecisionMask = 0x0300, x87Precision64 = 0x0300, x87RoundingMask = 0x0C00;
+
+inline uint16_t x87ControlWord() {
+    uint16_t word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+inline void setX87ControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+
+struct ExtendedPrecision {
+    uint16_t saved;
+    bool holds;
+    ExtendedPrecision() : saved(x87ControlWord()) {
+        uint16_t wanted = uint16_t((saved & ~(x87PrecisionMask | x87RoundingMask)) | x87Precision64);
+        if (wanted != saved) setX87ControlWord(wanted);
+        holds = x87ControlWord() == wanted;
+    }
+    ~ExtendedPrecision() {
+        if (x87ControlWord() != saved) setX87ControlWord(saved);
+    }
+    ExtendedPrecision(const ExtendedPrecision&) = delete;
+    ExtendedPrecision& operator=(const ExtendedPrecision&) = delete;
+};
+
 #else
 #define KELVARIN_HARDWARE_EXTENDED 0
+
+// The software form does not depend on the processor's state.
+struct ExtendedPrecision {
+    bool holds = true;
+};
 
 struct Extended {
     uint64_t significand;

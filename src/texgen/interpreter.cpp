@@ -5,10 +5,12 @@
 #include "platform/win.h"
 #include "base/frame.h"
 #include "texgen/bank.h"
+#include "texgen/extended.h"
 #include "texgen/script.h"
 #include "timeline/arena.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 TextureWorkingSet textureWork;
@@ -133,6 +135,11 @@ static void clearWorkingLayers() {
 }
 
 void runTextureScript(const TextureStep* script) {
+    // The thread may have started at a precision that would change the
+    // textures; the arithmetic runs at the extended format's own.
+    ExtendedPrecision precision;
+    if (!precision.holds)
+        std::fputs("kelvarin: the processor did not take 64-bit precision: the textures will differ\n", stderr);
     uint8_t* arenaMark = workArena.next;
     // The layers and scratch buffers are cleared before every texture.
     for (int32_t i = 0; i < scratchCount; ++i) textureWork.scratch[i] = static_cast<uint8_t*>(arenaAlloc(scratchBytes));

@@ -5,7 +5,9 @@
 #include "base/crc32.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <zlib.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -14,8 +16,14 @@
 
 namespace {
 
+// The Windows build has no zlib: there the second opinion is the
+// bit-at-a-time definition again.
 uint32_t zlibCrc(uint32_t crc, const uint8_t* bytes, size_t count) {
+#ifdef _WIN32
+    return crc32Bitwise(crc, bytes, count);
+#else
     return uint32_t(crc32(crc, bytes, uInt(count)));
+#endif
 }
 
 TEST(Crc32, KnownValues) {

@@ -3,8 +3,12 @@
 // The mute clock is used where the music does not matter: it is the fastest.
 #include "../support/render_tool.h"
 
+#ifndef _WIN32
 #include <png.h>
+#endif
 #include <sys/stat.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -15,6 +19,46 @@ std::string scratchDir() {
 
 ToolRun render(const std::string& arguments, bool withIndex = true) {
     return runRenderTool(scratchDir(), arguments, withIndex);
+}
+
+// A 256 x 256 PNG's pixels as grey bytes (RGB pictures: their red), read
+// with libpng, or in the Windows build (which has none) from the stored
+// blocks its own writer makes. Empty when the file cannot be read.
+std::vector<uint8_t> readTexturePng(const std::string& path) {
+#ifdef _WIN32
+    std::string png = readFile(path);
+    if (png.size() < 33 + 12 || png.compare(12, 4, "IHDR") != 0) return {};
+    const bool grey = png[25] == 0;
+    const size_t pixelBytes = grey ? 1 : 3;
+    std::string idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        size_t length = (size_t(uint8_t(png[at])) << 24) | (size_t(uint8_t(png[at + 1])) << 16) |
+                        (size_t(uint8_t(png[at + 2])) << 8) | size_t(uint8_t(png[at + 3]));
+        if (png.compare(at + 4, 4, "IDAT") == 0) idat += png.substr(at + 8, length);
+        at += 12 + length;
+    }
+    std::string raw;
+    for (size_t at = 2; at + 5 <= idat.size();) {  // stored blocks after the two-byte zlib header
+        size_t count = size_t(uint8_t(idat[at + 1])) | (size_t(uint8_t(idat[at + 2])) << 8);
+        bool last = idat[at] & 1;
+        raw += idat.substr(at + 5, count);
+        at += 5 + count;
+        if (last) break;
+    }
+    if (raw.size() != 256 * (1 + 256 * pixelBytes)) return {};
+    std::vector<uint8_t> out;
+    for (size_t y = 0; y < 256; ++y)
+        for (size_t x = 0; x < 256; ++x) out.push_back(uint8_t(raw[y * (1 + 256 * pixelBytes) + 1 + x * pixelBytes]));
+    return out;
+#else
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()) || image.width != 256 || image.height != 256) return {};
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr)) return {};
+    return grey;
+#endif
 }
 
 }  // namespace
@@ -122,10 +166,10 @@ TEST(RenderTool, BadOptionsAreNamedInOneLine) {
 TEST(RenderTool, VideoWithoutFfmpegIsAnError) {
     std::string command =
         renderToolCommand(scratchDir(), "PATH=/nonexistent") + " --quiet --rate 0 --video out.mp4 2>video.err";
-    int raw = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(commandStatus(std::system(command.c_str())), 2);
     std::string errors = readFile(scratchDir() + "/video.err");
     EXPECT_NE(errors.find("ffmpeg"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(scratchDir() + "/out.mp4")) << "nothing is written";
 }
 
 TEST(RenderTool, FramesAreWrittenAtTheDisplayResolution) {
@@ -163,14 +207,8 @@ TEST(RenderTool, DumpTexturesWritesEverySlotAndStops) {
     for (int slot = 0; slot < 32; ++slot) {
         char name[16];
         std::snprintf(name, sizeof name, "/%02d.png", slot);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + name).c_str())) << name;
-        EXPECT_EQ(image.width, 256u) << name;
-        EXPECT_EQ(image.height, 256u) << name;
-        image.format = PNG_FORMAT_GRAY;
-        std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));
-        ASSERT_TRUE(png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr)) << name;
+        std::vector<uint8_t> grey = readTexturePng(dir + name);
+        ASSERT_EQ(grey.size(), 256u * 256u) << name << ": a 256 x 256 picture";
         if (slot == 17) text = grey;
     }
     auto brightIn = [&](int firstRow, int rows) {

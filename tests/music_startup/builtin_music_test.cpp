@@ -47,6 +47,7 @@ TEST(BuiltInMusic, SynthesisedOnceThenLoadedFromTheCache) {
     }
     std::ifstream in(cache, std::ios::binary);
     const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), {}};
+    in.close();  // an open file can be neither replaced nor removed on Windows
 
     Song* second = nullptr;
     ASSERT_EQ(loadMusicFrom(work.data(), content, &second), MusicLoadResult::loaded);
@@ -61,6 +62,7 @@ TEST(BuiltInMusic, SynthesisedOnceThenLoadedFromTheCache) {
     }
     std::ifstream again(cache, std::ios::binary);
     EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(again), {}), written);
+    again.close();
     freeSong(first);
     freeSong(second);
     std::filesystem::remove_all(dir);

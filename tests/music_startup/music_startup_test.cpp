@@ -323,6 +323,9 @@ TEST_F(MusicStartup, CacheWithoutItsChecksumIsMadeAgainOnceThenListed) {
 }
 
 TEST_F(MusicStartup, HostileNamesAreNeitherWaitedOnNorWrittenThrough) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and symbolic links are POSIX kinds of file (a link needs a privilege on Windows)";
+#else
     Song* song;
     // A FIFO without a writer would block a plain open for ever.
     ASSERT_EQ(mkfifo(f.cachePath.c_str(), 0644), 0);
@@ -348,6 +351,7 @@ TEST_F(MusicStartup, HostileNamesAreNeitherWaitedOnNorWrittenThrough) {
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << temporary;
     EXPECT_EQ(fileBytes(f.cachePath).size(), moduleImage.size);
     freeSong(song);
+#endif
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,10 +49,25 @@ struct ScratchDirs {
     }
 };
 
-// A fresh directory under /tmp, e.g. makeScratchDir("show"), removed when
-// the test program ends.
+// A fresh directory under the system's temporary directory (/tmp), e.g.
+// makeScratchDir("show"), removed when the test program ends.
 inline std::string makeScratchDir(const std::string& stem) {
     static ScratchDirs made;
+#ifdef _WIN32
+    static unsigned counter;
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::filesystem::path candidate =
+            base / ("kelvarin-" + stem + "-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++counter));
+        if (std::filesystem::create_directory(candidate, error)) {
+            made.paths.push_back(candidate.generic_string());
+            return made.paths.back();
+        }
+    }
+    ADD_FAILURE() << "cannot make a directory for " << stem << " in " << base.string();
+    return base.generic_string();
+#else
     std::string pattern = "/tmp/kelvarin-" + stem + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -59,6 +77,17 @@ inline std::string makeScratchDir(const std::string& stem) {
     }
     made.paths.emplace_back(name.data());
     return made.paths.back();
+#endif
+}
+
+// A command's exit status from std::system's result: -1 when it did not
+// exit normally (a signal).
+inline int commandStatus(int raw) {
+#ifdef _WIN32
+    return raw;
+#else
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
 }
 
 // The index's rows after its header line, which must be the tool's.
@@ -80,10 +109,18 @@ inline std::vector<IndexFrame> readIndex(const std::string& path) {
 // The start of a shell command that runs the tool inside dir with HOME and
 // XDG_CACHE_HOME pointing into dir, so that no run of a test writes into
 // the real home's cache directory whatever its options; `environment` adds
-// more NAME=value words.
+// more NAME=value words. On Windows the command is the command processor's
+// (the tool there takes its cache directory from --dir in every test run).
 inline std::string renderToolCommand(const std::string& dir, const std::string& environment = "") {
+#ifdef _WIN32
+    std::string command = "cd /d \"" + std::filesystem::path(dir).make_preferred().string() + "\" && ";
+    std::istringstream words(environment);
+    for (std::string word; words >> word;) command += "set \"" + word + "\" && ";
+    return command + "\"" + std::filesystem::absolute(KLV_RENDER_TOOL).make_preferred().string() + "\"";
+#else
     return "cd " + dir + " && HOME=" + dir + "/home XDG_CACHE_HOME=" + dir + "/xdg-cache " + environment + " " +
            KLV_RENDER_TOOL;
+#endif
 }
 
 // Runs the tool quietly inside dir with these arguments, and with an index
@@ -95,9 +132,8 @@ inline ToolRun runRenderTool(const std::string& dir, const std::string& argument
     std::string command = renderToolCommand(dir) + " --quiet --dir . " + arguments;
     if (withIndex) command += " --index " + stem + ".tsv";
     command += " 2>" + stem + ".err";
-    int raw = std::system(command.c_str());
     ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.status = commandStatus(std::system(command.c_str()));
     run.errors = readFile(stem + ".err");
     if (withIndex) run.frames = readIndex(stem + ".tsv");
     return run;

@@ -25,12 +25,23 @@ void writeProgram(const std::string& path, const ProgramBytes<N>& p) {
 }
 
 int runTool(const std::string& arguments, std::string* output) {
+#ifdef _WIN32
+    // The command processor takes the whole line in quotes around it.
+    std::string command = "\"\"" + std::filesystem::path(KLV_SYNTHRENDER).make_preferred().string() + "\" " +
+                          arguments + " 2>&1\"";
+    FILE* pipe = _popen(command.c_str(), "r");
+#else
     std::string command = std::string(KLV_SYNTHRENDER) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
+#endif
     char line[512];
     while (fgets(line, sizeof line, pipe)) *output += line;
+#ifdef _WIN32
+    return _pclose(pipe);
+#else
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 TEST(SynthRenderTool, RendersInOrderWithSurvivingState) {

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <random>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -38,10 +41,19 @@ std::string fileName(int i) {
     return name;
 }
 
+// What tells a file rewritten from one left alone: its inode, or on
+// Windows (whose stat has none) its time of last writing.
+#ifdef _WIN32
+fs::file_time_type inodeOf(int i) {
+    std::error_code ignored;
+    return fs::last_write_time(fileName(i), ignored);
+}
+#else
 ino_t inodeOf(int i) {
     struct stat s;
     return stat(fileName(i).c_str(), &s) == 0 ? s.st_ino : 0;
 }
+#endif
 
 class TextureCache : public ::testing::Test {
 protected:
@@ -51,9 +63,14 @@ protected:
 
     void SetUp() override {
         previous = fs::current_path();
+#ifdef _WIN32
+        directory = fs::temp_directory_path() / ("klv_texcache_" + std::to_string(std::random_device{}()));
+        ASSERT_TRUE(fs::create_directory(directory));
+#else
         char pattern[] = "/tmp/klv_texcache_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
+#endif
         fs::current_path(directory);
     }
     void TearDown() override {
@@ -134,7 +151,7 @@ TEST_F(TextureCache, FirstRunWritesSlots0To27AndListsThem) {
 
 TEST_F(TextureCache, SecondRunReadsEverythingAndWritesNothing) {
     runWithCache();
-    ino_t before[28];
+    decltype(inodeOf(0)) before[28];
     for (int i = 0; i < 28; ++i) before[i] = inodeOf(i);
     const std::vector<uint8_t> bytes = fileBytes(7);
     const std::vector<uint8_t> list = bytesOf(cacheManifestFileName);
@@ -157,7 +174,7 @@ TEST_F(TextureCache, SecondRunReadsEverythingAndWritesNothing) {
 
 TEST_F(TextureCache, DeletedFileIsRegeneratedAlone) {
     runWithCache();
-    ino_t before[28];
+    decltype(inodeOf(0)) before[28];
     for (int i = 0; i < 28; ++i) before[i] = inodeOf(i);
     fs::remove(fileName(12));
     runWithCache();
@@ -240,6 +257,7 @@ void replacedByDirectory(const std::string& f) {
     fs::remove(f);
     fs::create_directory(f);
 }
+#ifndef _WIN32
 void linkToDevice(const std::string& f) {
     fs::remove(f);
     fs::create_symlink("/dev/zero", f);
@@ -248,9 +266,13 @@ void replacedByFifo(const std::string& f) {
     fs::remove(f);
     mkfifo(f.c_str(), 0644);
 }
+#endif
 void flippedTexel(const std::string& f) { patchByte(f, 18 + 4 * 1000 + 1, 0x77); }
 void flippedLastTexel(const std::string& f) { patchByte(f, 262161, 0x01); }
-void anotherTexture(const std::string& f) { fs::copy_file("10.tga", f, fs::copy_options::overwrite_existing); }
+void anotherTexture(const std::string& f) {
+    fs::remove(f);  // the Windows C++ library's overwriting copy refuses an existing file
+    fs::copy_file("10.tga", f);
+}
 void unlisted(const std::string&) {
     CacheManifest m;
     loadCacheManifest(cacheManifestFileName, &m);
@@ -274,8 +296,10 @@ TEST_F(TextureCache, DamagedFilesAreRegenerated) {
         {"one byte short", truncateBy1},  {"one byte long", extendBy1},     {"empty", empty},
         {"header only", headerOnly},      {"image type", wrongImageType},   {"width", wrongWidth},
         {"pixel depth", wrongDepth},      {"descriptor", wrongDescriptor}, {"a directory", replacedByDirectory},
+#ifndef _WIN32  // POSIX kinds of file
         {"a link to a device", linkToDevice},
         {"a FIFO", replacedByFifo},
+#endif
         {"a flipped texel byte", flippedTexel},
         {"the last byte flipped", flippedLastTexel},
         {"another texture's file", anotherTexture},
@@ -307,6 +331,9 @@ TEST_F(TextureCache, DamagedFilesAreRegenerated) {
 }
 
 TEST_F(TextureCache, WritesNeverFollowAPlantedTemporaryName) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a symbolic link needs a privilege on Windows (exclusive creation refuses one all the same)";
+#endif
     std::ofstream("victim") << "keep";
     fs::create_symlink("victim", fileName(3) + ".part");
     runWithCache();

@@ -84,6 +84,27 @@ TEST(ExtendedArithmetic, RoundsAtTheHardPlaces) {
     for (const auto& c : cases) EXPECT_TRUE(sameBits(c.actual, c.expected)) << c.what;
 }
 
+#if KELVARIN_HARDWARE_EXTENDED
+// A thread at a double's precision (Windows starts threads so) loses the low
+// bits of a sum; inside an ExtendedPrecision it keeps them, and the caller's
+// word comes back afterwards.
+TEST(ExtendedArithmetic, PrecisionGuardSetsSixtyFourBitsAndGivesTheWordBack) {
+    uint16_t callerWord = x87ControlWord();
+    uint16_t doubleWord = uint16_t((callerWord & ~x87PrecisionMask) | 0x0200);
+    setX87ControlWord(doubleWord);
+    volatile long double one = 1.0L, tiny = 0x1p-60L;
+    EXPECT_EQ(one + tiny, one) << "53-bit precision rounds the sum";
+    {
+        ExtendedPrecision precision;
+        EXPECT_TRUE(precision.holds);
+        EXPECT_EQ(x87ControlWord() & (x87PrecisionMask | x87RoundingMask), x87Precision64);
+        EXPECT_NE(one + tiny, one);
+    }
+    EXPECT_EQ(x87ControlWord(), doubleWord);
+    setX87ControlWord(callerWord);
+}
+#endif
+
 TEST(ExtendedArithmetic, ConversionsToDoubleAndFloatRoundOnce) {
     const Extended halfDoubleUlp = Extended(0x1p-53), halfFloatUlp = Extended(0x1p-24);
     const Extended tiny = fromBits(0x8000000000000000u, 16383 - 63);
@@ -414,6 +435,9 @@ TEST(ExtendedMath, SpecialValuesFollowTheCLibrary) {
 // and far beyond, and meet them exactly at the arguments the tables above
 // do not cover only by chance (no count is asserted).
 TEST(ExtendedMath, WithinAnUlpOfTheCLibrary) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows C library's long double functions are not this close (sinl is hundreds of ulps off)";
+#endif
     auto ulpsApart = [](Extended a, long double b) {
         long double x = hardware(bitsOf(a));
         if (x != x && b != b) return 0.0L;

@@ -5,6 +5,7 @@
 #include "texgen/script.h"
 #include "texgen_fixture.h"
 #include "texgen/texmath.h"
+#include "texgen/extended.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,22 @@ class GeneratedBank : public ::testing::Test {
 protected:
     static TestBank* bank;
     static uint32_t framesShown;
+    static uint16_t wordAfterGeneration;
     static void SetUpTestSuite() {
         bank = new TestBank;
         progressCount = 0;
+#if KELVARIN_HARDWARE_EXTENDED
+        // Generated at a double's precision, as Windows starts its threads:
+        // the checksums below hold only when the interpreter sets the
+        // extended precision itself, and it gives the caller's word back.
+        uint16_t callerWord = x87ControlWord();
+        setX87ControlWord(uint16_t((callerWord & ~x87PrecisionMask) | 0x0200));
         generateTextures();
+        wordAfterGeneration = x87ControlWord();
+        setX87ControlWord(callerWord);
+#else
+        generateTextures();
+#endif
         framesShown = progressCount;
     }
     static void TearDownTestSuite() {
@@ -88,6 +101,13 @@ protected:
 };
 TestBank* GeneratedBank::bank;
 uint32_t GeneratedBank::framesShown;
+uint16_t GeneratedBank::wordAfterGeneration;
+
+#if KELVARIN_HARDWARE_EXTENDED
+TEST_F(GeneratedBank, GenerationGivesTheCallersPrecisionBack) {
+    EXPECT_EQ(wordAfterGeneration & x87PrecisionMask, 0x0200);
+}
+#endif
 
 TEST_F(GeneratedBank, GenerationLeavesTheArenaAndFlags) {
     EXPECT_EQ(workArena.next, bank->arenaStart) << "the working set is handed back";

@@ -13,12 +13,30 @@
 #include <string>
 #include <vector>
 
+// The open flags: binary data on systems that translate line ends
+// (Windows), where a FIFO and descriptor inheritance do not come up.
+#ifdef O_BINARY
+constexpr int inputFileFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int inputFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
+// One read at an offset: pread, or a seek and a read where there is none.
+inline ssize_t readAt(int fd, void* into, size_t count, uint64_t offset) {
+#ifdef _WIN32
+    if (_lseeki64(fd, int64_t(offset), SEEK_SET) < 0) return -1;
+    return read(fd, into, unsigned(count));
+#else
+    return pread(fd, into, count, off_t(offset));
+#endif
+}
+
 // Opens path for reading when it is a regular file of at most maxBytes;
 // returns the descriptor (and its size in *size), or -1 with a reason fit
 // for one line in `problem`. Opened without blocking and checked on the
 // descriptor, so the file checked is the file read.
 inline int openRegularFile(const char* path, uint64_t maxBytes, uint64_t* size, std::string& problem) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path, inputFileFlags);
     if (fd < 0) {
         problem = std::string("cannot open ") + path + ": " + std::strerror(errno);
         return -1;
@@ -42,7 +60,7 @@ inline int openRegularFile(const char* path, uint64_t maxBytes, uint64_t* size, 
 inline bool readFileAt(int fd, uint64_t offset, void* into, size_t count) {
     auto* at = static_cast<uint8_t*>(into);
     while (count > 0) {
-        ssize_t n = pread(fd, at, count, off_t(offset));
+        ssize_t n = readAt(fd, at, count, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         at += n;
@@ -57,7 +75,7 @@ inline bool readFileAt(int fd, uint64_t offset, void* into, size_t count) {
 // maxBytes, or cannot be read. The file is opened without blocking and
 // checked on the open descriptor, so the check and the read are the same file.
 inline bool readRegularFile(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& problem) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path, inputFileFlags);
     if (fd < 0) {
         problem = std::string("cannot open ") + path + ": " + std::strerror(errno);
         return false;

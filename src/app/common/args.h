@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ inline bool looksLikeOption(const char* word) {
 // Whether two paths name the same file: the same device and inode where
 // both exist; where neither exists yet, the same name in the same directory.
 inline bool namesSameFile(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    // Windows has no inode numbers in stat: the file system's own identity
+    // of the two files, or the two names made whole.
+    std::error_code ea, eb, same;
+    bool hasA = std::filesystem::exists(a, ea), hasB = std::filesystem::exists(b, eb);
+    if (hasA && hasB) return std::filesystem::equivalent(a, b, same);
+    if (hasA || hasB) return false;
+    return std::filesystem::weakly_canonical(a, ea) == std::filesystem::weakly_canonical(b, eb);
+#else
     struct stat sa, sb;
     bool hasA = stat(a.c_str(), &sa) == 0, hasB = stat(b.c_str(), &sb) == 0;
     if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -65,6 +75,7 @@ inline bool namesSameFile(const std::string& a, const std::string& b) {
         return name + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
     };
     return resolved(a) == resolved(b);
+#endif
 }
 
 // Reads argv into the table's targets and line.operands. Returns -1 when

@@ -2,39 +2,17 @@
 
 #include "texgen/bank.h"
 
-#include <png.h>
+#include "app/pictures/png_file.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace {
-
 // The picture goes to PATH.tmp, renamed over PATH once it is whole, so that
 // a full disk never leaves a cut picture under the final name.
-bool writePngFile(FILE* file, int width, int height, bool grey, int compressionLevel, const uint8_t* rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    if (compressionLevel >= 0) png_set_compression_level(png, compressionLevel);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const size_t rowBytes = size_t(width) * (grey ? 1 : 3);
-    for (int y = 0; y < height; ++y) png_write_row(png, rows + size_t(y) * rowBytes);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return fflush(file) == 0 && !ferror(file);
-}
-
-}  // namespace
-
 bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows) {
     const std::string temporary = std::string(path) + ".tmp";
     FILE* file = fopen(temporary.c_str(), "wbe");
@@ -42,8 +20,12 @@ bool writePngRows(const char* path, int width, int height, bool grey, int compre
     bool ok = writePngFile(file, width, height, grey, compressionLevel, rows);
     int error = errno;
     ok = fclose(file) == 0 && ok;
-    if (ok && rename(temporary.c_str(), path) == 0) return true;
-    if (ok) error = errno;
+    // std::filesystem::rename replaces an existing picture on every system
+    // (on Windows a plain rename would refuse).
+    std::error_code renamed;
+    if (ok) std::filesystem::rename(temporary, path, renamed);
+    if (ok && !renamed) return true;
+    if (ok) error = renamed.value();
     remove(temporary.c_str());
     errno = error;
     return false;

@@ -7,7 +7,6 @@
 #include "app/render/outputs.h"
 #include "app/render/video.h"
 #include "app/common/args.h"
-#include "app/common/run_program.h"
 #include "kelvarin_version.h"
 #include "platform/backend.h"
 #include "cache/cache_dir.h"
@@ -25,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,7 +67,7 @@ struct Recorder {
 Recorder rec;
 
 std::string absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
+    if (path.empty() || path[0] == '/' || std::filesystem::path(path).is_absolute()) return path;  // C:/ on Windows
     char buffer[4096];
     if (!getcwd(buffer, sizeof buffer)) return path;
     return std::string(buffer) + "/" + path;
@@ -276,7 +276,7 @@ int fail(const std::string& message) {
 // through to the file, so that a file that takes no bytes (a full disk,
 // /dev/full) is found before the show.
 std::FILE* openTextOutput(const std::string& path, const char* header, std::string& problem) {
-    std::FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "we");  // not inherited by ffmpeg
+    std::FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "wbe");  // binary; not inherited by ffmpeg
     if (file && std::fputs(header, file) >= 0 && std::fflush(file) == 0) return file;
     problem = "cannot write " + (path == "-" ? std::string("the standard output") : path) + ": " + std::strerror(errno);
     if (file && file != stdout) std::fclose(file);
@@ -311,8 +311,9 @@ bool useCacheDirectory(const RenderOptions& o) {
     bool ok = !path.empty() && prepareCacheDirectory(path, problem);
     // One that takes no files may still hold a cache: it is read.
     bool readOnly = !ok && !path.empty() && readableCacheDirectory(path);
-    if ((ok || readOnly) && chdir(path.c_str()) != 0) {
-        problem = "cannot use " + path + ": " + std::strerror(errno);
+    std::string reason;
+    if ((ok || readOnly) && !enterDirectory(path, reason)) {
+        problem = "cannot use " + path + ": " + reason;
         ok = readOnly = false;
     }
     if (readOnly) {
@@ -370,7 +371,7 @@ int main(int argc, char** argv) {
                 outputs[b].path != "-" && namesSameFile(outputs[a].path, outputs[b].path))
                 return fail(std::string(outputs[a].option) + " and " + outputs[b].option + " name the same file " +
                             outputs[a].path);
-    if (!o.videoPath.empty() && !programOnPath("ffmpeg")) return fail("--video needs ffmpeg on PATH, and none was found");
+    if (!o.videoPath.empty() && !videoEncoderAvailable(problem)) return fail(problem);
     if (!o.framesDirectory.empty() && !makeDirectories(o.framesDirectory, 0777, problem))
         return fail("the frames directory: " + problem);
     if (!o.dumpTexturesDirectory.empty() && !makeDirectories(o.dumpTexturesDirectory, 0777, problem))

@@ -6,10 +6,6 @@
 #include "platform/headless/headless.h"
 #include "app/pictures/texture_dump.h"
 
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>

@@ -99,6 +99,9 @@ extern const char* const sceneChapterTitles[9];
 // nearest even number.
 int videoWidthFor(int lines);
 
+// Whether this build can make a video here: true, or false with the one
+// line that says why.
+bool videoEncoderAvailable(std::string& problem);
 // Starts the encoding ffmpeg. On failure says why in error and leaves no file.
 bool startVideoCapture(VideoCapture& video, const VideoSettings& settings, std::string& error);
 // A presented frame (RGB24 at the mode's size) at virtual time timeMs,

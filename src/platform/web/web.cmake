@@ -25,6 +25,8 @@ foreach(sub ${KLV_SUBSYSTEMS})
   list(APPEND KLV_SHOW_SOURCES ${sub_sources})
 endforeach()
 file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
+klv_system_sources(KLV_SHOW_SOURCES)
+klv_system_sources(platform_sources)
 
 # The page's show: one browser thread, no shared memory.
 add_library(kelvarin_show STATIC ${KLV_SHOW_SOURCES} ${platform_sources})
@@ -67,6 +69,7 @@ add_library(kelvarin_show_threads STATIC ${KLV_SHOW_SOURCES} ${platform_sources}
   ${KLV_MODULE_IMAGE_SOURCE} ${KLV_RECORDED_SAMPLES_SOURCE})
 file(GLOB headless_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/headless/*.cpp)
 file(GLOB render_tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/render/*.cpp)
+klv_system_sources(render_tool_sources)
 add_executable(kelvarin-render ${render_tool_sources} ${headless_sources} ${CMAKE_SOURCE_DIR}/src/app/render/node/render_outputs.cpp)
 target_link_libraries(kelvarin-render PRIVATE -Wl,--whole-archive kelvarin_show_threads -Wl,--no-whole-archive)
 foreach(target kelvarin_show_threads kelvarin-render)

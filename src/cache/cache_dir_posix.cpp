@@ -1,3 +1,4 @@
+// The cache directory on POSIX systems: the XDG base directory rules.
 #include "cache/cache_dir.h"
 
 #include <sys/stat.h>
@@ -56,4 +57,10 @@ bool readableCacheDirectory(const std::string& path) {
 
 bool prepareCacheDirectory(const std::string& path, std::string& problem) {
     return makeDirectories(path, 0700, problem);
+}
+
+bool enterDirectory(const std::string& path, std::string& reason) {
+    if (chdir(path.c_str()) == 0) return true;
+    reason = std::strerror(errno);
+    return false;
 }

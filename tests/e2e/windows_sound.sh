@@ -1,0 +1,108 @@
+#!/bin/bash
+# What kelvarin.exe plays, heard through Wine's sound output: ALSA's file
+# plugin stands in for the sound card and keeps every byte the device was
+# given. After the device's leading silence those bytes equal, sample for
+# sample, the WAV file kelvarin-render.exe writes for the same choices (the
+# show at 44,100 Hz, 16-bit stereo), for the whole stretch that was heard
+# (at least 10 s is required).
+# Usage: tests/e2e/windows_sound.sh BUILD_DIR WINE WINEPREFIX
+# Needs Xvfb, xdotool and python3; without them it ends with status 77
+# (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. The heard bytes and
+# the reference are left in BUILD_DIR/e2e-windows-sound/.
+set -u
+build=$1 wine=$2 prefix=$3
+out=$build/e2e-windows-sound
+xvfb_pid=
+kelvarin_pid=
+
+say() { echo "windows_sound: $*" >&2; }
+# In continuous integration (KLV_REQUIRE_REAL_WINDOW set) this must run:
+# what would be a skip elsewhere fails there.
+skip() {
+    if [ -n "${KLV_REQUIRE_REAL_WINDOW:-}" ]; then
+        say "FAIL (KLV_REQUIRE_REAL_WINDOW is set, so this cannot be skipped): $*"
+        exit 1
+    fi
+    say "SKIP: $*"
+    exit 77
+}
+fail() {
+    say "FAIL: $*"
+    [ -s "$out/kelvarin.log" ] && sed 's/^/  kelvarin: /' "$out/kelvarin.log" >&2
+    exit 1
+}
+end_wine() { WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null; }
+cleanup() {
+    [ -n "$kelvarin_pid" ] && kill "$kelvarin_pid" 2>/dev/null
+    end_wine
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    # Wine's services again, for the tests after this one, with their output
+    # going nowhere (they would hold a test's output pipe open).
+    env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
+}
+trap cleanup EXIT
+
+for tool in Xvfb xdotool python3; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+done
+rm -rf "$out"
+mkdir -p "$out/home"
+# Wine's sound driver opens ALSA's default device, which the home's ALSA
+# configuration makes a file.
+cat > "$out/home/.asoundrc" <<ALSA
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$out/heard.raw"
+  format "raw"
+}
+ALSA
+end_wine
+
+exec 3>"$out/display"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
+[ -s "$out/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$out/display")" HOME="$out/home" WINEPREFIX="$prefix" WINEDEBUG=-all \
+    WINEDLLOVERRIDES=mscoree,mshtml=
+
+"$wine" "$build/kelvarin-render.exe" --quiet --no-cache --until-ms 30000 --audio "$out/reference.wav" \
+    || fail "kelvarin-render.exe did not write the reference"
+"$wine" "$build/kelvarin.exe" --no-dialog --window --no-cache >"$out/kelvarin.log" 2>&1 &
+kelvarin_pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --name '^kelvarin$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.2
+done
+[ -n "$window" ] || fail "no show window"
+sleep 15
+xdotool key --window "$window" Escape
+for _ in $(seq 100); do kill -0 "$kelvarin_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$kelvarin_pid"
+status=$?
+kelvarin_pid=
+[ "$status" = 0 ] || fail "the show ended with status $status after Escape"
+[ -s "$out/heard.raw" ] || fail "nothing was heard"
+
+python3 - "$out/heard.raw" "$out/reference.wav" <<'PY' || fail "the heard sound is not the show's"
+import sys
+heard = open(sys.argv[1], "rb").read()
+reference = open(sys.argv[2], "rb").read()[44:]
+def sound_starts(b):
+    for i in range(0, len(b) - 3, 4):
+        if b[i:i + 4] != b"\0\0\0\0":
+            return i
+    return len(b)
+h, r = sound_starts(heard), sound_starts(reference)
+n = min(len(heard) - h, len(reference) - r)
+if n < 44100 * 4 * 10:
+    sys.exit(f"only {n / 176400:.1f} s heard")
+if heard[h:h + n] != reference[r:r + n]:
+    at = next(i for i in range(n) if heard[h + i] != reference[r + i])
+    sys.exit(f"the heard sound differs from the reference after {at // 4} frames")
+print(f"windows_sound: {n / 176400:.1f} s heard, equal to the reference after {h // 4} frames of leading silence")
+PY

@@ -1,0 +1,134 @@
+#!/bin/bash
+# kelvarin.exe under Wine on a private X server, driven as a user would:
+#  1. the dialog appears, with its controls (found by their text from inside
+#     Wine: the radio buttons, the check boxes, "ok" and "nop"); a click on
+#     "320x240" goes through the show's dialog procedure, which moves the
+#     resolution's check there from "320x200 (native)";
+#  2. "ok" starts the show, which puts a scene picture on the screen (in
+#     full screen, the default);
+#  3. Alt+Enter makes it a window of its own, smaller than the screen;
+#  4. Escape ends the show with status 0;
+#  5. with no usable sound device (ALSA's default device a card that does
+#     not exist) the show says "audio..." in a message box captioned
+#     "error", and ends with status 0 once its OK is clicked.
+# Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX
+# Needs Xvfb, xdotool and ImageMagick; without them it ends with status 77
+# (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. Screenshots
+# (dialog.png, scene.png, window.png, message-box.png) and the program's output are left in
+# BUILD_DIR/e2e-windows/.
+set -u
+build=$1 wine=$2 prefix=$3
+caption='kelvarin64k_final_inDAwin/tarvose`02'
+out=$build/e2e-windows
+xvfb_pid=
+kelvarin_pid=
+
+say() { echo "windows_window: $*" >&2; }
+# In continuous integration (KLV_REQUIRE_REAL_WINDOW set) this must run:
+# what would be a skip elsewhere fails there.
+skip() {
+    if [ -n "${KLV_REQUIRE_REAL_WINDOW:-}" ]; then
+        say "FAIL (KLV_REQUIRE_REAL_WINDOW is set, so this cannot be skipped): $*"
+        exit 1
+    fi
+    say "SKIP: $*"
+    exit 77
+}
+fail() {
+    say "FAIL: $*"
+    [ -s "$out/kelvarin.log" ] && sed 's/^/  kelvarin: /' "$out/kelvarin.log" >&2
+    exit 1
+}
+# The prefix's Wine processes (its desktop among them) keep the display
+# they were started with: they are ended before this test's display comes
+# and after it goes (CTest runs this test alone).
+end_wine() { WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null; }
+cleanup() {
+    [ -n "$kelvarin_pid" ] && kill "$kelvarin_pid" 2>/dev/null
+    end_wine
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    # Wine's services again, for the tests after this one, with their output
+    # going nowhere (they would hold a test's output pipe open).
+    env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
+}
+trap cleanup EXIT
+
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+done
+rm -rf "$out"
+mkdir -p "$out/cache"
+end_wine
+
+exec 3>"$out/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
+[ -s "$out/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$out/display")" WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+probe() { "$wine" "$build/window_probe.exe" "$@" | tr -d '\r'; }
+shot() { import -window root "$out/$1" 2>/dev/null || fail "no screenshot $1"; }
+# The mean brightness of a screenshot, 0 to 1.
+brightness() { convert "$out/$1" -colorspace Gray -format '%[fx:mean]' info:; }
+
+# Mute: the dialog's sound rate preset to 0, since Xvfb has no sound device.
+"$wine" "$build/kelvarin.exe" --rate 0 --cache-dir "$out/cache" >"$out/kelvarin.log" 2>&1 &
+kelvarin_pid=$!
+
+controls=$(probe dialog-controls "$caption") || fail "no dialog \"$caption\""
+printf '%s\n' "$controls" > "$out/controls.txt"
+for text in ok nop '320x200 (native)' 320x240 640x480 800x600 44100 22050 11025 mute 32 24 16 interlaced 'save`em all'; do
+    printf '%s\n' "$controls" | grep -qxF "$text" || fail "the dialog has no control \"$text\" (it has: $(echo $controls))"
+done
+sleep 1
+shot dialog.png
+
+[ "$(probe checked "$caption" '320x200 (native)')" = 1 ] || fail "\"320x200 (native)\" is not checked at first"
+probe click "$caption" 320x240 || fail "cannot click \"320x240\""
+[ "$(probe checked "$caption" 320x240)" = 1 ] || fail "a click on \"320x240\" did not check it"
+[ "$(probe checked "$caption" '320x200 (native)')" = 0 ] || fail "\"320x200 (native)\" stayed checked beside \"320x240\""
+probe click "$caption" ok || fail "cannot click \"ok\""
+geometry=$(probe show-window) || fail "no show window after \"ok\""
+[ "$geometry" = "0 0 1024 768" ] || fail "the show window is at $geometry, not covering the 1024x768 screen"
+scene=
+for _ in $(seq 60); do
+    sleep 0.5
+    shot scene.png
+    if awk -v b="$(brightness scene.png)" 'BEGIN { exit !(b > 0.03) }'; then scene=yes; break; fi
+done
+[ -n "$scene" ] || fail "no scene picture on the screen (mean brightness $(brightness scene.png))"
+
+window=$(xdotool search --name '^kelvarin$' | head -1)
+[ -n "$window" ] || fail "no X window for the show"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --window "$window" alt+Return
+sleep 1
+geometry=$(probe show-window)
+set -- $geometry
+[ "${3:-1024}" -lt 1024 ] && [ "${4:-768}" -lt 768 ] || fail "Alt+Enter did not make a window of its own ($geometry)"
+shot window.png
+
+xdotool key --window "$window" Escape
+for _ in $(seq 100); do kill -0 "$kelvarin_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$kelvarin_pid" 2>/dev/null && fail "Escape did not end the show"
+wait "$kelvarin_pid"
+status=$?
+kelvarin_pid=
+[ "$status" = 0 ] || fail "the show ended with status $status after Escape"
+
+mkdir -p "$out/no-sound"
+printf 'pcm.!default { type hw; card 99 }\nctl.!default { type hw; card 99 }\n' > "$out/no-sound/.asoundrc"
+HOME="$out/no-sound" "$wine" "$build/kelvarin.exe" --no-dialog --window --no-cache >"$out/kelvarin.log" 2>&1 &
+kelvarin_pid=$!
+box=$(probe dialog-controls error) || fail "no message box captioned \"error\" without a sound device"
+printf '%s\n' "$box" | grep -qxF 'audio...' || fail "the message box says: $(echo $box)"
+shot message-box.png
+probe click error OK || fail "cannot click the message box's OK"
+for _ in $(seq 100); do kill -0 "$kelvarin_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$kelvarin_pid" 2>/dev/null && fail "the show did not end after the message box"
+wait "$kelvarin_pid"
+status=$?
+kelvarin_pid=
+[ "$status" = 0 ] || fail "the show ended with status $status after the message box"
+say "dialog, scene, Alt+Enter, Escape and the message box as expected; screenshots in $out"
