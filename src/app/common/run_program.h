@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,24 @@ struct ProgramIo {
 
 // The name under which a program reaches the n-th handed-over descriptor.
 inline std::string handedOverPath(size_t n) { return "/proc/self/fd/" + std::to_string(3 + n); }
+
+// True when PATH holds an executable file of that name.
+inline bool programOnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string all = path;
+    for (size_t start = 0; start <= all.size();) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        std::string dir = all.substr(start, end - start);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 // Starts arguments[0] with these arguments; returns its pid, or -1 when it
 // could not be started. With io.pipeInput, *input gets the pipe's writing
@@ -92,7 +111,11 @@ inline pid_t startProgram(const std::vector<std::string>& arguments, const Progr
 #if defined(__EMSCRIPTEN__)
     int started = ENOSYS;  // the web build starts no other program
 #else
-    int started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    // A program that is not there is found out here, not from the child:
+    // where the spawn cannot report a failed exec (under an emulator of
+    // another processor) the child would only exit with status 127.
+    bool there = std::strchr(argv[0], '/') ? access(argv[0], X_OK) == 0 : programOnPath(argv[0]);
+    int started = !there ? ENOENT : posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
 #endif
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
@@ -151,20 +174,3 @@ inline int runProgram(const std::vector<std::string>& arguments, std::string* ou
     return pid > 0 ? waitForProgram(pid) : -1;
 }
 
-// True when PATH holds an executable file of that name.
-inline bool programOnPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string all = path;
-    for (size_t start = 0; start <= all.size();) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        std::string dir = all.substr(start, end - start);
-        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        struct stat st;
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
