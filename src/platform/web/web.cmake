@@ -6,8 +6,7 @@
 # The x86 vector code compiles through the toolchain's SSE2 emulation over
 # wasm SIMD; the C++ library lacks std::bit_cast, which bit_cast.h adds.
 
-# The show's subsystems, as in the native build.
-set(KLV_SUBSYSTEMS base cache shell display timeline music synth texgen render scenes content)
+# The show's sources, as in the native build (klv_show_sources).
 set(KLV_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 set(KLV_WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 include_directories(${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/tools)
@@ -19,17 +18,10 @@ foreach(tool songc samplegen)
   target_link_options(${tool} PRIVATE -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 endforeach()
 
-set(KLV_SHOW_SOURCES)
-foreach(sub ${KLV_SUBSYSTEMS})
-  file(GLOB sub_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)
-  list(APPEND KLV_SHOW_SOURCES ${sub_sources})
-endforeach()
-file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
-klv_system_sources(KLV_SHOW_SOURCES)
-klv_system_sources(platform_sources)
+klv_show_sources(KLV_SHOW_SOURCES)
 
 # The page's show: one browser thread, no shared memory.
-add_library(kelvarin_show STATIC ${KLV_SHOW_SOURCES} ${platform_sources})
+add_library(kelvarin_show STATIC ${KLV_SHOW_SOURCES})
 foreach(sub ${KLV_SUBSYSTEMS})
   include(${CMAKE_SOURCE_DIR}/src/${sub}/sources.cmake OPTIONAL)
 endforeach()
@@ -65,7 +57,7 @@ add_custom_command(TARGET kelvarin-web POST_BUILD
 
 # The render tool for node: the headless backend runs real threads, so this
 # build uses shared memory and a pool of workers, and node's own file system.
-add_library(kelvarin_show_threads STATIC ${KLV_SHOW_SOURCES} ${platform_sources}
+add_library(kelvarin_show_threads STATIC ${KLV_SHOW_SOURCES}
   ${KLV_MODULE_IMAGE_SOURCE} ${KLV_RECORDED_SAMPLES_SOURCE})
 file(GLOB headless_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/headless/*.cpp)
 file(GLOB render_tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/render/*.cpp)
