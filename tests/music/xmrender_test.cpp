@@ -104,6 +104,8 @@ TEST(Xmrender, RefusesBadOptionsAndUnplayableModules) {
 // behind it plays, and a module declaring a 3.75 GiB sample ends with one
 // line and status 1, never an abort.
 TEST(Xmrender, HugeFilesAreJudgedByTheirHeader) {
+    if (KLV_UNDER_QEMU && sizeof(void*) == 4)
+        GTEST_SKIP() << "qemu reserves the whole 32-bit guest address space, more than the address-space limit";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
 #endif

@@ -224,6 +224,8 @@ TEST(ToolOutputs, WriteErrorsNameTheFile) {
 // 700 MB address-space limit a sparse 3 GB file is refused, not read), and
 // never writes a WAV over one of its inputs.
 TEST(Synthrender, HugeInputsAndOutputsOverInputsAreRefused) {
+    if (KLV_UNDER_QEMU && sizeof(void*) == 4)
+        GTEST_SKIP() << "qemu reserves the whole 32-bit guest address space, more than the address-space limit";
     std::string root = freshRoot();
     const std::string huge = root + "/huge.bin";
     std::ofstream(huge) << "";
