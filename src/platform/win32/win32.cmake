@@ -45,7 +45,7 @@ foreach(program kelvarin kelvarin-render)
 endforeach()
 configure_file(${KLV_WINDOWS_DIR}/kelvarin.manifest.in ${CMAKE_BINARY_DIR}/generated/kelvarin.manifest @ONLY)
 
-add_executable(kelvarin WIN32 ${CMAKE_SOURCE_DIR}/src/app/show/main_win32.cpp ${CMAKE_BINARY_DIR}/generated/kelvarin.rc)
+add_executable(kelvarin WIN32 ${CMAKE_SOURCE_DIR}/src/app/show/main_win32.cpp ${CMAKE_SOURCE_DIR}/src/app/show/show_options.cpp ${CMAKE_BINARY_DIR}/generated/kelvarin.rc)
 target_link_libraries(kelvarin PRIVATE kelvarin_win32)
 target_compile_options(kelvarin PRIVATE ${KLV_SOURCE_WARNINGS})
 target_sources(kelvarin-render PRIVATE ${CMAKE_BINARY_DIR}/generated/kelvarin-render.rc)
