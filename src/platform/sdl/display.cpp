@@ -11,6 +11,7 @@
 // the answer, so a mode the renderer cannot show is refused like a mode the
 // hardware refuses.
 #include "platform/sdl/internal.h"
+#include "platform/picture_fit.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -58,27 +59,12 @@ Uint32 pixelFormat(int bitsPerPixel) {
     }
 }
 
-// The picture at the mode's 4:3 display aspect, centred in the output; the
-// rest stays black. `fit` takes the largest 4:3 rectangle; `integer` the
-// largest whole multiple of the picture's 4:3 size (320x200 shows as 320x240,
-// so 960x720 in a 1024x768 output), or `fit` when not even one fits.
+// The picture in the output (platform/picture_fit.h); the rest stays black.
 SDL_Rect pictureRect() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(display.renderer, &w, &h);
-    SDL_Rect r{0, 0, w, h};
-    int pictureW = display.width > 0 ? display.width : 320, pictureH = pictureW * 3 / 4;
-    int k = w / pictureW < h / pictureH ? w / pictureW : h / pictureH;
-    if (sdlShowOptions().scale == SdlScale::Integer && k >= 1) {
-        r.w = pictureW * k;
-        r.h = pictureH * k;
-    } else if (w * 3 > h * 4) {
-        r.w = h * 4 / 3;
-    } else {
-        r.h = w * 3 / 4;
-    }
-    r.x = (w - r.w) / 2;
-    r.y = (h - r.h) / 2;
-    return r;
+    PictureRect r = fitPicture(w, h, display.width, sdlShowOptions().scale == SdlScale::Integer);
+    return SDL_Rect{r.x, r.y, r.width, r.height};
 }
 
 void drawPicture() {

@@ -8,6 +8,7 @@
 // gives it something to do (a posted or sent message, a display request, a
 // message box) nudges it with a wake event, so it never polls.
 #include "platform/sdl/internal.h"
+#include "platform/picture_fit.h"
 
 #include <cassert>
 #include <condition_variable>
@@ -66,19 +67,8 @@ void windowedSize(int* width, int* height) {
         show.pictureHeight = 240;
     }
     SDL_DisplayMode mode = desktopMode();
-    int roomW = mode.w * windowShareOfDesktopPercent / 100, roomH = mode.h * windowShareOfDesktopPercent / 100;
-    int k = roomW / show.pictureWidth < roomH / show.pictureHeight ? roomW / show.pictureWidth
-                                                                   : roomH / show.pictureHeight;
-    if (k >= 1) {
-        *width = show.pictureWidth * k;
-        *height = show.pictureHeight * k;
-    } else if (roomW * 3 > roomH * 4) {
-        *height = roomH;
-        *width = roomH * 4 / 3;
-    } else {
-        *width = roomW;
-        *height = roomW * 3 / 4;
-    }
+    windowSizeFor(mode.w * windowShareOfDesktopPercent / 100, mode.h * windowShareOfDesktopPercent / 100,
+                  show.pictureWidth, show.pictureHeight, width, height);
 }
 
 void applyCursor() {

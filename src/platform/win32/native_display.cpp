@@ -12,6 +12,7 @@
 // three pixel formats as they are; a flip-model swap chain would need
 // Direct3D for what is one picture copy a frame.
 #include "platform/win32/native.h"
+#include "platform/picture_fit.h"
 
 #include <windows.h>
 #include <dwmapi.h>
@@ -44,23 +45,10 @@ struct Display {
 };
 Display display;
 
-// The picture at the mode's 4:3 display aspect, centred in the client area;
-// `fit` the largest 4:3 rectangle, `integer` the largest whole multiple of
-// the picture's 4:3 size (or `fit` when not even one fits).
+// The picture in the client area (platform/picture_fit.h).
 RECT pictureRect(int w, int h) {
-    int pictureW = display.width > 0 ? display.width : 320, pictureH = pictureW * 3 / 4;
-    int rw = w, rh = h;
-    int k = w / pictureW < h / pictureH ? w / pictureW : h / pictureH;
-    if (nativeOptions().scale == Win32Scale::Integer && k >= 1) {
-        rw = pictureW * k;
-        rh = pictureH * k;
-    } else if (w * 3 > h * 4) {
-        rw = h * 4 / 3;
-    } else {
-        rh = w * 3 / 4;
-    }
-    int x = (w - rw) / 2, y = (h - rh) / 2;
-    return RECT{x, y, x + rw, y + rh};
+    PictureRect r = fitPicture(w, h, display.width, nativeOptions().scale == Win32Scale::Integer);
+    return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
 struct DibInfo {

@@ -9,6 +9,7 @@
 // F11 switch between the two while the show goes on. Escape and the close
 // button are Escape for the show; activation goes to the window procedure.
 #include "platform/win32/native.h"
+#include "platform/picture_fit.h"
 
 #include <windows.h>
 
@@ -73,20 +74,9 @@ MONITORINFO monitorOf(HWND window) {
 // E.g. 320x240 in a 1920x1040 work area: 80 % is 1536x832, so 3 times,
 // 960x720. A picture larger than that share is shrunk to it at 4:3.
 void windowedClientSize(const RECT& work, int* width, int* height) {
-    int roomW = int(work.right - work.left) * windowShareOfDesktopPercent / 100;
-    int roomH = int(work.bottom - work.top) * windowShareOfDesktopPercent / 100;
-    int kw = roomW / ui.pictureWidth, kh = roomH / ui.pictureHeight;
-    int k = kw < kh ? kw : kh;
-    if (k >= 1) {
-        *width = ui.pictureWidth * k;
-        *height = ui.pictureHeight * k;
-    } else if (roomW * 3 > roomH * 4) {
-        *height = roomH;
-        *width = roomH * 4 / 3;
-    } else {
-        *width = roomW;
-        *height = roomW * 3 / 4;
-    }
+    windowSizeFor(int(work.right - work.left) * windowShareOfDesktopPercent / 100,
+                  int(work.bottom - work.top) * windowShareOfDesktopPercent / 100, ui.pictureWidth,
+                  ui.pictureHeight, width, height);
 }
 
 constexpr DWORD fullscreenStyle = WS_POPUP;
