@@ -15,7 +15,7 @@
 # with the NEON kernels: Debian's armhf baseline has no NEON, and the
 # vector code is chosen when building); $CROSS_CTEST_EXCLUDE is a CTest -E
 # pattern of tests to leave out (CI leaves the cache kill test, machine-
-# independent and nine minutes long under qemu-arm, to the other machines).
+# independent and minutes long under qemu, to the native and i686 runs).
 #
 # The i686 build uses SSE2 for all float and double arithmetic (-msse2
 # -mfpmath=sse): the x87 unit's excess precision would change the show's
