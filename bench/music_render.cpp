@@ -6,7 +6,7 @@
 // xmp -i linear, Debian packages openmpt123 and xmp) when they are installed.
 //
 //   bench_music_render --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-#include "../tests/music/xm_writer.h"
+#include "xm_writer.h"
 #include "app/common/wav.h"
 #include "music/audio_output.h"
 #include "music/loader.h"

@@ -2,7 +2,7 @@
 // output values per second: additive synthesis with 5 oscillators of 10
 // partials over a 32-entry note sequence, the other waveforms, and one
 // sound through each filter type.
-#include "../tests/synth/representative_programs.h"
+#include "representative_programs.h"
 #include "synth/synth.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Writes the fuzz target's seed corpus with the tests' XM writer: small
 // modules using packed and plain cells, 8- and 16-bit samples, both loop
 // kinds, envelopes with sustain and loop, and the implemented effects.
-#include "../../tests/music/xm_writer.h"
+#include "xm_writer.h"
 #include "app/common/wav.h"
 
 #include <cstdio>

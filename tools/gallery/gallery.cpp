@@ -5,7 +5,7 @@
 // without waves; the tunnel; light rays made visible with the alpha glow; a
 // cross-fade; five frames of finishFrame's decay. The textures are the
 // generator's (or, with --procedural, simple test patterns).
-#include "../../bench/render_setup.h"
+#include "render_setup.h"
 
 #include "platform/headless/headless.h"
 #include "scenes/shared.h"

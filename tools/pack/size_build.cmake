@@ -59,7 +59,7 @@ function(klv_size_target target)
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
 endfunction()
 
-include_directories(${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/tools)
+include_directories(${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 
 klv_show_sources(KLV_SHOW_SOURCES)
 add_library(kelvarin_show STATIC ${KLV_SHOW_SOURCES})

@@ -2,7 +2,7 @@
 
 #include "app/common/wav.h"
 #include "base/crc32.h"
-#include "display/surface_rgb.h"
+#include "base/surface_rgb.h"
 #include "platform/headless/headless.h"
 #include "app/pictures/texture_dump.h"
 

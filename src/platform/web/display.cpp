@@ -1,11 +1,11 @@
 // The display: one mode with two surfaces in the mode's own pixel format,
 // shown on the page's canvas. A flip converts the finished surface to the
-// canvas's 8-bit RGBA (display/surface_rgb.h), hands it to the canvas, and
+// canvas's 8-bit RGBA (base/surface_rgb.h), hands it to the canvas, and
 // gives the browser its turn, which stands for the wait for the vertical
 // retrace. The page scales the canvas to the 4:3 picture.
 #include "platform/web/internal.h"
 
-#include "display/surface_rgb.h"
+#include "base/surface_rgb.h"
 
 #include <vector>
 

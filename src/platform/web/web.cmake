@@ -9,7 +9,7 @@
 # The show's sources, as in the native build (klv_show_sources).
 set(KLV_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 set(KLV_WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
-include_directories(${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/tools)
+include_directories(${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 add_compile_options(-msimd128 -msse2 "SHELL:-include ${KLV_WEB_DIR}/bit_cast.h")
 
 # Build-time tools run under node (the toolchain's emulator) on the real file system.

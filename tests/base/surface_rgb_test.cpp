@@ -4,7 +4,7 @@
 // frame's colour (at 16 bits, the 5-6-5 value widened by its top bits),
 // with padding after each surface line that must not show.
 #include "display/present.h"
-#include "display/surface_rgb.h"
+#include "base/surface_rgb.h"
 
 #include <gtest/gtest.h>
 

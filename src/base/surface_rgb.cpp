@@ -1,5 +1,5 @@
 // The surface-to-RGB line routines, one per depth and output layout.
-#include "display/surface_rgb.h"
+#include "base/surface_rgb.h"
 
 #include <cstddef>
 
