@@ -9,13 +9,7 @@
 #include "shell/choices.h"
 #include "shell/shell.h"
 
-#include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -36,31 +30,6 @@ int noDisplay(const std::string& why) {
     return 1;
 }
 
-// SDL falls back to drivers that show nothing when there is no display;
-// they count as a display only when the user asked for them by name.
-bool invisibleDriver(const char* driver) {
-    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return false;
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    return !asked || !std::strstr(asked, driver);
-}
-
-// While SDL looks for a display, the libraries it probes print their own
-// complaints (a missing Wayland runtime directory, for one); SDL's verdict
-// comes back through SDL_GetError, so their output is dropped.
-int initVideoQuietly() {
-    std::fflush(stderr);
-    int saved = dup(2);
-    int sink = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && sink >= 0) dup2(sink, 2);
-    int result = SDL_Init(SDL_INIT_VIDEO);
-    if (saved >= 0) {
-        dup2(saved, 2);
-        close(saved);
-    }
-    if (sink >= 0) close(sink);
-    return result;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,22 +48,11 @@ int main(int argc, char** argv) {
     sdl.dialogPresets = dialogChoiceClicks(options.choices);
     if (options.skipDialog) sdl.dialogPresets.push_back(1005);  // "ok"
 
-    // Signals keep their usual effect: SDL would turn them into a quit
-    // request, which the dialog would take for "nop" and the show for Escape.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (initVideoQuietly() != 0) return noDisplay(SDL_GetError());
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || invisibleDriver(driver)) {
-        std::string why = driver ? std::string("SDL found only its ") + driver + " video driver" : "no video driver";
-        const char* display = std::getenv("DISPLAY");
-        why += display && *display ? std::string(", DISPLAY=") + display + " did not open" : ", DISPLAY is not set";
-        SDL_Quit();
-        return noDisplay(why);
-    }
     std::string whyNot;
+    if (!startSdlVideo(whyNot)) return noDisplay(whyNot);
     if (!installSdlBackend(sdl, whyNot)) {
         std::fprintf(stderr, "kelvarin: %s\n", whyNot.c_str());
-        SDL_Quit();
+        quitSdl();
         return 1;
     }
     int code = WinMain(nullptr, nullptr, "", 0);
@@ -102,7 +60,7 @@ int main(int argc, char** argv) {
     // was refused; "audio...": no sound device): the show did not play.
     if (code == 0 && platformCounters.messageBoxes.load() > 0) code = 1;
     closeSdlBackend();
-    SDL_Quit();
+    quitSdl();
     if (int dropped = platformCounters.flipsDropped.load())
         std::fprintf(stderr, "kelvarin: %d frames dropped: the screen did not take them within 100 ms\n", dropped);
     return code;

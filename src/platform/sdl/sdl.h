@@ -20,9 +20,16 @@ struct SdlShowOptions {
     std::vector<int> dialogPresets;
 };
 
-// Call on the thread that will run WinMain, after SDL_Init(SDL_INIT_VIDEO).
+// Starts SDL's video, first of all, on the thread that will run WinMain.
+// False, with the reason, when SDL found no display a user can see (SDL is
+// then shut down again).
+bool startSdlVideo(std::string& whyNot);
+// Shuts SDL down: after closeSdlBackend, or when the install failed.
+void quitSdl();
+
+// Call on the thread that will run WinMain, after startSdlVideo.
 // False, with the reason, when the backend cannot work here.
 bool installSdlBackend(const SdlShowOptions& options, std::string& whyNot);
 // Frees what the backend still holds (the show window, its renderer, an
-// open sound device) once WinMain has returned; SDL_Quit may follow.
+// open sound device) once WinMain has returned; quitSdl may follow.
 void closeSdlBackend();
