@@ -1,9 +1,22 @@
 #!/bin/sh
 # The folders of src/ form layers: a file includes headers of its own folder
-# and of folders below it, never of a folder above. tools/ may use src/,
-# src/ never tools/. The order is written once, here, bottom first; folders
-# on one line are one layer. A folder not listed fails the check, so a new
+# and of folders below it, never of a folder above nor of another folder of
+# its own layer. The order is written once, here, bottom first; folders on
+# one line are one layer. A folder not listed fails the check, so a new
 # folder has to be given its place.
+#
+# Beside the order:
+# - a backend (src/platform/NAME/) includes only its own headers, the
+#   platform core (src/platform/*.h) and base/, never the show's code;
+# - tools/ may use src/, src/ never tools/; tools/ and bench/ reach the
+#   tests' shared helpers through the test-support library (tests/support/,
+#   included by name), never a file of tests/ or bench/ by its path;
+# - no include goes through "../": a header is named from src/ (or by its
+#   name beside the file, in its tool or in the support library);
+# - the project's own headers are included with "...", never <...>;
+# - a system's headers are included only in that system's files (the table
+#   system_headers below), and never beside platform/win.h, whose names
+#   are the Windows ones.
 #
 # usage: tests/layers/check_layers.sh [ROOT]   (ROOT: the repository, default .)
 set -eu
@@ -24,43 +37,140 @@ render
 scenes
 shell
 platform/headless platform/sdl platform/web platform/win32
-app app/common app/pictures app/render app/render/node app/show app/web
+app/common app/pictures
+app/render app/render/node app/show app/web
 tools
 '
 
-# rank FOLDER: the layer number of a folder of src/ (or "tools"), or nothing.
-rank_table=$(echo "$layers" | awk 'NF { n++; for (i = 1; i <= NF; i++) print $i, n }')
-rank() { echo "$rank_table" | awk -v f="$1" '$1 == f { print $2 }'; }
+# The system headers that only some files of src/ may include: header
+# patterns (lower case), a colon, then the files allowed. The first line's
+# headers are the ones that clash with platform/win.h.
+system_headers='
+windows.h win*.h mmsystem.h mmreg.h dwmapi.h shellapi.h shlobj.h shlwapi.h objbase.h knownfolders.h commctrl.h : src/platform/win32/* src/cache/*_win32.cpp src/app/*_win32.cpp
+sdl.h sdl_*.h sdl2/* : src/platform/sdl/*
+io.h : src/*_win32.cpp
+emscripten.h emscripten/* : src/platform/web/* src/app/web/*
+'
 
-status=0
-files=$( (find src -name '*.h' -o -name '*.cpp'; find tools -name '*.h' -o -name '*.cpp') | sort)
-for file in $files; do
-  case "$file" in
-    tools/*) from=tools ;;
-    *) from=$(dirname "${file#src/}") ;;
-  esac
-  from_rank=$(rank "$from")
-  if [ -z "$from_rank" ]; then
-    echo "$file: folder $from has no place in the layer order (tests/layers/check_layers.sh)"
-    status=1
-    continue
-  fi
-  for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
-    # Only the project's own headers by their src/-relative path count:
-    # a header beside the file, a generated one or a tool's own are skipped.
-    if [ "$from" != tools ] && [ -f "tools/$header" ] && [ ! -f "src/$header" ]; then
-      echo "$file: includes $header, of tools/ (tools use src/, never the other way)"
-      status=1
-      continue
-    fi
-    [ -f "src/$header" ] || continue
-    to=$(dirname "$header")
-    to_rank=$(rank "$to")
-    if [ -z "$to_rank" ] || [ "$to_rank" -gt "$from_rank" ]; then
-      echo "$file: includes $header, of a layer above its own ($from over $to)"
-      status=1
-    fi
-  done
-done
-[ "$status" = 0 ] && echo "layers: every include goes to the same layer or below"
-exit $status
+# Every file that an include may name, then every line of every file
+# checked, each behind its file's name.
+known=$(mktemp)
+trap 'rm -f "$known"' EXIT
+find src tools bench tests/support -type f 2>/dev/null > "$known"
+find src tools bench \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort | while read -r file; do
+  sed -n "s|^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<\"]\)\([^\">]*\)[\">].*|$file \1 \2|p" "$file"
+  echo "$file end"
+done | awk -v layers="$layers" -v systemTable="$system_headers" -v known="$known" '
+function glob(pattern) {  # a shell pattern (* and ? only) as an anchored regular expression
+  gsub(/[.+^$(){}|\[\]]/, "\\\\&", pattern)
+  gsub(/\*/, ".*", pattern)
+  gsub(/\?/, ".", pattern)
+  return "^" pattern "$"
+}
+function dirname(path) { return sub(/\/[^\/]*$/, "", path) ? path : "." }
+function refuse(line) { print line; failed = 1 }
+function project(file, header) {
+  return (("src/" header) in exists) || (("tests/support/" header) in exists) ||
+         ((dirname(file) "/" header) in exists) || (file ~ /^tools\// && ("tools/" header) in exists)
+}
+function places(header,    i, n, lower) {  # the allowed files of a system header, or ""
+  lower = tolower(header)
+  for (i = 1; i <= systems; i++)
+    for (n = 1; n <= headerCount[i]; n++)
+      if (lower ~ headerPattern[i, n]) { clashes = (i == 1); return allowed[i] }
+  return ""
+}
+BEGIN {
+  while ((getline path < known) > 0) exists[path] = 1
+  n = split(layers, lines, "\n")
+  for (i = 1; i <= n; i++) {
+    if (lines[i] ~ /^[ \t]*$/) continue
+    rankCount++
+    m = split(lines[i], folders, " ")
+    for (j = 1; j <= m; j++) rank[folders[j]] = rankCount
+  }
+  n = split(systemTable, lines, "\n")
+  for (i = 1; i <= n; i++) {
+    if (lines[i] !~ /:/) continue
+    systems++
+    split(lines[i], halves, ":")
+    headerCount[systems] = split(halves[1], words, " ")
+    for (j = 1; j <= headerCount[systems]; j++) headerPattern[systems, j] = glob(words[j])
+    allowed[systems] = halves[2]
+    sub(/^ +/, "", allowed[systems])
+    m = split(allowed[systems], words, " ")
+    placeCount[systems] = m
+    for (j = 1; j <= m; j++) placePattern[systems, j] = glob(words[j])
+  }
+}
+function allowedHere(file, header,    i, n, lower) {
+  lower = tolower(header)
+  for (i = 1; i <= systems; i++)
+    for (n = 1; n <= headerCount[i]; n++)
+      if (lower ~ headerPattern[i, n]) {
+        for (n = 1; n <= placeCount[i]; n++) if (file ~ placePattern[i, n]) return 1
+        return 0
+      }
+  return 1
+}
+{
+  file = $1
+  if (file != current) {
+    current = file
+    from = file ~ /^tools\// ? "tools" : file ~ /^bench\// ? "bench" : dirname(substr(file, 5))
+    placeless = from != "bench" && !(from in rank)
+    if (placeless) refuse(file ": folder " from " has no place in the layer order (tests/layers/check_layers.sh)")
+    windowsHeader = ""
+    winH = 0
+  }
+  if ($2 == "end") {
+    if (windowsHeader != "" && winH)
+      refuse(file ": includes <" windowsHeader "> and platform/win.h, whose names clash")
+    next
+  }
+  if (placeless) next
+  kind = $2
+  header = $3
+  if (header ~ /(^|\/)\.\.?\// || header ~ /^\//) {
+    refuse(file ": includes " header " by a relative path (name it from src/, or use the test-support library)")
+    next
+  }
+  if (header ~ /^(tests|bench)\//) {
+    refuse(file ": includes " header ", a file of tests/ or bench/ (use the test-support library)")
+    next
+  }
+  if (kind == "<") {
+    if (project(file, header)) {
+      refuse(file ": includes <" header ">, a project header (write \"" header "\")")
+      next
+    }
+    if (from == "tools" || from == "bench") next
+    where = places(header)
+    if (where == "") next
+    if (clashes) windowsHeader = header
+    if (!allowedHere(file, header)) refuse(file ": includes <" header ">, a system header only " where " may include")
+    next
+  }
+  if (header == "platform/win.h") winH = 1
+  if (from == "bench") next
+  if (!(("src/" header) in exists)) {
+    # A header beside the file, a generated one or a tool'"'"'s own.
+    if (from == "tools") next
+    if (("tools/" header) in exists)
+      refuse(file ": includes " header ", of tools/ (tools use src/, never the other way)")
+    else if (("tests/support/" header) in exists && !((dirname(file) "/" header) in exists))
+      refuse(file ": includes " header ", of the test-support library (for tests, benchmarks and tools)")
+    next
+  }
+  to = dirname(header)
+  if (!(to in rank) || rank[to] > rank[from])
+    refuse(file ": includes " header ", of a layer above its own (" from " over " to ")")
+  else if (rank[to] == rank[from] && to != from)
+    refuse(file ": includes " header ", of a folder beside its own (" from " beside " to ")")
+  else if (from ~ /^platform\// && to != from && to != "platform" && to != "base")
+    refuse(file ": includes " header ": a backend includes only its own headers, the platform core and base/ (" from " over " to ")")
+}
+END {
+  if (failed) exit 1
+  print "layers: every include goes to its own folder, the platform core, base/ or a layer below"
+}'
