@@ -1,6 +1,7 @@
 // The start-up's whole synthesis: the 26 built-in instrument programs
 // rendered in instrument order, as the music start-up renders them while
 // the module is loaded. Target: at most 500 ms on one core.
+#include "content/built_in_music.h"
 #include "synth/synth.h"
 
 #include <benchmark/benchmark.h>

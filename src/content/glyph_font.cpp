@@ -4,7 +4,7 @@
 // to row 30. The code 'q' draws a colon; 'j', 'z' and the five codes after
 // 'z' draw nothing. Each picture is turned into row words (bit 31 = column 0)
 // when the program is compiled.
-#include "texgen/glyph_font.h"
+#include "content/glyph_font.h"
 
 // Never defined: reaching it while the font is built at compile time is an
 // error, which is how a row that is not exactly 32 characters long shows.

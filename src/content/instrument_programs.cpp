@@ -16,6 +16,7 @@
 // Where a loop sample's loop wraps (pads, bass, lead), the amplitude, the
 // filter curves and the shaping are level across the wrap so that the loop
 // does not pulse.
+#include "content/built_in_music.h"
 #include "synth/instrument_program.h"
 
 namespace {

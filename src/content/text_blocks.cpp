@@ -2,7 +2,7 @@
 // spaces. The names are the show's own invention. 'q' draws a colon; a blank
 // advances by the width of the glyph before it, so indentation depends on the
 // last letter of the line above.
-#include "texgen/text_blocks.h"
+#include "content/text_blocks.h"
 
 // clang-format off
 const char textBlocks[textBlockCount][textBlockChars + 1] = {

@@ -6,7 +6,7 @@
 //
 // The scenes use the textures by slot number: the order and the images are
 // fixed. Texture 17, 18, 25, 26 and 27 draw text blocks 0-4.
-#include "texgen/script.h"
+#include "content/texture_script.h"
 
 #include <bit>
 

@@ -29,11 +29,6 @@ struct ModuleImage {
 extern ModuleImage moduleImage;
 extern SampleOffsetTable sampleOffsetTable;
 
-// The stored form of the module the show plays. Defined by the build from the
-// song score; only the music start-up refers to it.
-extern const uint8_t embeddedModuleImage[];
-extern const uint32_t embeddedModuleImageSize;
-
 // Expands a stored form of storedSize bytes into a new zero-filled buffer,
 // fills moduleImage (base and size, for memoryFileOpen) and sampleOffsetTable.
 // Returns false, leaving moduleImage untouched, when the stored form is

@@ -3,10 +3,9 @@
 // and "out.xm" in the current directory as the cache.
 #include "music/startup.h"
 
-#include "music/module_image.h"
+#include "content/built_in_music.h"
 #include "music/music_cache.h"
 #include "base/settings.h"
-#include "synth/instrument_program.h"
 
 Song* currentSong;
 

@@ -88,17 +88,6 @@ constexpr int maxPartials = 10;   // pairs per partial set, the implicit first p
 constexpr int maxOscillators = 5;  // defineOscillator calls per program
 constexpr int maxTaps = 5;
 
-// ---- built-in content (defined in content/) ---------------------------------
-// Programs of the synthesised instruments 0..25, rendered in this order;
-// sizes include the end byte.
-extern const uint8_t* const instrumentPrograms[26];
-extern const uint32_t instrumentProgramSizes[26];
-// The recorded 8-bit instruments 26..30, delta coded (each byte is the
-// difference to the previous value, starting from 0); sizes 2500, 1424,
-// 1500, 2000, 2000 bytes, the module's sample lengths.
-extern const int8_t* const recordedSampleDeltas[5];
-extern const uint32_t recordedSampleSizes[5];
-
 // ---- spelling programs in source -------------------------------------------
 // Each helper returns the bytes of one opcode (or list) as a fixed array;
 // instrumentProgram concatenates them and appends the end byte.

@@ -1,6 +1,6 @@
 // Texture generators: operations that make an image from their arguments.
-#include "texgen/glyph_font.h"
-#include "texgen/text_blocks.h"
+#include "content/glyph_font.h"
+#include "content/text_blocks.h"
 #include "texgen/layers.h"
 #include "texgen/texmath.h"
 

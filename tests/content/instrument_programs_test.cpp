@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "content/built_in_music.h"
 #include "synth/synth.h"
 #include "xm_view.h"
-
-extern const uint8_t embeddedModuleImage[];
 
 namespace {
 

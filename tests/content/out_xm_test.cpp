@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "content/built_in_music.h"
 #include "music/loader.h"
 #include "music/module_image.h"
 #include "music/stream.h"

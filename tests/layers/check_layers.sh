@@ -3,7 +3,10 @@
 # and of folders below it, never of a folder above nor of another folder of
 # its own layer. The order is written once, here, bottom first; folders on
 # one line are one layer. A folder not listed fails the check, so a new
-# folder has to be given its place.
+# folder has to be given its place. The built-in content sits low: the
+# tables it defines are declared in its own headers, and the layers above
+# it (texgen, music, scenes) read them; only the instrument programs' form
+# (synth/) is below it.
 #
 # Beside the order:
 # - a backend (src/platform/NAME/) includes only its own headers, the
@@ -28,11 +31,11 @@ platform
 base
 cache
 synth
+content
 music
 timeline
 display
 texgen
-content
 render
 scenes
 shell

@@ -1,3 +1,4 @@
+#include "content/built_in_music.h"
 #include "music/loader.h"
 #include "music_support.h"
 #include "xm_writer.h"

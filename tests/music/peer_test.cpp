@@ -2,6 +2,7 @@
 // order and row sequence over time, and the same sample lengths and loop
 // points, the latter read off the reader's output of a note played at
 // exactly one source value per output frame.
+#include "content/built_in_music.h"
 #include "music_support.h"
 #include "xm_writer.h"
 

@@ -1,5 +1,6 @@
 // The show's own music through the start-up: the embedded module, the 26
 // built-in programs and the recorded samples, with the cache across two runs.
+#include "content/built_in_music.h"
 #include "music/audio_output.h"
 #include "music/loader.h"
 #include "music/module_image.h"

@@ -1,5 +1,6 @@
 // The synthesis sum and the filter written out plainly, as the behaviour is
 // defined; the interpreter's faster kernels must give the same bits.
+#include "content/built_in_music.h"
 #include "representative_programs.h"
 #include "synth_fixture.h"
 

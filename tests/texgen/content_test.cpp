@@ -1,7 +1,7 @@
 // The built-in glyph font and text blocks: metrics the text textures and
 // the scenes depend on.
-#include "texgen/glyph_font.h"
-#include "texgen/text_blocks.h"
+#include "content/glyph_font.h"
+#include "content/text_blocks.h"
 
 #include <gtest/gtest.h>
 

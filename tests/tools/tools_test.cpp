@@ -3,6 +3,7 @@
 // are not regular files refused, synthrender's built-in programs and its
 // output directory, and mixcheck's paths handed over as they are.
 #include "../support/render_tool.h"
+#include "content/built_in_music.h"
 #include "kelvarin_version.h"
 #include "synth/instrument_program.h"
 #include "synth/synth.h"

@@ -3,6 +3,7 @@
 // naming the input's own length and CRC-32 (so the comparison with the
 // image decides). A taken file must be the image with its sample data; a
 // refused one must leave the image exactly as it was.
+#include "content/built_in_music.h"
 #include "music/module_image.h"
 #include "music/music_cache.h"
 #include "base/crc32.h"

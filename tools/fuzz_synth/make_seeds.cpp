@@ -1,5 +1,6 @@
 // Writes the synthesizer fuzz target's seeds: the show's 26 instrument
 // programs, one file each (NN.bin).
+#include "content/built_in_music.h"
 #include "synth/instrument_program.h"
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "content/built_in_music.h"
 #include "music/loader.h"
 #include "music/mixer.h"
 #include "music/module_image.h"

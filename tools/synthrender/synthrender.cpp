@@ -14,6 +14,7 @@
 #include "app/common/args.h"
 #include "common/input_file.h"
 #include "app/common/wav.h"
+#include "content/built_in_music.h"
 #include "synth/synth.h"
 
 #include <cstdio>
