@@ -22,9 +22,9 @@
 #   are the Windows ones.
 #
 # usage: tests/layers/check_layers.sh [ROOT]   (ROOT: the repository, default .)
+#        tests/layers/check_layers.sh --ranks  (each folder and its layer's number)
 set -eu
 root=${1:-.}
-cd "$root"
 
 layers='
 platform
@@ -45,6 +45,14 @@ app/render app/render/node app/show app/web
 tools
 '
 
+# Each folder and its layer's number, bottom 1.
+ranks=$(echo "$layers" | awk 'NF { n++; for (i = 1; i <= NF; i++) print $i, n }')
+if [ "$root" = --ranks ]; then
+  echo "$ranks"
+  exit 0
+fi
+cd "$root"
+
 # The system headers that only some files of src/ may include: header
 # patterns (lower case), a colon, then the files allowed. The first line's
 # headers are the ones that clash with platform/win.h.
@@ -63,7 +71,7 @@ find src tools bench tests/support -type f 2>/dev/null > "$known"
 find src tools bench \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort | while read -r file; do
   sed -n "s|^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<\"]\)\([^\">]*\)[\">].*|$file \1 \2|p" "$file"
   echo "$file end"
-done | awk -v layers="$layers" -v systemTable="$system_headers" -v known="$known" '
+done | awk -v ranks="$ranks" -v systemTable="$system_headers" -v known="$known" '
 function glob(pattern) {  # a shell pattern (* and ? only) as an anchored regular expression
   gsub(/[.+^$(){}|\[\]]/, "\\\\&", pattern)
   gsub(/\*/, ".*", pattern)
@@ -85,13 +93,8 @@ function places(header,    i, n, lower) {  # the allowed files of a system heade
 }
 BEGIN {
   while ((getline path < known) > 0) exists[path] = 1
-  n = split(layers, lines, "\n")
-  for (i = 1; i <= n; i++) {
-    if (lines[i] ~ /^[ \t]*$/) continue
-    rankCount++
-    m = split(lines[i], folders, " ")
-    for (j = 1; j <= m; j++) rank[folders[j]] = rankCount
-  }
+  n = split(ranks, lines, "\n")
+  for (i = 1; i <= n; i++) if (split(lines[i], words, " ") == 2) rank[words[1]] = words[2]
   n = split(systemTable, lines, "\n")
   for (i = 1; i <= n; i++) {
     if (lines[i] !~ /:/) continue
