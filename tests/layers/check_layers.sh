@@ -68,10 +68,16 @@ emscripten.h emscripten/* : src/platform/web/* src/app/web/*
 known=$(mktemp)
 trap 'rm -f "$known"' EXIT
 find src tools bench tests/support -type f 2>/dev/null > "$known"
-find src tools bench \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort | while read -r file; do
-  sed -n "s|^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<\"]\)\([^\">]*\)[\">].*|$file \1 \2|p" "$file"
-  echo "$file end"
-done | awk -v ranks="$ranks" -v systemTable="$system_headers" -v known="$known" '
+find src tools bench \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort | awk '{
+  while ((getline line < $0) > 0)
+    if (match(line, /^[ \t]*#[ \t]*include[ \t]*[<"][^">]*[">]/)) {
+      include = substr(line, RSTART, RLENGTH)
+      sub(/^[ \t]*#[ \t]*include[ \t]*/, "", include)
+      print $0, substr(include, 1, 1), substr(include, 2, length(include) - 2)
+    }
+  close($0)
+  print $0, "end"
+}' | awk -v ranks="$ranks" -v systemTable="$system_headers" -v known="$known" '
 function glob(pattern) {  # a shell pattern (* and ? only) as an anchored regular expression
   gsub(/[.+^$(){}|\[\]]/, "\\\\&", pattern)
   gsub(/\*/, ".*", pattern)

@@ -18,13 +18,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 ranks=$(sh "$here/check_layers.sh" --ranks)
 
 cd "$objects"
-find . -name '*.o' -o -name '*.obj' | sed 's|^\./||' | sort | while read -r object; do
-  case "$object" in
-    src/*) folder=$(dirname "${object#src/}") ;;
-    *) folder=content ;;
-  esac
-  "$nm" -P "$object" | awk -v object="$object" -v folder="$folder" '{ print object, folder, $1, $2 }'
-done | awk -v ranks="$ranks" -v only="$only" '
+# object: symbol type [value size], one line per symbol of every object
+find . -name '*.o' -o -name '*.obj' | sed 's|^\./||' | sort | xargs "$nm" -A -P | awk '{
+  object = $1
+  sub(/:$/, "", object)
+  folder = object ~ /^src\// ? substr(object, 5) : "content"
+  if (folder != "content") sub(/\/[^\/]*$/, "", folder)
+  print object, folder, $2, $3
+}' | awk -v ranks="$ranks" -v only="$only" '
 BEGIN {
   n = split(ranks, lines, "\n")
   for (i = 1; i <= n; i++) if (split(lines[i], words, " ") == 2) rank[words[1]] = words[2]
