@@ -35,7 +35,7 @@ rm -rf build-web/determinism-failures
 tests/web/determinism.sh build/kelvarin-render build-web/kelvarin-render.js build-web/determinism-failures || status=1
 tests/web/fifo.sh build-web/kelvarin-render.js || status=1
 
-(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+tests/web/npm_install.sh tests/web
 for test in page_test storage_test layout_test sound_test; do
   node "tests/web/$test.mjs" build-web/page "$(command -v chromium)" || status=1
 done
