@@ -31,7 +31,7 @@ test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox 
 packages=$show_packages
 also=""
 if [ "$mode" = web ]; then
-  packages="cmake ninja-build emscripten node-acorn"
+  packages="cmake ninja-build emscripten node-acorn gzip brotli"
 fi
 if [ "$mode" = windows ]; then
   packages="cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest python3 unzip"
@@ -87,6 +87,12 @@ if [ "$mode" = web ]; then
     -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)"
   cmake --build build-web
+  # Each file of the page beside its compressed forms, for servers that
+  # send a stored .br or .gz to browsers that accept it (README says how).
+  for file in build-web/page/*.html build-web/page/*.js build-web/page/*.css build-web/page/*.wasm; do
+    gzip -9 -n -k -f "$file"
+    brotli -q 11 -k -f "$file"
+  done
   echo "The page is build-web/page (static files); serve it and open http://localhost:8000/ with:"
   echo "  python3 -m http.server --bind 127.0.0.1 -d build-web/page 8000"
   exit 0

@@ -5,7 +5,8 @@
 # on no FIFO under a cache file's name, then drives the page
 # in Debian's headless Chromium through puppeteer-core (no browser download):
 # the show (page_test), its storage (storage_test), small screens and touch
-# (layout_test) and its sound node (sound_test).
+# (layout_test), its sound node (sound_test) and a host with a strict
+# content policy (policy_test).
 # Missing packages are installed when this runs as root or with sudo.
 set -eu
 cd "$(dirname "$0")/.."
@@ -36,7 +37,7 @@ tests/web/determinism.sh build/kelvarin-render build-web/kelvarin-render.js buil
 tests/web/fifo.sh build-web/kelvarin-render.js || status=1
 
 tests/web/npm_install.sh tests/web
-for test in page_test storage_test layout_test sound_test; do
+for test in page_test storage_test layout_test sound_test policy_test; do
   node "tests/web/$test.mjs" build-web/page "$(command -v chromium)" || status=1
 done
 exit $status

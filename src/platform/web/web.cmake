@@ -48,11 +48,14 @@ target_link_options(kelvarin-web PRIVATE
 set_property(TARGET kelvarin-web APPEND PROPERTY LINK_DEPENDS ${KLV_WEB_DIR}/library.js)
 # The page's files are copied after every link; a change to them alone
 # relinks too.
-set_property(TARGET kelvarin-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html
-             ${CMAKE_SOURCE_DIR}/web/favicon.png)
+set(KLV_WEB_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js
+    ${CMAKE_SOURCE_DIR}/web/page.css ${CMAKE_SOURCE_DIR}/web/favicon.png)
+set_property(TARGET kelvarin-web APPEND PROPERTY LINK_DEPENDS ${KLV_WEB_PAGE_FILES})
+# The sound node's worklet, from library.js (make_worklet.mjs).
+find_program(KLV_NODE NAMES node nodejs REQUIRED)
 add_custom_command(TARGET kelvarin-web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/favicon.png
-          ${KLV_WEB_PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KLV_WEB_PAGE_FILES} ${KLV_WEB_PAGE_DIR}
+  COMMAND ${KLV_NODE} ${KLV_WEB_DIR}/make_worklet.mjs ${KLV_WEB_DIR}/library.js ${KLV_WEB_PAGE_DIR}/kelvarin-worklet.js
   VERBATIM)
 
 # The render tool for node: the headless backend runs real threads, so this
