@@ -24,9 +24,15 @@
     note.hidden = false;
   });
 
+  // On full screen the picture asks for landscape where the browser lets
+  // a page turn the screen (phones); elsewhere it takes the whole width.
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(function() {});
+    else if (stage.requestFullscreen) {
+      stage.requestFullscreen().then(function() {
+        if (screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape');
+      }).catch(function() {});
+    }
   }
   element('full-screen').onclick = function() { toggleFullScreen(); stage.focus(); };
   element('end').onclick = function() { if (current && current.requestEnd) current.requestEnd(); };
@@ -41,12 +47,23 @@
   });
 
   // The dialog at its own size where it fits, else scaled down whole, with
-  // a margin, so that every control stays on the screen.
+  // a margin, so that every control stays on the screen. Where that would
+  // make its text smaller than 14 px (a phone), it is laid out anew
+  // instead: the same controls in rows a finger can hit (page.css,
+  // #dialog.compact), the whole width of the screen, scrolling if it must.
+  var smallestText = 14;
   function fitDialog() {
     if (!dialog.classList.contains('shown')) return;
+    dialog.classList.remove('compact');
+    dialog.style.transform = '';
     var margin = 8;
     var scale = Math.min(1, (window.innerWidth - 2 * margin) / dialog.offsetWidth,
                          (window.innerHeight - 2 * margin) / dialog.offsetHeight);
+    var textPixels = parseFloat(getComputedStyle(dialog).fontSize) * scale;
+    if (textPixels < smallestText) {
+      dialog.classList.add('compact');
+      return;
+    }
     dialog.style.transform = 'translate(-50%, -50%) scale(' + scale + ')';
   }
   window.addEventListener('resize', fitDialog);
