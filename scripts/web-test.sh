@@ -6,7 +6,7 @@
 # in Debian's headless Chromium through puppeteer-core (no browser download):
 # the show (page_test), its storage (storage_test), small screens and touch
 # (layout_test), its sound node (sound_test) and a host with a strict
-# content policy (policy_test).
+# content policy (policy_test), offline and after a new build (offline_test).
 # Missing packages are installed when this runs as root or with sudo.
 set -eu
 cd "$(dirname "$0")/.."
@@ -37,7 +37,7 @@ tests/web/determinism.sh build/kelvarin-render build-web/kelvarin-render.js buil
 tests/web/fifo.sh build-web/kelvarin-render.js || status=1
 
 tests/web/npm_install.sh tests/web
-for test in page_test storage_test layout_test sound_test policy_test; do
+for test in page_test storage_test layout_test sound_test policy_test offline_test; do
   node "tests/web/$test.mjs" build-web/page "$(command -v chromium)" || status=1
 done
 exit $status

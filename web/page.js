@@ -168,5 +168,12 @@
       '"python3 -m http.server --bind 127.0.0.1 8000" and open http://localhost:8000/';
     return;
   }
+  // After one visit the page plays without a network, and installs as an
+  // app (offline.js keeps a copy of this build; manifest.webmanifest).
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('offline.js').catch(function(error) {
+      console.log('kelvarin: no offline copy (' + error + ')');
+    });
+  }
   run();
 })();

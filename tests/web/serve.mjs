@@ -7,14 +7,17 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-               '.png': 'image/png'};
+               '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
 
 // `mirrors`: path prefixes (such as '/copy/') that serve the same files, a
 // second copy of the page on the same host. `headers`: sent with every
 // answer (a content policy, cross-origin isolation). `compressed`: as a
 // server with pre-compressed files does, the stored NAME.br or NAME.gz
-// (scripts/build.sh web writes them) to a browser that accepts it.
-export function serve(directory, {mirrors = [], headers = {}, compressed = false} = {}) {
+// (scripts/build.sh web writes them) to a browser that accepts it. `port`:
+// the port to listen on (the same origin again, for a second build), else
+// a free one. `stop()` ends the server and its open connections at once,
+// as a network that goes away.
+export function serve(directory, {mirrors = [], headers = {}, compressed = false, port = 0} = {}) {
   const root = path.resolve(directory);
   const failed = [];
   const sent = [];
@@ -45,6 +48,8 @@ export function serve(directory, {mirrors = [], headers = {}, compressed = false
     });
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({server, failed, sent, url: `http://localhost:${server.address().port}/`}));
+    const stop = () => new Promise((done) => { server.close(done); server.closeAllConnections(); });
+    server.listen(port, '127.0.0.1', () => resolve({server, failed, sent, stop, port: server.address().port,
+                                                    url: `http://localhost:${server.address().port}/`}));
   });
 }
