@@ -23,9 +23,15 @@ esac
 
 cd "$(dirname "$0")/.."
 
-packages="g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
+show_packages="g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev"
+# What `test` adds: the test and benchmark libraries, the encoder and sound
+# tools the tests compare with, clang for the fuzz targets, liblzma for the
+# packer.
+test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox libopenmpt-dev clang libclang-rt-14-dev liblzma-dev python3"
+packages=$show_packages
+also=""
 if [ "$mode" = web ]; then
-  packages="cmake ninja-build emscripten node-acorn"
+  packages="cmake ninja-build emscripten node-acorn gzip brotli"
 fi
 if [ "$mode" = windows ]; then
   packages="cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest python3 unzip"
@@ -35,16 +41,27 @@ if [ "$mode" = package ]; then
   packages="$packages file dpkg-dev"
 fi
 if [ "$mode" = test ]; then
-  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sox libopenmpt-dev clang libclang-rt-14-dev liblzma-dev python3"
+  packages="$packages $test_packages"
+fi
+if [ "$mode" = show ]; then
+  # A user without root is told once what `show` and `test` both need, so
+  # that one sudo line serves the two commands.
+  also=$test_packages
 fi
 
-missing=""
-for p in $packages; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
-    missing="$missing $p"
-  fi
-done
+# missing_of PACKAGE...: those not installed.
+missing_of() {
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+      printf ' %s' "$p"
+    fi
+  done
+}
+# installed_count: how many packages dpkg has installed, for the closing line.
+installed_count() { dpkg-query -W -f='${Status}\n' 2>/dev/null | grep -c "ok installed" || true; }
 
+installed_before=$(installed_count)
+missing=$(missing_of $packages)
 if [ -n "$missing" ]; then
   if [ "$(id -u)" = 0 ]; then
     apt-get update
@@ -53,11 +70,13 @@ if [ -n "$missing" ]; then
     sudo apt-get update
     sudo DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
   else
+    missing="$missing$(missing_of $also)"
     echo "kelvarin needs these Debian packages; install them, then run this again:" >&2
     echo "  sudo apt-get install -y$missing" >&2
     exit 1
   fi
 fi
+installed=$(( $(installed_count) - installed_before ))
 
 # The web page: Debian's web toolchain (its optimiser needs the system's
 # JavaScript parser module) builds the page into build-web/page and the
@@ -68,6 +87,12 @@ if [ "$mode" = web ]; then
     -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)"
   cmake --build build-web
+  # Each file of the page beside its compressed forms, for servers that
+  # send a stored .br or .gz to browsers that accept it (README says how).
+  for file in build-web/page/*.html build-web/page/*.js build-web/page/*.css build-web/page/*.wasm; do
+    gzip -9 -n -k -f "$file"
+    brotli -q 11 -k -f "$file"
+  done
   echo "The page is build-web/page (static files); serve it and open http://localhost:8000/ with:"
   echo "  python3 -m http.server --bind 127.0.0.1 -d build-web/page 8000"
   exit 0
@@ -91,8 +116,11 @@ if [ "$mode" = package ]; then
     echo "cpack made no kelvarin_<version>_$(dpkg --print-architecture).deb in $dir" >&2
     exit 1
   fi
+  # root installs it as it is; anyone else through sudo.
+  as_root="sudo "
+  [ "$(id -u)" = 0 ] && as_root=""
   echo "The package is $1; install it with:"
-  echo "  sudo apt-get install ./$1"
+  echo "  ${as_root}apt-get install ./$1"
   exit 0
 fi
 
@@ -117,7 +145,15 @@ if [ "$mode" = windows ]; then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
+# The build's own progress stays on the screen; its last "[k/N]" line gives
+# the number of steps for the closing line.
+build_log=build/build-steps.log
+{ cmake --build build; echo $? >"$build_log.status"; } 2>&1 | tee "$build_log"
+build_status=$(cat "$build_log.status")
+rm -f "$build_log.status"
+[ "$build_status" = 0 ] || exit "$build_status"
+steps=$(sed -n 's/^\[[0-9]*\/\([0-9]*\)\].*/\1/p' "$build_log" | tail -n 1)
+echo "build.sh: $installed Debian packages installed, ${steps:-0} build steps run in build/"
 
 if [ "$mode" = show ]; then
   if [ ! -x build/kelvarin ]; then
@@ -126,4 +162,27 @@ if [ "$mode" = show ]; then
   fi
   exec build/kelvarin "$@"
 fi
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+# CTest lists the skipped tests without their reasons: after its list comes
+# each skipped test's own line saying why (a script's "skipped: …", or the
+# message under googletest's "…: Skipped"), read from the run's log.
+ctest_log=build/ctest-output.log
+{ ctest --test-dir build --output-on-failure -j "$(nproc)"; echo $? >"$ctest_log.status"; } 2>&1 | tee "$ctest_log"
+ctest_status=$(cat "$ctest_log.status")
+rm -f "$ctest_log.status"
+skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$ctest_log")
+if [ -n "$skipped" ]; then
+  echo "Why they were skipped:"
+  echo "$skipped" | awk -v test_log=build/Testing/Temporary/LastTest.log '
+    { want[$0] = 1; order[++n] = $0 }
+    END {
+      while ((getline line < test_log) > 0) {
+        if (line ~ /^[0-9]+\/[0-9]+ Test: /) { name = line; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); take = 0; continue }
+        if (!(name in want) || (name in why)) continue
+        if (take) { why[name] = line; continue }
+        if (line ~ /: Skipped$/) take = 1
+        else if (line ~ /^skipped: /) why[name] = substr(line, 10)
+      }
+      for (i = 1; i <= n; i++) print "  " order[i] ": " ((order[i] in why) ? why[order[i]] : "(no reason given)")
+    }'
+fi
+exit "$ctest_status"

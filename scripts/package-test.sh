@@ -36,7 +36,17 @@ if [ -n "$missing" ]; then
   fi
 fi
 
-scripts/build.sh package "$build"
+# The build's closing hint names the command this user can run: sudo only
+# for a user who is not root.
+mkdir -p "$build"
+{ scripts/build.sh package "$build"; echo $? >"$build/package-build.status"; } 2>&1 | tee "$build/package-build.log"
+[ "$(cat "$build/package-build.status")" = 0 ] || exit 1
+hint="  sudo apt-get install ./"
+[ "$(id -u)" = 0 ] && hint="  apt-get install ./"
+grep -q "^$hint$build/kelvarin_.*\.deb$" "$build/package-build.log" || {
+  echo "the package build's closing hint is not '${hint}…' for this user" >&2
+  exit 1
+}
 
 ctest --test-dir "$build" -R '^install\.' --output-on-failure >"$build/package-test-ctest.log" 2>&1 || {
   cat "$build/package-test-ctest.log" >&2

@@ -36,7 +36,8 @@ configure() {
 
 # Two tests are run apart. install.tree checks what an installed package
 # holds, and a sanitized program carries its build tree's paths by design:
-# it has nothing to find here. The real window (e2e_sdl_window) runs with
+# it has nothing to find here. The real windows (e2e_sdl_window, and
+# e2e_wayland_window under a compositor) run with
 # address and undefined-behaviour checks but without leak detection: the
 # system's X, D-Bus and graphics driver libraries keep allocations of their
 # own until exit, in modules unloaded by then, which no suppression by
@@ -47,9 +48,9 @@ run_asan() {
     asan=abort_on_error=0:exitcode=99:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ASAN_OPTIONS=detect_leaks=1:$asan \
-        ctest --test-dir "$builds/build-asan" --output-on-failure -j "$jobs" -E '^(install\.tree|e2e_sdl_window)$'
+        ctest --test-dir "$builds/build-asan" --output-on-failure -j "$jobs" -E '^(install\.tree|e2e_(sdl|wayland)_window)$'
     ASAN_OPTIONS=detect_leaks=0:$asan \
-        ctest --test-dir "$builds/build-asan" --output-on-failure -R '^e2e_sdl_window$'
+        ctest --test-dir "$builds/build-asan" --output-on-failure -R '^e2e_(sdl|wayland)_window$'
 }
 
 run_tsan() {

@@ -5,7 +5,8 @@
 # on no FIFO under a cache file's name, then drives the page
 # in Debian's headless Chromium through puppeteer-core (no browser download):
 # the show (page_test), its storage (storage_test), small screens and touch
-# (layout_test) and its sound node (sound_test).
+# (layout_test), its sound node (sound_test) and a host with a strict
+# content policy (policy_test), offline and after a new build (offline_test).
 # Missing packages are installed when this runs as root or with sudo.
 set -eu
 cd "$(dirname "$0")/.."
@@ -35,8 +36,8 @@ rm -rf build-web/determinism-failures
 tests/web/determinism.sh build/kelvarin-render build-web/kelvarin-render.js build-web/determinism-failures || status=1
 tests/web/fifo.sh build-web/kelvarin-render.js || status=1
 
-(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
-for test in page_test storage_test layout_test sound_test; do
+tests/web/npm_install.sh tests/web
+for test in page_test storage_test layout_test sound_test policy_test offline_test; do
   node "tests/web/$test.mjs" build-web/page "$(command -v chromium)" || status=1
 done
 exit $status

@@ -1,5 +1,5 @@
 # Fuzz targets, built with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer (Debian packages clang and libclang-rt-dev),
+# UndefinedBehaviorSanitizer (Debian packages clang and libclang-rt-14-dev),
 # one per reader of outside bytes. Each tools/fuzz_* folder includes this.
 #
 # CTest runs every target on a fixed corpus: its seeds copied into a fresh
@@ -8,16 +8,25 @@
 #   build/tools/fuzz_cache/fuzz_texture_cache -max_total_time=600 CORPUS SEEDS
 
 set(KLV_FUZZ_ENABLED FALSE)
+# klv_fuzz_skipped(REASON): says once per configuration why there are no
+# fuzz targets, though every fuzz folder includes this file.
+function(klv_fuzz_skipped reason)
+  get_property(said GLOBAL PROPERTY KLV_FUZZ_SKIP_SAID)
+  if(NOT said)
+    message(STATUS "fuzz targets skipped: ${reason}")
+    set_property(GLOBAL PROPERTY KLV_FUZZ_SKIP_SAID TRUE)
+  endif()
+endfunction()
 # The targets are built by the host's clang and their seeds by a first run
 # of the tools: in a cross build neither runs here, and the host build
 # fuzzes the same code.
 if(CMAKE_CROSSCOMPILING)
-  message(STATUS "fuzz targets skipped: cross build (the host build has them)")
+  klv_fuzz_skipped("cross build (the host build has them)")
   return()
 endif()
 find_program(KLV_FUZZ_CLANGXX NAMES clang++ clang++-14)
 if(NOT KLV_FUZZ_CLANGXX)
-  message(STATUS "fuzz targets skipped: clang++ not found (Debian: clang, libclang-rt-dev)")
+  klv_fuzz_skipped("clang++ not found (Debian: clang libclang-rt-14-dev)")
   return()
 endif()
 # clang without its fuzzer and sanitizer runtimes cannot link a target; the
@@ -35,7 +44,7 @@ if(NOT DEFINED CACHE{KLV_FUZZ_LINKS})
   endif()
 endif()
 if(NOT KLV_FUZZ_LINKS)
-  message(STATUS "fuzz targets skipped: clang++ cannot link a libFuzzer target (Debian: libclang-rt-dev)")
+  klv_fuzz_skipped("clang++ cannot link a libFuzzer target (Debian: libclang-rt-14-dev)")
   return()
 endif()
 set(KLV_FUZZ_ENABLED TRUE)

@@ -113,8 +113,10 @@ status=$?
 
 # Xvfb picks a free display itself and tells us its number. -noreset: by
 # default it resets whenever its last client leaves, and a program started
-# during the reset finds no display.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+# during the reset finds no display. -fp built-ins: only the server's own
+# fonts, as on a desktop without the core font packages, where a box that
+# needs them fails; the show's boxes are drawn as its dialog is.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -fp built-ins 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 [ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
@@ -249,7 +251,7 @@ no_sound_driver=no-such-driver
 [ -e /dev/snd ] || no_sound_driver=alsa
 start_kelvarin "$no_sound_driver"
 press_ok
-# SDL's message box does not show up in xdotool's search; xwininfo lists it.
+# The box is a window captioned "error"; xwininfo lists it.
 box=
 for _ in $(seq 150); do
     box=$(xwininfo -root -tree 2>/dev/null | awk '/ "error": /{print $1; exit}')

@@ -30,10 +30,13 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvarin-install.XXXXXX") || exit 1
 # The install below writes BUILD_DIR/install_manifest.txt, which the
 # uninstall target reads: the user's own (from a real install) is put back.
-manifest=$build/install_manifest.txt
+# The same for install_dirs.txt, the record of the directories it made.
+manifest=$build/install_manifest.txt made_dirs=$build/install_dirs.txt
 [ -f "$manifest" ] && cp -p "$manifest" "$scratch/users-manifest"
+[ -f "$made_dirs" ] && cp -p "$made_dirs" "$scratch/users-made-dirs"
 restore_manifest() {
   if [ -f "$scratch/users-manifest" ]; then cp -p "$scratch/users-manifest" "$manifest"; else rm -f "$manifest"; fi
+  if [ -f "$scratch/users-made-dirs" ]; then cp -p "$scratch/users-made-dirs" "$made_dirs"; else rm -f "$made_dirs"; fi
 }
 trap 'restore_manifest; rm -rf "$scratch"' EXIT
 fail() {
@@ -42,6 +45,9 @@ fail() {
 }
 
 dest=$scratch/dest
+# A directory that is there before the install, empty, as /usr/local/bin is
+# on a fresh system: the uninstall must leave it.
+mkdir -p "$dest$prefix/bin"
 DESTDIR=$dest "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 root=$dest$prefix
@@ -98,11 +104,17 @@ grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon
 grep -qx "Exec=kelvarin" "$desktop" || fail "the desktop entry does not start kelvarin with its dialog"
 
 metainfo=$root/share/metainfo/$id.metainfo.xml
-appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1
-if grep -q '^E:' "$scratch/appstream.log" || ! grep -q 'Validation was successful' "$scratch/appstream.log"; then
+# Pedantic: any remark fails but one, the capital letter in the id, which
+# stays because a changed id breaks upgrades in software centres.
+appstreamcli validate --pedantic --no-net "$metainfo" >"$scratch/appstream.log" 2>&1
+if grep '^[EWIP]:' "$scratch/appstream.log" | grep -qv 'cid-contains-uppercase-letter' ||
+  ! grep -q 'Validation was successful' "$scratch/appstream.log"; then
   cat "$scratch/appstream.log" >&2
-  fail "appstreamcli finds errors in $id.metainfo.xml"
+  fail "appstreamcli --pedantic remarks on $id.metainfo.xml"
 fi
+for field in '<project_license>' '<developer_name>' '<content_rating type="oars-1.1"'; do
+  grep -q "$field" "$metainfo" || fail "the AppStream data has no $field"
+done
 grep -q "<id>$id</id>" "$metainfo" || fail "the AppStream id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the AppStream data does not launch $id.desktop"
@@ -160,4 +172,9 @@ DESTDIR=$dest "$cmake" --build "$build" --target uninstall >"$scratch/uninstall.
   { cat "$scratch/uninstall.log" >&2; fail "the uninstall target failed"; }
 left=$(cd "$dest" && find . ! -type d)
 [ -z "$left" ] || fail "the uninstall target left files behind: $left"
+# Of the directories only those that were there before.
+left=$(cd "$dest" && find . -mindepth 1 -type d | sort | tr '\n' ' ')
+[ "$left" = "./usr ./usr/local ./usr/local/bin " ] ||
+  fail "the uninstall target left directories behind (or removed one it did not make): $left"
+[ ! -e "$made_dirs" ] || fail "the uninstall target left install_dirs.txt"
 echo "install tree in $prefix: all checks passed, and uninstalled"

@@ -2,6 +2,7 @@
 // Chromium with a scratch profile, and the steps of a visit (the dialog,
 // "ok", the end).
 import puppeteer from 'puppeteer-core';
+import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -75,3 +76,16 @@ export async function endShow(page, what, {end, timeout = 15000} = {}) {
   check(ended && exitCode === 0, `${what}: the show ends`, `exit code ${exitCode} after ${Date.now() - pressedAt} ms`);
   return ended;
 }
+
+// axe-core's findings on what the page shows now, every impact counted:
+// [] when it finds nothing. Its source is evaluated in the page, which no
+// content policy of the page stops.
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+export async function accessibilityFindings(page) {
+  await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.length} element(s)`);
+  });
+}
+

@@ -1,7 +1,8 @@
 // The page on small and large screens and on touch, in headless Chromium:
 //  - the dialog fits any viewport from 320 px wide: at 320x568, 390x844
 //    and 2560x1440 every control lies inside the viewport, and "ok" works
-//    there by a tap;
+//    there by a tap; on the phones its text is at least 14 px and every
+//    choice and button a row at least 40 px high;
 //  - on a touch screen a tap on the picture shows the "end" and "full
 //    screen" buttons for a few seconds, and "end" ends the show;
 //  - the page loads without a failed request (its icon is there), and the
@@ -35,6 +36,21 @@ function outside(page, selector) {
   }, selector);
 }
 
+// The smallest text of the dialog's controls as drawn (its font size
+// times the dialog's scale) and its lowest choice or button row.
+function sizes(page) {
+  return page.evaluate(() => {
+    const dialog = document.getElementById('dialog');
+    const scale = dialog.getBoundingClientRect().width / dialog.offsetWidth;
+    let text = Infinity, row = Infinity;
+    for (const e of dialog.querySelectorAll('legend, label, button')) {
+      text = Math.min(text, parseFloat(getComputedStyle(e).fontSize) * scale);
+      if (e.tagName !== 'LEGEND') row = Math.min(row, e.getBoundingClientRect().height);
+    }
+    return {text: Math.round(text * 10) / 10, row: Math.round(row)};
+  });
+}
+
 // A tap at the centre of an element, on the touch screen.
 async function tap(page, selector) {
   const box = await (await page.$(selector)).boundingBox();
@@ -59,6 +75,11 @@ await withBrowser(chromium, async (browser) => {
                                          '#dialog button');
       check(dialog.count > 20 && dialog.out.length === 0, `${name}: every control of the dialog is on the screen`,
             dialog.out.join('; ') || `${dialog.count} elements`);
+      if (viewport.isMobile) {
+        const measured = await sizes(page);
+        check(measured.text >= 14 && measured.row >= 40, `${name}: text of 14 px or more, rows of 40 px or more`,
+              JSON.stringify(measured));
+      }
       await page.close();
     }
 

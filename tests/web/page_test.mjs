@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {serve} from './serve.mjs';
+import {accessibilityFindings} from './harness.mjs';
 
 const pageDirectory = process.argv[2];
 const chromium = process.argv[3] || '/usr/bin/chromium';
@@ -24,6 +25,10 @@ function check(ok, what, detail = '') {
   if (!ok) failures++;
 }
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function checkAccessible(page, what) {
+  const findings = await accessibilityFindings(page);
+  check(findings.length === 0, `${what}: axe-core finds nothing`, findings.join('; '));
+}
 
 // The checked state of every dialog control, by caption.
 function dialogState(page) {
@@ -75,7 +80,9 @@ async function endShow(page, what) {
   check(!report.stageShown && report.againShown, `${what}: the page then offers to play again`);
 }
 
-const server = await serve(pageDirectory);
+// Served as a server with the stored .br and .gz files serves it, so the
+// visit below is also what a user downloads.
+const server = await serve(pageDirectory, {compressed: true});
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvarin-chromium-'));
 const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
               '--disable-sync', '--no-first-run', `--user-data-dir=${profile}`,
@@ -91,6 +98,7 @@ try {
   // The dialog, with the desktop dialog's defaults.
   await page.goto(server.url);
   check(await waitForState(page, 'dialog', 30000), 'the page loads and shows the dialog');
+  await checkAccessible(page, 'the dialog');
   const defaults = await dialogState(page);
   check(defaults['320x200 (native)'] && defaults['44100'] && defaults['32'] && defaults['save`em all'] &&
         !defaults['interlaced'] && Object.values(defaults).filter(Boolean).length === 4,
@@ -103,6 +111,15 @@ try {
 
   // "ok": the show with sound; after 10 s a picture and 10 s more of music.
   const firstStart = await startShow(page, 'first visit');
+  // The transfer of the first visit: every file of the page that has a
+  // compressed form came compressed, and the sum is the page's figure.
+  const firstVisit = server.sent.slice();
+  const plain = firstVisit.filter((f) => !f.encoding && fs.existsSync(path.join(pageDirectory, f.name + '.gz')));
+  const transfer = firstVisit.reduce((sum, f) => sum + f.bytes, 0);
+  console.log(`figure: the first visit transfers ${transfer} bytes (${firstVisit.map((f) =>
+    `${f.name} ${f.bytes}${f.encoding ? ' ' + f.encoding : ''}`).join(', ')})`);
+  check(plain.length === 0 && firstVisit.some((f) => f.name.endsWith('.wasm') && f.encoding),
+        'the page and its program come compressed where the server has them', JSON.stringify(plain));
   const clockAtStart = await page.evaluate(() => window.kelvarin.demoClockMs());
   await pause(10000);
   const clockAfter = await page.evaluate(() => window.kelvarin.demoClockMs());
@@ -127,6 +144,7 @@ try {
         `"${afterF11}", then "${afterAltEnter}"`);
   check(await page.evaluate(() => window.kelvarin.state) === 'playing', 'the show goes on through full screen');
   await endShow(page, 'first visit');
+  await checkAccessible(page, 'the end screen');
 
   // Play again: a fresh program that finds the stored files.
   await page.click('#again');

@@ -22,8 +22,7 @@ if (!pageDirectory) {
 function render(page, rate, outputRate, frequency, seconds) {
   return page.evaluate(async (rate, outputRate, frequency, seconds) => {
     const context = new OfflineAudioContext(2, Math.round(outputRate * seconds), outputRate);
-    const url = URL.createObjectURL(new Blob([window.kelvarin.processorSource()], {type: 'application/javascript'}));
-    await context.audioWorklet.addModule(url);
+    await context.audioWorklet.addModule('kelvarin-worklet.js');  // the page's own file, as the show loads it
     const node = new AudioWorkletNode(context, 'kelvarin-ring',
                                       {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
     node.connect(context.destination);

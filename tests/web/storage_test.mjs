@@ -107,11 +107,16 @@ await withBrowser(chromium, async (browser) => {
     const said = await page.waitForFunction(() => window.kelvarin.note !== '', {timeout: 60000})
       .then(() => true, () => false);
     const told = await note(page);
-    check(said && /^nothing will be kept: QuotaExceededError/.test(told.text) && told.shown && told.onPage === told.text,
-          'a full storage is said on the page', JSON.stringify(told));
+    check(said && /^nothing will be kept: this browser's storage for the page is full \(QuotaExceededError/.test(told.text) &&
+          told.shown && told.onPage === told.text, 'a full storage is said on the page in words', JSON.stringify(told));
     await pause(1000);
     check(await page.evaluate(() => window.kelvarin.state) === 'playing', 'the show plays on after a failed save');
+    // The note leaves the picture after 5 s; the end screen shows it again.
+    await pause(5000);
+    check(!(await note(page)).shown, 'the note leaves the picture after 5 s');
     await endShow(page, 'full storage', {timeout: 3000});
+    const atEnd = await note(page);
+    check(atEnd.shown && atEnd.onPage === told.text, 'the end screen shows the note again', JSON.stringify(atEnd));
     const lines = page.logged.filter((line) => line.includes('nothing will be kept'));
     check(lines.length === 1, 'the failure is said once', `${lines.length} lines`);
     check(page.errors.length === 0, 'no script errors with a full storage', page.errors.join('; '));

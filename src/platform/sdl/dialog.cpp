@@ -17,6 +17,7 @@
 // sendDialogCommand before the window opens, and when they end the dialog
 // (with "ok"), no window opens at all.
 #include "platform/sdl/canvas.h"
+#include "platform/sdl/controls.h"
 #include "platform/sdl/font.h"
 #include "platform/sdl/internal.h"
 
@@ -25,16 +26,9 @@
 namespace {
 
 constexpr int pixelsPerUnit = 3;
-constexpr int textScale = 2;
+constexpr int textScale = controlTextScale;
 constexpr int indicatorSize = 17;  // radio circle and check box square
 constexpr int indicatorGap = 5;    // between indicator and text
-
-constexpr uint32_t faceColour = 0xFFD4D0C8;
-constexpr uint32_t lightColour = 0xFFFFFFFF;
-constexpr uint32_t shadowColour = 0xFF808080;
-constexpr uint32_t darkColour = 0xFF404040;
-constexpr uint32_t inkColour = 0xFF000000;
-constexpr uint32_t fieldColour = 0xFFFFFFFF;
 
 struct Rect {
     int x, y, width, height;
@@ -113,23 +107,7 @@ void drawCheckBox(Canvas& canvas, const DialogControl& c, bool checked, bool foc
 
 void drawPushButton(Canvas& canvas, const DialogControl& c, bool focused, bool pushed) {
     Rect r = controlRect(c);
-    int x = r.x, y = r.y, w = r.width, h = r.height;
-    if (focused) {
-        frameRect(canvas, x, y, w, h, inkColour);  // the button Space would press
-        ++x, ++y, w -= 2, h -= 2;
-    }
-    if (pushed) {
-        frameRect(canvas, x, y, w, h, shadowColour);
-    } else {
-        fillRect(canvas, x, y, w, h, darkColour);
-        fillRect(canvas, x, y, w - 1, h - 1, lightColour);
-        fillRect(canvas, x + 1, y + 1, w - 2, h - 2, shadowColour);
-        fillRect(canvas, x + 1, y + 1, w - 3, h - 3, faceColour);
-    }
-    int shift = pushed ? 1 : 0;
-    int textX = r.x + (r.width - textWidth(c.caption, textScale)) / 2 + shift;
-    drawText(canvas, textX, textTop(r) + shift, c.caption, textScale, inkColour);
-    if (focused) dottedRect(canvas, r.x + 4 + shift, r.y + 4 + shift, r.width - 8, r.height - 8, inkColour);
+    drawPushButtonAt(canvas, r.x, r.y, r.width, r.height, c.caption, focused, pushed);
 }
 
 void drawDialog(DialogView& view) {
@@ -149,20 +127,9 @@ void drawDialog(DialogView& view) {
     }
 }
 
-// The window's surface may change format or size at any time: the canvas
-// is converted into whatever it is now.
 void showDialog(DialogView& view) {
     drawDialog(view);
-    SDL_Surface* target = SDL_GetWindowSurface(view.window);
-    if (!target) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(view.canvas.pixels.data(), view.canvas.width,
-                                                             view.canvas.height, 32, view.canvas.width * 4,
-                                                             SDL_PIXELFORMAT_ARGB8888);
-    if (!source) return;
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(view.window);
+    presentCanvas(view.window, view.canvas);
 }
 
 // ---- input --------------------------------------------------------------------
@@ -340,6 +307,43 @@ void runDialog(WindowRecord* dialog) {
 }
 
 }  // namespace
+
+void drawPushButtonAt(Canvas& canvas, int x, int y, int width, int height, const char* caption, bool focused,
+                      bool pushed) {
+    int left = x, top = y, w = width, h = height;
+    if (focused) {
+        frameRect(canvas, left, top, w, h, inkColour);  // the button Space would press
+        ++left, ++top, w -= 2, h -= 2;
+    }
+    if (pushed) {
+        frameRect(canvas, left, top, w, h, shadowColour);
+    } else {
+        fillRect(canvas, left, top, w, h, darkColour);
+        fillRect(canvas, left, top, w - 1, h - 1, lightColour);
+        fillRect(canvas, left + 1, top + 1, w - 2, h - 2, shadowColour);
+        fillRect(canvas, left + 1, top + 1, w - 3, h - 3, faceColour);
+    }
+    int shift = pushed ? 1 : 0;
+    int textX = x + (width - textWidth(caption, textScale)) / 2 + shift;
+    int textY = y + (height - fontCapHeight * textScale) / 2 + shift;
+    drawText(canvas, textX, textY, caption, textScale, inkColour);
+    if (focused) dottedRect(canvas, x + 4 + shift, y + 4 + shift, width - 8, height - 8, inkColour);
+}
+
+// The window's surface may change format or size at any time: the canvas
+// is converted into whatever it is now.
+void presentCanvas(SDL_Window* window, const Canvas& canvas) {
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(canvas.pixels.data()),
+                                                             canvas.width, canvas.height, 32, canvas.width * 4,
+                                                             SDL_PIXELFORMAT_ARGB8888);
+    if (!source) return;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window);
+}
 
 void closeSdlDialogWindow() {
     if (retiredDialogWindow) SDL_DestroyWindow(retiredDialogWindow);

@@ -62,9 +62,15 @@ void repaintShowWindow();
 // Keeps ALSA's library from printing its own errors (alsa_quiet.cpp).
 void quietAlsaErrors();
 
+// A message box drawn as the dialog is (message_box.cpp, user-interface
+// thread): returns once it is answered; without a window, one line on
+// standard error instead.
+void showDrawnMessageBox(const char* text, const char* caption);
+
 // For closeSdlBackend: each frees what it still holds.
 void closeSdlShowWindow();
 void closeSdlDialogWindow();
+void closeSdlMessageBoxWindows();
 void closeSdlAudio();
 // The audio subsystem, for the whole life of the backend (user-interface
 // thread): started by installSdlBackend, stopped by closeSdlBackend.

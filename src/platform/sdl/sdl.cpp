@@ -77,4 +77,5 @@ void closeSdlBackend() {
     stopSdlAudio();
     closeSdlShowWindow();
     closeSdlDialogWindow();
+    closeSdlMessageBoxWindows();
 }

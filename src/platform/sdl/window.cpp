@@ -181,9 +181,6 @@ void translate(const SDL_Event& event) {
     }
 }
 
-void showBoxNow(const char* text, const char* caption) {
-    if (SDL_ShowSimpleMessageBox(0, caption, text, nullptr) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
-}
 
 // The show window goes out of the way first: a box can end up behind a
 // window that covers the screen, and the show would look hung.
@@ -194,7 +191,7 @@ void serviceMessageBox() {
     std::string text = box.text, caption = box.caption;
     lock.unlock();
     if (show.window && (SDL_GetWindowFlags(show.window) & SDL_WINDOW_SHOWN)) SDL_HideWindow(show.window);
-    showBoxNow(text.c_str(), caption.c_str());
+    showDrawnMessageBox(text.c_str(), caption.c_str());
     lock.lock();
     if (box.done != request && box.asked == request) box.done = request;
     box.answered.notify_all();
@@ -267,7 +264,7 @@ void destroyWindow(WindowRecord*) { closeSdlShowWindow(); }
 void messageBox(const char* text, const char* caption) {
     if (threadStopRequested()) return;
     if (onSdlEventThread()) {
-        showBoxNow(text, caption);
+        showDrawnMessageBox(text, caption);
         return;
     }
     ThreadRecord* self = currentThreadRecord();

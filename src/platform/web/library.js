@@ -62,6 +62,14 @@ mergeInto(LibraryManager.library, {
       if (page && page.note) page.note(klv.storageNote);
     },
 
+    // Why a write to storage failed, in words; the browser's own name and
+    // message in brackets for anyone who reports it.
+    saveFailure: function(error) {
+      if (error && error.name === 'QuotaExceededError')
+        return 'this browser\'s storage for the page is full (' + klv.describeError(error) + ')';
+      return 'the browser could not store the files (' + klv.describeError(error) + ')';
+    },
+
     describeError: function(error) {
       if (error && error.name && error.message) return error.name + ': ' + error.message;
       return String(error);
@@ -134,7 +142,7 @@ mergeInto(LibraryManager.library, {
             settled = true;
             klv.saveAborted = null;
             klv.figures.saves.push({reason: reason, at: performance.now(), ok: !error});
-            if (error) klv.noStorage(klv.describeError(error));
+            if (error) klv.noStorage(klv.saveFailure(error));
             done();
           };
           klv.saveAborted = finish;
@@ -243,6 +251,7 @@ mergeInto(LibraryManager.library, {
     newRing: function(step) { return {chunks: [], at: 0, step: step, played: 0}; },
 
     // The worklet's source: the same resampling on the sound's own thread.
+    // make_worklet.mjs writes it into the page as kelvarin-worklet.js.
     processorSource: function() {
       return [
         'const resample = ' + klv.resample.toString() + ';',
@@ -324,8 +333,10 @@ mergeInto(LibraryManager.library, {
         a.context = context;
         a.step = rate / context.sampleRate;
         if (context.audioWorklet && typeof AudioWorkletNode === 'function') {
-          var url = URL.createObjectURL(new Blob([klv.processorSource()], {type: 'application/javascript'}));
-          return context.audioWorklet.addModule(url).then(function() {
+          // A file of the page's own (made from processorSource at build
+          // time), not a blob: a strict content policy allows only the
+          // host's own scripts.
+          return context.audioWorklet.addModule('kelvarin-worklet.js').then(function() {
             var node = new AudioWorkletNode(context, 'kelvarin-ring',
                                             {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
             node.port.onmessage = function(event) {

@@ -1,6 +1,8 @@
 # The web build, configured with the web toolchain (scripts/build.sh web):
 #   page/index.html, page/kelvarin.js, page/kelvarin.wasm  the show as a static page
-#   page/favicon.png                                       its icon: the emblem, 48x48
+#   page/page.js, page.css, kelvarin-worklet.js             the page's script, styles and sound node
+#   page/manifest.webmanifest, offline.js                   installable, and playable offline
+#   page/favicon.png, icon-256.png                          its icons: the emblem, 48x48 and 256x256
 #   kelvarin-render.js (+ .wasm, .worker.js)              the render tool, run by node
 # The same show sources as the native build, with the same exact arithmetic.
 # The x86 vector code compiles through the toolchain's SSE2 emulation over
@@ -48,11 +50,16 @@ target_link_options(kelvarin-web PRIVATE
 set_property(TARGET kelvarin-web APPEND PROPERTY LINK_DEPENDS ${KLV_WEB_DIR}/library.js)
 # The page's files are copied after every link; a change to them alone
 # relinks too.
-set_property(TARGET kelvarin-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html
-             ${CMAKE_SOURCE_DIR}/web/favicon.png)
+set(KLV_WEB_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js
+    ${CMAKE_SOURCE_DIR}/web/page.css ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
+    ${CMAKE_SOURCE_DIR}/web/favicon.png ${CMAKE_SOURCE_DIR}/web/icon-256.png)
+set_property(TARGET kelvarin-web APPEND PROPERTY LINK_DEPENDS ${KLV_WEB_PAGE_FILES})
+# The sound node's worklet, from library.js (make_worklet.mjs).
+find_program(KLV_NODE NAMES node nodejs REQUIRED)
 add_custom_command(TARGET kelvarin-web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/favicon.png
-          ${KLV_WEB_PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KLV_WEB_PAGE_FILES} ${KLV_WEB_PAGE_DIR}
+  COMMAND ${KLV_NODE} ${KLV_WEB_DIR}/make_worklet.mjs ${KLV_WEB_DIR}/library.js ${KLV_WEB_PAGE_DIR}/kelvarin-worklet.js
+  COMMAND ${KLV_NODE} ${KLV_WEB_DIR}/make_offline_worker.mjs ${KLV_WEB_PAGE_DIR} ${PROJECT_VERSION}
   VERBATIM)
 
 # The render tool for node: the headless backend runs real threads, so this
