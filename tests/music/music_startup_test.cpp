@@ -3,7 +3,7 @@
 // 8-bit) and programs written here: mute and cache settings, the samples the
 // loader and the module image receive, and the "out.xm" cache across runs
 // and with damaged files.
-#include "../music/xm_writer.h"
+#include "xm_writer.h"
 #include "music/audio_output.h"
 #include "music/loader.h"
 #include "music/module_image.h"
