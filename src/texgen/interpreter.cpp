@@ -13,8 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-TextureWorkingSet textureWork;
-TextureLayer textureLayers[layerCount];
+TextureJob textureJob;
 uint32_t progressCount;
 
 // ---- opcode table -------------------------------------------------------

@@ -58,6 +58,7 @@ extern const TextureOperation textureOperations[textureOpcodeCount];
 
 // One frame of the progress bar: rows 190-194 of the progress frame, the
 // first progressCount * 3200 / 300 pixels light grey, the rest dark blue.
+// Advanced only by the texture script's progress frames, on the worker.
 extern uint32_t progressCount;
 void showProgress();
 
