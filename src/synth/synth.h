@@ -84,9 +84,9 @@ struct SynthState {
     int32_t tapCount;
 };
 
-// The interpreter's carried state across one program: written by the
-// program's operations (synth_*.cpp) while renderInstrument runs on the
-// worker; the music start-up reads the rendered buffer afterwards.
+// The one synthesizer (on the worker, during the music start-up): the
+// program's operations (synth_*.cpp) write it while renderInstrument runs;
+// the music start-up reads buffer 0 afterwards.
 extern SynthState synth;
 
 // The two hot loops, chosen once; tests swap in a plain reference form and

@@ -14,7 +14,6 @@
 #include <cstring>
 
 TextureJob textureJob;
-uint32_t progressCount;
 
 // ---- opcode table -------------------------------------------------------
 static float realArg(uint32_t word) { return std::bit_cast<float>(word); }
@@ -110,9 +109,9 @@ constexpr uint32_t progressDivisor = 300;
 constexpr int32_t progressTop = 190, progressRows = 5;
 
 void showProgress() {
-    progressCount += 1;
+    textureJob.progressCount += 1;
     renderTarget = textureWork.progressFrame;
-    uint32_t width = progressCount * 3200u / progressDivisor;
+    uint32_t width = textureJob.progressCount * 3200u / progressDivisor;
     if (width > uint32_t(frameWidth)) width = frameWidth;
     for (int32_t y = progressTop; y < progressTop + progressRows; ++y) {
         uint32_t* row = renderTarget + y * frameWidth;

@@ -55,6 +55,7 @@ constexpr int32_t swirlTableSize = 128 * 128;  // squared distances inside swirl
 struct TextureJob {
     TextureWorkingSet work;
     TextureLayer layers[layerCount];
+    uint32_t progressCount;                 // progress frames shown (showProgress)
     NoiseOctave octaves[4];                 // cloudNoise
     uint8_t flareKnown[flareTableSize];     // flare: which distances are tabled
     uint8_t swirlKnown[swirlTableSize];     // swirl: bit 0 the estimate, bit 1 the extended values
