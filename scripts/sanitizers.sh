@@ -55,7 +55,7 @@ run_asan() {
 
 run_tsan() {
     configure "$builds/build-tsan" "-fsanitize=thread" \
-        kelvarin kelvarin-render test_music test_music_startup test_shell test_shell_nop test_timeline test_integration \
+        kelvarin kelvarin-render test_music test_shell test_timeline test_integration \
         test_platform_sdl
     export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
     # The tests whose code runs more than one thread: the audio output, the

@@ -13,20 +13,6 @@
 
 namespace {
 
-// What reportCacheWriteFailure has said in this run. The worker is the only
-// writer of cache files in the show; the lock keeps tests that write from
-// several threads safe too.
-struct CacheWriteReports {
-    std::mutex lock;
-    bool directoryReported;
-    std::vector<std::string> filesReported;
-};
-
-CacheWriteReports& reports() {
-    static CacheWriteReports r;
-    return r;
-}
-
 #ifdef EDQUOT
 constexpr int quotaExceeded = EDQUOT;
 #else
@@ -38,19 +24,33 @@ bool concernsTheDirectory(int errorNumber) {
            errorNumber == EACCES || errorNumber == EPERM;
 }
 
-// Set when the run has no usable cache directory: nothing is read or
-// written, wherever the current directory is.
-bool cacheTurnedOff = false;
-// Set when the directory can be read but not written: the files are read,
-// nothing is written and no failure is said (it was said once already).
-bool cacheReadOnly = false;
-// The program named at the start of each message.
-const char* reportingProgram = "kelvarin";
+// The cache file layer's state for the run: the modes are set by the
+// programs' mains before the show (turnCacheFilesOff,
+// keepCacheFilesAsTheyAre, setCacheReportProgram) and only read after;
+// the reports are written by reportCacheWriteFailure and cleared by
+// forgetCacheWriteReports. The worker is the only writer of cache files in
+// the show; the lock keeps tests that write from several threads safe too.
+struct CacheFilesRun {
+    // Set when the run has no usable cache directory: nothing is read or
+    // written, wherever the current directory is.
+    bool turnedOff = false;
+    // Set when the directory can be read but not written: the files are
+    // read, nothing is written and no failure is said (it was said once
+    // already).
+    bool readOnly = false;
+    // The program named at the start of each message.
+    const char* program = "kelvarin";
+    // What reportCacheWriteFailure has said in this run.
+    std::mutex lock;
+    bool directoryReported = false;
+    std::vector<std::string> filesReported;
+};
+CacheFilesRun run;
 
 }  // namespace
 
-bool cacheFilesTurnedOff() { return cacheTurnedOff; }
-bool cacheFilesReadOnly() { return cacheReadOnly; }
+bool cacheFilesTurnedOff() { return run.turnedOff; }
+bool cacheFilesReadOnly() { return run.readOnly; }
 
 // "out.xm.4711.tmp" for path "out.xm", suffix ".tmp" and process 4711.
 std::string cacheTemporaryName(const char* path, const char* temporarySuffix, long pid) {
@@ -72,32 +72,30 @@ long cacheTemporaryPid(const char* name, const std::string& base, const std::str
     return pid;
 }
 
-void turnCacheFilesOff(bool off) { cacheTurnedOff = off; }
+void turnCacheFilesOff(bool off) { run.turnedOff = off; }
 
-void keepCacheFilesAsTheyAre(bool keep) { cacheReadOnly = keep; }
+void keepCacheFilesAsTheyAre(bool keep) { run.readOnly = keep; }
 
-void setCacheReportProgram(const char* program) { reportingProgram = program; }
+void setCacheReportProgram(const char* program) { run.program = program; }
 
 void reportCacheWriteFailure(const char* file, int errorNumber) {
-    CacheWriteReports& r = reports();
-    std::lock_guard<std::mutex> hold(r.lock);
+    std::lock_guard<std::mutex> hold(run.lock);
     if (concernsTheDirectory(errorNumber)) {
-        if (r.directoryReported) return;
-        r.directoryReported = true;
-        std::fprintf(stderr, "%s: the cache could not be saved: %s: %s\n", reportingProgram, file,
+        if (run.directoryReported) return;
+        run.directoryReported = true;
+        std::fprintf(stderr, "%s: the cache could not be saved: %s: %s\n", run.program, file,
                      std::strerror(errorNumber));
         return;
     }
-    for (const std::string& reported : r.filesReported)
+    for (const std::string& reported : run.filesReported)
         if (reported == file) return;
-    r.filesReported.emplace_back(file);
-    std::fprintf(stderr, "%s: cache file %s could not be written: %s\n", reportingProgram, file,
+    run.filesReported.emplace_back(file);
+    std::fprintf(stderr, "%s: cache file %s could not be written: %s\n", run.program, file,
                  std::strerror(errorNumber));
 }
 
 void forgetCacheWriteReports() {
-    CacheWriteReports& r = reports();
-    std::lock_guard<std::mutex> hold(r.lock);
-    r.directoryReported = false;
-    r.filesReported.clear();
+    std::lock_guard<std::mutex> hold(run.lock);
+    run.directoryReported = false;
+    run.filesReported.clear();
 }

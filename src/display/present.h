@@ -25,6 +25,8 @@ struct DisplayState {
     int32_t released;
 };
 
+// Written by the worker's display set-up (before the first frame) and by
+// releaseDisplay; the presenter reads it for every frame.
 extern DisplayState displayState;
 // Held while the back buffer is locked and while the display is released;
 // defined and initialised by the shell.

@@ -61,6 +61,8 @@ struct AudioOutput {
     uint32_t fruitlessDevices;
 };
 
+// Written by the audio output routines here (openAudioDevice, the output
+// thread, closeAudioDevice); the loader only waits on it (audioOutputBusy).
 extern AudioOutput audioOutput;
 
 // False when the five stream operations are not installed or the device does

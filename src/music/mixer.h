@@ -41,6 +41,8 @@ constexpr int voiceTableSize = 256;
 constexpr int mixedVoiceCount = 64;
 constexpr int voicePartnerDistance = 32;
 
+// Written by playback (note starts) and the mixer, both on the thread that
+// fills blocks; nothing else touches them.
 extern Voice voices[voiceTableSize];
 
 // The rate the mixer and the playback engine work at: set with setMixRate
@@ -51,6 +53,8 @@ struct MixSettings {
     float rampReciprocal;  // 1 / R
 };
 
+// Written by the mixer's set-up when the audio device is opened; playback
+// and the mixer only read it.
 extern MixSettings mixSettings;
 
 void setMixRate(uint32_t mixRate);

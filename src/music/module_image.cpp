@@ -42,8 +42,8 @@ bool assembleModuleImage(const uint8_t* stored, uint32_t storedSize) {
         at += 8 + uint64_t(length);
     }
     for (int i = 0; i < moduleInstrumentCount; ++i) sampleOffsetTable.offset[i] = readWord(stored + i * 4);
-    free(moduleImage.base);  // the image of an earlier load: no stream reads it any more
-    moduleImage.base = image;
+    free(moduleImage.owned);  // the image of an earlier load: no stream reads it any more
+    moduleImage.base = moduleImage.owned = image;
     moduleImage.size = imageSize;
     return true;
 }
@@ -93,6 +93,11 @@ bool installMemoryFile() {
 
 void useModuleBytes(const uint8_t* bytes, uint32_t size) {
     installMemoryFile();
-    moduleImage.base = const_cast<uint8_t*>(bytes);
-    moduleImage.size = size;
+    free(moduleImage.owned);
+    moduleImage = {const_cast<uint8_t*>(bytes), size, nullptr};
+}
+
+void releaseModuleImage() {
+    free(moduleImage.owned);
+    moduleImage = ModuleImage{};
 }

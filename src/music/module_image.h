@@ -20,13 +20,19 @@ struct SampleOffsetTable {
     uint32_t offset[moduleInstrumentCount];
 };
 
-// The expanded image; written by assembleModuleImage, owned for the whole run.
+// The image the memory file reads: written by assembleModuleImage (an
+// expanded copy it allocates, owned until the next image or
+// releaseModuleImage) or by useModuleBytes (the caller's bytes, borrowed);
+// the loader's stream and the music cache (music_cache.cpp, on the worker
+// during the start-up) read it and write the samples into it.
 struct ModuleImage {
     uint8_t* base;
     uint32_t size;
+    uint8_t* owned;  // what is freed when the image is replaced: base, or null when borrowed
 };
 
 extern ModuleImage moduleImage;
+// Written by assembleModuleImage with the image; read by the music start-up.
 extern SampleOffsetTable sampleOffsetTable;
 
 // Expands a stored form of storedSize bytes into a new zero-filled buffer,
@@ -56,5 +62,9 @@ int32_t memoryFileTell(void* file);
 // Installs those five as the stream callbacks; false as installStreamCallbacks.
 bool installMemoryFile();
 // A module held in memory as the image the memory file reads (the bytes are
-// only read), with the memory file installed: loadSong then reads it.
+// only read, never freed), with the memory file installed: loadSong then
+// reads it.
 void useModuleBytes(const uint8_t* bytes, uint32_t size);
+// Frees the image if it was assembled here and leaves moduleImage empty; a
+// borrowed one is only forgotten.
+void releaseModuleImage();

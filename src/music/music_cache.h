@@ -41,6 +41,8 @@ struct MusicStartupState {
     bool cacheWritten;
 };
 
+// Written by the music start-up (loadMusicFrom, on the worker) for each
+// load; the web page and the tests only read it afterwards.
 extern MusicStartupState musicStartup;
 
 // The steps of loadMusic with the given content. *song receives the loaded

@@ -109,6 +109,7 @@ struct Song {
 };
 
 // Shared all-zero records: data null, length 0. A channel whose instrument or
-// note selects nothing plays these.
+// note selects nothing plays these. Never written: the loader and playback
+// only point at them (and freeSong never frees them).
 extern Sample emptySample;
 extern Instrument emptyInstrument;

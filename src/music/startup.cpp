@@ -9,16 +9,13 @@
 
 Song* currentSong;
 
-namespace {
-
-const MusicContent builtInMusic = {
-    embeddedModuleImage, embeddedModuleImageSize, instrumentPrograms, instrumentProgramSizes,
-    recordedSampleDeltas, recordedSampleSizes,    "out.xm",
-};
-
-}  // namespace
-
 void loadMusic(uint8_t* workBlock) {
+    // Made here rather than kept: the module's size is only known at link
+    // time, so a record at file level would be filled at start-up.
+    const MusicContent builtInMusic = {
+        embeddedModuleImage, embeddedModuleImageSize, instrumentPrograms, instrumentProgramSizes,
+        recordedSampleDeltas, recordedSampleSizes,    "out.xm",
+    };
     // A failure ends the presentation with "audio..."; a stop request just
     // returns, as the worker is ending anyway.
     if (loadMusicFrom(workBlock, builtInMusic, &currentSong) == MusicLoadResult::audioFailure) reportAudioFailure();

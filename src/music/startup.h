@@ -6,7 +6,9 @@
 
 struct Song;
 
-extern Song* currentSong;  // the loaded song, or null; owned for the whole run
+// The loaded song, or null; owned for the whole run. Written once by
+// loadMusic on the worker; the clock only reads it to start the song.
+extern Song* currentSong;
 
 // Called once by the worker. With mixRate 0 it does nothing. On failure it
 // calls reportAudioFailure (base/settings.h) and returns.

@@ -14,8 +14,13 @@ struct ShellState {
     uint8_t* workBlock;
     int32_t workerStarted;
     HANDLE workerThread;
+    bool audioFailed;  // set by reportAudioFailure: the worker's sequence stops
 };
 
+// Written on the user-interface thread by WinMain (the work block, the main
+// window) and windowProc (workerStarted, workerThread, once), and on the
+// worker by reportAudioFailure (audioFailed, which only the worker reads);
+// the shutdown only reads it.
 extern ShellState shellState;
 
 int32_t WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand);

@@ -16,10 +16,7 @@
 
 namespace {
 
-// True once reportAudioFailure has run: the worker's sequence stops.
-bool audioFailed;
-
-bool stopped() { return threadStopRequested() || audioFailed; }
+bool stopped() { return threadStopRequested() || shellState.audioFailed; }
 
 }  // namespace
 
@@ -27,7 +24,7 @@ void reportAudioFailure() {
     releaseDisplay();
     MessageBoxA(shellState.mainWindow, "audio...", "error", MB_OK);
     SendMessageA(shellState.mainWindow, WM_CLOSE, 0, 0);
-    audioFailed = true;
+    shellState.audioFailed = true;
 }
 
 namespace {

@@ -84,6 +84,9 @@ struct SynthState {
     int32_t tapCount;
 };
 
+// The one synthesizer (on the worker, during the music start-up): the
+// program's operations (synth_*.cpp) write it while renderInstrument runs;
+// the music start-up reads buffer 0 afterwards.
 extern SynthState synth;
 
 // The two hot loops, chosen once; tests swap in a plain reference form and
@@ -92,6 +95,8 @@ struct SynthKernels {
     void (*synthesize)();               // oscillators into buffer 0 from buffers 1 and 2
     void (*filterPass)(int32_t type);   // one pass of the time-varying two-pole filter
 };
+// The kernels in use: set here (the fast forms); tests point them at the
+// reference forms to compare. The program's operations only call them.
 extern SynthKernels synthKernels;
 
 // Places the five buffers at workBuffers (synthWorkBytes long, float
@@ -101,6 +106,7 @@ void initSynth(uint8_t* workBuffers);
 // A malformed program ends the process with one message on stderr. A tool
 // that renders programs names itself here so that the message starts with
 // "NAME: " like its other messages; the show leaves it empty.
+// Set once by a tool's main before any program runs; read by synthFatal.
 extern const char* synthFatalPrefix;
 
 // Runs the program (programSize bytes, normally ending with the end byte;

@@ -20,10 +20,16 @@ constexpr int textureSlotCount = 32;
 constexpr uint32_t textureSlotBytes = 262144;
 constexpr uint32_t textureBankBytes = textureSlotCount * textureSlotBytes;
 
-extern uint32_t* textureSlots[textureSlotCount];  // filled by the worker
+// Pointers into the texture bank, set by workerMain on the worker
+// before the textures are made; the texels are written by the texture
+// script, the cache and the scene set-ups, and read by the scenes.
+extern uint32_t* textureSlots[textureSlotCount];
 // The script fills slots 0..27; 28..31 take only hand-placed files.
 constexpr int scriptedTextureSlots = 28;
 
+// Written by loadTextureCache (which slots came from the cache) and by
+// the texture script (which it made and the cache should keep); read by
+// saveTextureCache. All on the worker, during the start-up.
 extern bool textureReadFromFile[textureSlotCount];
 extern bool textureToWrite[textureSlotCount];
 

@@ -9,11 +9,6 @@
 
 static uint32_t texelAt(const uint32_t* t, int32_t x, int32_t y) { return t[(y & 255) * 256 + (x & 255)]; }
 
-// boxBlur keeps its work in buffers of its own rather than in the scratch
-// buffers: it is also called after generation, when the working set has been
-// handed back to the arena and belongs to the renderer.
-static uint32_t boxBlurResult[layerTexels];
-static int32_t boxRowSums[layerTexels];
 
 // Sums of `count` = 256 q + rem consecutive entries of a wrapping row of
 // 256, starting at each position x - first: q whole turns plus a sliding
@@ -37,6 +32,8 @@ static void wrappedWindowSums(int64_t count, int32_t first, Read at, Value* sums
 // texel costs a few additions whatever the radius. Integer sums either way:
 // the order does not change them.
 void boxBlur(TextureLayer* target, float radius) {
+    uint32_t* boxBlurResult = textureJob.boxBlurResult;
+    int32_t* boxRowSums = textureJob.boxRowSums;
     int32_t n = truncInt(extendedFloor(real(radius) - real(0.5)));
     uint32_t* t = target->texels;
     if (n <= 0) {
@@ -63,7 +60,7 @@ void boxBlur(TextureLayer* target, float radius) {
         return;
     }
     int64_t span = 2 * int64_t(n), area = span * span;
-    memset(boxBlurResult, 0, sizeof boxBlurResult);
+    memset(boxBlurResult, 0, layerBytes);
     for (int32_t ch = 0; ch < 3; ++ch) {
         int32_t shift = 16 - 8 * ch;
         for (int32_t y = 0; y < 256; ++y) {
@@ -73,7 +70,8 @@ void boxBlur(TextureLayer* target, float radius) {
         }
         for (int32_t x = 0; x < 256; ++x) {
             int64_t column[256];
-            wrappedWindowSums<int64_t>(span, n, [x](int32_t j) { return int64_t(boxRowSums[j * 256 + x]); }, column);
+            wrappedWindowSums<int64_t>(
+                span, n, [x, boxRowSums](int32_t j) { return int64_t(boxRowSums[j * 256 + x]); }, column);
             for (int32_t y = 0; y < 256; ++y) boxBlurResult[y * 256 + x] |= uint32_t(column[y] / area) << shift;
         }
     }

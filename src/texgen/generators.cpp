@@ -17,13 +17,6 @@ static int32_t channelOf(uint32_t colour, int32_t ch) { return int32_t(colour >>
 // blends (top and bottom, each rounded to a float as valueNoise rounds them)
 // once per lattice row, from the expressions valueNoise uses: each texel then
 // gets valueNoise's bits with one blend instead of twelve hashes and cosines.
-struct NoiseOctave {
-    float* lattice;  // 256x256, filled at the lattice points the octave visits
-    uint8_t x0[256], x1[256];
-    real weight[256];  // cosineWeight((x - x0) / cell), by x - x0
-    float top[256], bottom[256];  // the horizontal blends on lattice rows y0, y1
-    int32_t blendedRow;           // the y0 that top and bottom belong to
-};
 
 static void prepareOctave(NoiseOctave* o, int32_t cell, int32_t p, int32_t q) {
     bool used[256] = {};
@@ -61,7 +54,7 @@ void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t c
                 int32_t shapeFlag, int32_t waveFlag, const float freqs[4]) {
     static const int32_t offsetP[4] = {200, 1100, 500, 2000};
     static const int32_t offsetQ[4] = {1000, 700, 1500, 5000};
-    static NoiseOctave octaves[4];
+    NoiseOctave* octaves = textureJob.octaves;
     // An octave of amplitude 0 adds exactly 0 to every channel, whatever the
     // flags make of it (0 with the wave, below 0 and so 0 with the shape).
     int32_t active[4], activeCount = 0;
@@ -449,7 +442,6 @@ void sineField(TextureLayer* target, const float p[6], uint32_t tint) {
 // estimated per texel in double precision, skipped where they add exactly 0
 // (no gain or a black colour). Where a channel's truncation is not settled by
 // the estimate, the texel is computed in extended precision throughout.
-constexpr int32_t flareTableSize = 32768;
 
 struct FlareTerms {
     real glow, halo, ring;
@@ -514,8 +506,8 @@ void flare(TextureLayer* target, const FlareParams& f) {
     int32_t rows = f.rows < 0 ? 0 : f.rows > 256 ? 256 : f.rows;
     double* partialRG = reinterpret_cast<double*>(textureWork.scratch[0]);  // [d2][2]
     double* partialB = reinterpret_cast<double*>(textureWork.scratch[1]);
-    static uint8_t known[flareTableSize];
-    memset(known, 0, sizeof known);
+    uint8_t* known = textureJob.flareKnown;
+    memset(known, 0, flareTableSize);
     bool rays = f.rayGain != 0 && (f.rayColour & 0xFFFFFF) != 0;
     // The ray estimate is within 1e-12 of the extended value for these
     // counts and gains; the noise cell's hashes come from a small table.

@@ -13,9 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-TextureWorkingSet textureWork;
-TextureLayer textureLayers[layerCount];
-uint32_t progressCount;
+TextureJob textureJob;
 
 // ---- opcode table -------------------------------------------------------
 static float realArg(uint32_t word) { return std::bit_cast<float>(word); }
@@ -111,9 +109,9 @@ constexpr uint32_t progressDivisor = 300;
 constexpr int32_t progressTop = 190, progressRows = 5;
 
 void showProgress() {
-    progressCount += 1;
+    textureJob.progressCount += 1;
     renderTarget = textureWork.progressFrame;
-    uint32_t width = progressCount * 3200u / progressDivisor;
+    uint32_t width = textureJob.progressCount * 3200u / progressDivisor;
     if (width > uint32_t(frameWidth)) width = frameWidth;
     for (int32_t y = progressTop; y < progressTop + progressRows; ++y) {
         uint32_t* row = renderTarget + y * frameWidth;

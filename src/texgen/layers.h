@@ -33,8 +33,44 @@ struct TextureWorkingSet {
     uint32_t* progressFrame;         // 320x200 FrameBuffer
 };
 
-extern TextureWorkingSet textureWork;  // written by generateTextures
-extern TextureLayer textureLayers[layerCount];
+// cloudNoise's view of one octave: its lattice (in a scratch buffer) and
+// the blends it keeps while it walks the rows.
+struct NoiseOctave {
+    float* lattice;  // 256x256, filled at the lattice points the octave visits
+    uint8_t x0[256], x1[256];
+    Extended weight[256];  // cosineWeight((x - x0) / cell), by x - x0
+    float top[256], bottom[256];  // the horizontal blends on lattice rows y0, y1
+    int32_t blendedRow;           // the y0 that top and bottom belong to
+};
+
+constexpr int32_t flareTableSize = 32768;  // squared distances flare tables
+constexpr int32_t swirlTableSize = 128 * 128;  // squared distances inside swirl's circle
+
+// All the working memory of the texture generator in one record, so that a
+// run of the generator can be given one of its own. Written by
+// generateTextures (work and the layer records) and by each operation (its
+// own buffers, which it prepares itself on every call: no call finds
+// anything left by another); the scene set-up rebinds layer record 0 to a
+// bank slot to blur it.
+struct TextureJob {
+    TextureWorkingSet work;
+    TextureLayer layers[layerCount];
+    uint32_t progressCount;                 // progress frames shown (showProgress)
+    NoiseOctave octaves[4];                 // cloudNoise
+    uint8_t flareKnown[flareTableSize];     // flare: which distances are tabled
+    uint8_t swirlKnown[swirlTableSize];     // swirl: bit 0 the estimate, bit 1 the extended values
+    // boxBlur keeps its work here rather than in the scratch buffers: it is
+    // also called after generation, when the working set has been handed
+    // back to the arena and belongs to the renderer.
+    uint32_t boxBlurResult[layerTexels];
+    int32_t boxRowSums[layerTexels];
+};
+
+extern TextureJob textureJob;
+// The names the operations, the tests and the scene set-ups use for the
+// job's working set and layer records.
+inline TextureWorkingSet& textureWork = textureJob.work;
+inline TextureLayer (&textureLayers)[layerCount] = textureJob.layers;
 
 // ---- generators: write every texel of the target (drawText only its glyphs)
 void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t cells[4], const float amps[4],

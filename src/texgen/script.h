@@ -20,8 +20,8 @@ struct TextureOperation {
 extern const TextureOperation textureOperations[textureOpcodeCount];
 
 // One frame of the progress bar: rows 190-194 of the progress frame, the
-// first progressCount * 3200 / 300 pixels light grey, the rest dark blue.
-extern uint32_t progressCount;
+// first textureJob.progressCount * 3200 / 300 pixels light grey, the rest
+// dark blue; each call advances the count.
 void showProgress();
 
 // Runs `script` into the bank; generateTextures runs the built-in script

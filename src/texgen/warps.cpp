@@ -55,13 +55,13 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
 // in scratch buffers 1 and 2.
 void swirl(TextureLayer* target, float twist) {
     uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
-    constexpr int32_t inside = 128 * 128;
+    constexpr int32_t inside = swirlTableSize;
     real* cosOf = reinterpret_cast<real*>(textureWork.scratch[1]);
     real* sinOf = reinterpret_cast<real*>(textureWork.scratch[2]);
     double* cosOfD = reinterpret_cast<double*>(cosOf + inside);
     double* sinOfD = reinterpret_cast<double*>(sinOf + inside);
-    static uint8_t known[inside];  // bit 0: the estimate, bit 1: the extended values
-    memset(known, 0, sizeof known);
+    uint8_t* known = textureJob.swirlKnown;  // bit 0: the estimate, bit 1: the extended values
+    memset(known, 0, swirlTableSize);
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) {
             int32_t d2 = (x - 128) * (x - 128) + (y - 128) * (y - 128);

@@ -10,6 +10,8 @@ struct WorkArena {
     uint8_t* next;  // first free byte; set by prepareContent, advanced by arenaAlloc
 };
 
+// Written only on the worker: prepareContent sets it, arenaAlloc and the
+// texture generator's take and hand-back move it.
 extern WorkArena workArena;
 
 // Returns the current `next` and advances it by size. No alignment beyond the

@@ -14,8 +14,13 @@ struct OpenPhase {
     double start;
     double exportAtStart;  // exportMilliseconds when the phase began
 };
-OpenPhase openPhases[4];
-int openCount;
+// The phases begun and not yet ended, innermost last; written by beginPhase
+// and endPhase only.
+struct OpenPhases {
+    OpenPhase phases[4];
+    int count;
+};
+OpenPhases open;
 
 }  // namespace
 
@@ -25,18 +30,18 @@ double wallClockMs() {
 }
 
 void beginPhase(const char* name) {
-    if (openCount < 4) openPhases[openCount++] = OpenPhase{name, wallClockMs(), exportMilliseconds};
+    if (open.count < 4) open.phases[open.count++] = OpenPhase{name, wallClockMs(), exportMilliseconds};
 }
 
 void (*phaseEndObserver)(const char* name);
 
 void endPhase() {
-    if (openCount == 0) return;
-    OpenPhase phase = openPhases[--openCount];
+    if (open.count == 0) return;
+    OpenPhase phase = open.phases[--open.count];
     if (runFigures.phaseCount < maxPhaseFigures)
         runFigures.phases[runFigures.phaseCount++] =
             PhaseFigure{phase.name, wallClockMs() - phase.start - (exportMilliseconds - phase.exportAtStart)};
     if (phaseEndObserver) phaseEndObserver(phase.name);
 }
 
-const char* currentPhase() { return openCount ? openPhases[openCount - 1].name : nullptr; }
+const char* currentPhase() { return open.count ? open.phases[open.count - 1].name : nullptr; }

@@ -25,6 +25,8 @@ struct RunFigures {
     SceneFigure scenes[9];
 };
 
+// Written by the phase and scene timers here (called by the start-up and
+// the scene driver, on the worker); kelvarin-render reads it at the end.
 extern RunFigures runFigures;
 
 // Wall-clock time a program spends writing its own outputs from inside the
@@ -43,12 +45,14 @@ double wallClockMs();
 // The innermost phase still open, or null.
 const char* currentPhase();
 // Called with a phase's name as it ends, when set (kelvarin-render's
-// --dump-textures acts at the end of "textures").
+// --dump-textures acts at the end of "textures"). Set only by the render
+// tool's main before the show; endPhase only calls it.
 extern void (*phaseEndObserver)(const char* name);
 
 // The scene driver's own state for observers: -1 before runScenes starts,
 // then the running scene's index.
 extern int32_t drivenScene;
 // When non-zero, the driver ends the show as at the song's end once the
-// clock reaches this many milliseconds (kelvarin-render --until-ms).
+// clock reaches this many milliseconds (kelvarin-render --until-ms). Set by
+// the render tool's main before the show starts; the driver only reads it.
 extern uint32_t showEndMs;

@@ -31,62 +31,14 @@
 # BUILD_DIR/e2e-sdl/ to look at. The cache files go to a scratch directory.
 set -u
 
-# The dialog is drawn at 3 pixels per dialog unit (src/platform/sdl/dialog.cpp);
-# "ok" is at 10,110 and 50x14 units in the template: its centre in pixels.
-unit=3
-ok_x=$(((10 + 50 / 2) * unit))
-ok_y=$(((110 + 14 / 2) * unit))
-dialog_name='^kelvarin64k_final'
-show_name='^kelvarin$'
-
-out=
-xvfb_pid=
-kelvarin_pid=
-work=
-
-say() { echo "sdl_window: $*" >&2; }
-
-# In continuous integration (KLV_REQUIRE_REAL_WINDOW set) the real window
-# must be tried: what would be a skip elsewhere fails there.
-skip() {
-    if [ -n "${KLV_REQUIRE_REAL_WINDOW:-}" ]; then
-        say "FAIL (KLV_REQUIRE_REAL_WINDOW is set, so this cannot be skipped): $*"
-        exit 1
-    fi
-    say "SKIP: $*"
-    exit 77
-}
-
-fail() {
-    say "FAIL: $*"
-    if [ -n "$out" ] && [ -s "$out/kelvarin.log" ]; then sed 's/^/  kelvarin: /' "$out/kelvarin.log" >&2; fi
-    exit 1
-}
-
-stop_process() {
-    local pid=$1
-    [ -n "$pid" ] || return 0
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill "$pid" 2>/dev/null
-    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-}
-
-cleanup() {
-    stop_process "$kelvarin_pid"
-    stop_process "$xvfb_pid"
-    [ -n "$work" ] && rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_name=sdl_window
+. "${0%/*}/common.sh"
 
 build=${1:-}
 [ -n "$build" ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 exe=$(cd "$build" 2>/dev/null && pwd)/kelvarin
 [ -x "$exe" ] || fail "$build/kelvarin is missing (is libsdl2-dev installed? the build skips kelvarin without it)"
-for tool in Xvfb xdotool xwininfo import convert; do
-    command -v "$tool" >/dev/null ||
-        skip "$tool is missing: apt-get install -y xvfb xdotool imagemagick x11-utils"
-done
+need_tools "apt-get install -y xvfb xdotool imagemagick x11-utils" Xvfb xdotool xwininfo import convert
 close_request=$(cd "$build" && pwd)/e2e_close_request
 [ -x "$close_request" ] || skip "$close_request is missing (is libx11-dev installed?)"
 
@@ -111,16 +63,10 @@ status=$?
 [ $status -eq 2 ] && [ "$(wc -l <"$out/kelvarin.log")" -eq 1 ] && grep -q -- "--frobnicate.*try --help" "$out/kelvarin.log" ||
     fail "an unknown option gave status $status and not one line naming it: $(cat "$out/kelvarin.log")"
 
-# Xvfb picks a free display itself and tells us its number. -noreset: by
-# default it resets whenever its last client leaves, and a program started
-# during the reset finds no display. -fp built-ins: only the server's own
-# fonts, as on a desktop without the core font packages, where a box that
-# needs them fails; the show's boxes are drawn as its dialog is.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -fp built-ins 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-[ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-export DISPLAY=:$(head -n1 "$out/display")
+# -fp built-ins: only the server's own fonts, as on a desktop without the
+# core font packages, where a box that needs them fails; the show's boxes
+# are drawn as its dialog is.
+start_xvfb 1024x768x24 -fp built-ins
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot reach the X display $DISPLAY"
 say "X display $DISPLAY"
 
@@ -134,20 +80,6 @@ start_kelvarin() {
     kelvarin_pid=$!
 }
 
-# Window ids are looked up each time: a renderer may re-create a window.
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-
-wait_for_window() {
-    local name=$1 seconds=$2 id
-    for _ in $(seq $((seconds * 5))); do
-        id=$(find_window "$name")
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$kelvarin_pid" 2>/dev/null || return 1
-        sleep 0.2
-    done
-    return 1
-}
-
 wait_for_window_gone() {
     local name=$1 seconds=$2
     for _ in $(seq $((seconds * 5))); do
@@ -157,22 +89,6 @@ wait_for_window_gone() {
     return 1
 }
 
-# The exit status of kelvarin once it ends, or failure after `seconds`.
-wait_for_exit() {
-    local seconds=$1 status
-    for _ in $(seq $((seconds * 10))); do
-        if ! kill -0 "$kelvarin_pid" 2>/dev/null; then
-            wait "$kelvarin_pid"
-            status=$?
-            kelvarin_pid=
-            return $status
-        fi
-        sleep 0.1
-    done
-    return 255
-}
-
-brightest() { convert "$1" -format '%[fx:int(255*maxima)]' info: 2>/dev/null || echo 0; }
 # The red value (0 to 255) of one pixel of a picture.
 red_at() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)]" info: 2>/dev/null || echo -1; }
 
@@ -220,7 +136,7 @@ press_ok() {
     dialog=$(wait_for_window "$dialog_name" 20) || fail "no dialog window appeared"
     sleep 0.3
     dialog=$(find_window "$dialog_name")
-    xdotool mousemove --window "$dialog" "$ok_x" "$ok_y" click 1
+    click_ok "$dialog"
     wait_for_window_gone "$dialog_name" 10 || fail "a click on \"ok\" did not close the dialog"
 }
 

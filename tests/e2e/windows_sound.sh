@@ -12,40 +12,18 @@
 set -u
 build=$1 wine=$2 prefix=$3
 out=$build/e2e-windows-sound
-xvfb_pid=
-kelvarin_pid=
-
-say() { echo "windows_sound: $*" >&2; }
-# In continuous integration (KLV_REQUIRE_REAL_WINDOW set) this must run:
-# what would be a skip elsewhere fails there.
-skip() {
-    if [ -n "${KLV_REQUIRE_REAL_WINDOW:-}" ]; then
-        say "FAIL (KLV_REQUIRE_REAL_WINDOW is set, so this cannot be skipped): $*"
-        exit 1
-    fi
-    say "SKIP: $*"
-    exit 77
-}
-fail() {
-    say "FAIL: $*"
-    [ -s "$out/kelvarin.log" ] && sed 's/^/  kelvarin: /' "$out/kelvarin.log" >&2
-    exit 1
-}
+e2e_name=windows_sound
+. "${0%/*}/common.sh"
 end_wine() { WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null; }
-cleanup() {
-    [ -n "$kelvarin_pid" ] && kill "$kelvarin_pid" 2>/dev/null
-    end_wine
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+e2e_end_programs() { end_wine; }
+e2e_after_display() {
     wait 2>/dev/null
     # Wine's services again, for the tests after this one, with their output
     # going nowhere (they would hold a test's output pipe open).
     env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
 }
-trap cleanup EXIT
 
-for tool in Xvfb xdotool python3; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
+need_tools "apt-get install -y xvfb xdotool python3" Xvfb xdotool python3
 rm -rf "$out"
 mkdir -p "$out/home"
 # Wine's sound driver opens ALSA's default device, which the home's ALSA
@@ -60,12 +38,8 @@ pcm.!default {
 ALSA
 end_wine
 
-exec 3>"$out/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
-[ -s "$out/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$out/display")" HOME="$out/home" WINEPREFIX="$prefix" WINEDEBUG=-all \
+start_xvfb 800x600x24
+export HOME="$out/home" WINEPREFIX="$prefix" WINEDEBUG=-all \
     WINEDLLOVERRIDES=mscoree,mshtml=
 
 "$wine" "$build/kelvarin-render.exe" --quiet --no-cache --until-ms 30000 --audio "$out/reference.wav" \

@@ -20,53 +20,27 @@ set -u
 build=$1 wine=$2 prefix=$3
 caption='kelvarin64k_final_inDAwin/tarvose`02'
 out=$build/e2e-windows
-xvfb_pid=
-kelvarin_pid=
-
-say() { echo "windows_window: $*" >&2; }
-# In continuous integration (KLV_REQUIRE_REAL_WINDOW set) this must run:
-# what would be a skip elsewhere fails there.
-skip() {
-    if [ -n "${KLV_REQUIRE_REAL_WINDOW:-}" ]; then
-        say "FAIL (KLV_REQUIRE_REAL_WINDOW is set, so this cannot be skipped): $*"
-        exit 1
-    fi
-    say "SKIP: $*"
-    exit 77
-}
-fail() {
-    say "FAIL: $*"
-    [ -s "$out/kelvarin.log" ] && sed 's/^/  kelvarin: /' "$out/kelvarin.log" >&2
-    exit 1
-}
+e2e_name=windows_window
+. "${0%/*}/common.sh"
 # The prefix's Wine processes (its desktop among them) keep the display
 # they were started with: they are ended before this test's display comes
 # and after it goes (CTest runs this test alone).
 end_wine() { WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null; }
-cleanup() {
-    [ -n "$kelvarin_pid" ] && kill "$kelvarin_pid" 2>/dev/null
-    end_wine
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+e2e_end_programs() { end_wine; }
+e2e_after_display() {
     wait 2>/dev/null
     # Wine's services again, for the tests after this one, with their output
     # going nowhere (they would hold a test's output pipe open).
     env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
 }
-trap cleanup EXIT
 
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
+need_tools "apt-get install -y xvfb xdotool imagemagick" Xvfb xdotool import convert
 rm -rf "$out"
 mkdir -p "$out/cache"
 end_wine
 
-exec 3>"$out/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
-[ -s "$out/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$out/display")" WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+start_xvfb 1024x768x24
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 probe() { "$wine" "$build/window_probe.exe" "$@" | tr -d '\r'; }
 shot() { import -window root "$out/$1" 2>/dev/null || fail "no screenshot $1"; }
 # The mean brightness of a screenshot, 0 to 1.

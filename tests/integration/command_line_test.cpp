@@ -2,7 +2,7 @@
 // go (the per-user cache directory, or --dir), a cache directory that
 // cannot be used, --help and --version, outputs checked before the show,
 // "-" as standard output and a write failure during the show.
-#include "../support/render_tool.h"
+#include "../support/spawn_tool.h"
 #include "kelvarin_version.h"
 
 #include <sys/stat.h>
@@ -14,36 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = ProgramOutcome;
 
-// A fresh directory with an empty `cwd` inside, where the tool is started.
-std::string freshRoot() {
-    std::string root = makeScratchDir("cli");
-    fs::create_directory(root + "/cwd");
-    return root;
-}
+std::string freshRoot() { return freshProgramRoot("cli"); }
 
-// Runs `environment kelvarin-render arguments` from root/cwd through the
-// shell; standard output and error are kept outside cwd.
+// Runs `environment kelvarin-render arguments` from root/cwd.
 Outcome runFrom(const std::string& root, const std::string& environment, const std::string& arguments) {
-    std::string command = "cd " + root + "/cwd && " + environment + " " + KLV_RENDER_TOOL + " " + arguments + " >" +
-                          root + "/stdout 2>" + root + "/stderr";
-    int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = readFile(root + "/stdout");
-    o.err = readFile(root + "/stderr");
-    return o;
-}
-
-std::set<std::string> namesIn(const std::string& dir) {
-    std::set<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored)) names.insert(entry.path().filename().string());
-    return names;
+    return runProgramFrom(root, environment + " " + KLV_RENDER_TOOL + " " + arguments);
 }
 
 // The cache files a run with the cache on leaves: the module and the 28

@@ -425,8 +425,7 @@ TEST(LoadSong, TheEmbeddedModule) {
         EXPECT_EQ(ins.volumePointCount, r.points) << r.instrument;
     }
     freeSong(song);
-    free(moduleImage.base);
-    moduleImage = ModuleImage{};
+    releaseModuleImage();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <vector>
 
@@ -37,7 +39,7 @@ TEST(AssembleModuleImage, ExpandsChunksIntoZeroFilledImageAndReadsTheTable) {
     EXPECT_EQ(std::vector<uint8_t>(moduleImage.base, moduleImage.base + 16), expected);
     EXPECT_EQ(sampleOffsetTable.offset[0], 100u);
     EXPECT_EQ(sampleOffsetTable.offset[30], 130u);
-    free(moduleImage.base);
+    releaseModuleImage();
 }
 
 TEST(AssembleModuleImage, SecondOffsetOfZeroEndsTheListAfterTheFirstChunk) {
@@ -47,17 +49,41 @@ TEST(AssembleModuleImage, SecondOffsetOfZeroEndsTheListAfterTheFirstChunk) {
     ASSERT_TRUE(assembleModuleImage(stored.data(), uint32_t(stored.size())));
     const std::vector<uint8_t> expected = {5, 6, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(moduleImage.base, moduleImage.base + 8), expected);
-    free(moduleImage.base);
+    releaseModuleImage();
 }
 
 TEST(AssembleModuleImage, RefusesChunksOutsideTheImageOrTheStoredBytes) {
-    uint8_t* before = moduleImage.base = nullptr;
+    releaseModuleImage();
+    const uint8_t* before = moduleImage.base;
     auto pastImage = storedForm(4, {{0, {1}}, {3, {1, 2}}});
     EXPECT_FALSE(assembleModuleImage(pastImage.data(), uint32_t(pastImage.size())));
     auto truncated = storedForm(64, {{0, {1, 2, 3, 4}}}, false);
     EXPECT_FALSE(assembleModuleImage(truncated.data(), uint32_t(truncated.size() - 2)));
     EXPECT_FALSE(assembleModuleImage(truncated.data(), 20));
     EXPECT_EQ(moduleImage.base, before);
+}
+
+// A borrowed image (the tools' and tests' modules) is never freed here: an
+// image assembled after it, or a release, leaves the caller's bytes alone,
+// and an assembled one is freed once whichever comes next.
+TEST(AssembleModuleImage, FreesOnlyTheImagesItAssembled) {
+    auto stored = storedForm(8, {{0, {5, 6}}});
+    {
+        auto borrowed = std::make_unique<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
+        useImage(*borrowed);
+        ASSERT_TRUE(assembleModuleImage(stored.data(), uint32_t(stored.size())));
+        EXPECT_NE(moduleImage.base, borrowed->data());
+        useImage(*borrowed);  // frees the assembled image, not the vector
+        EXPECT_EQ(moduleImage.base, borrowed->data());
+        releaseModuleImage();
+        EXPECT_EQ(moduleImage.base, nullptr);
+        EXPECT_EQ((*borrowed)[2], 3);
+    }  // the vector frees its own bytes, once
+    ASSERT_TRUE(assembleModuleImage(stored.data(), uint32_t(stored.size())));
+    ASSERT_TRUE(assembleModuleImage(stored.data(), uint32_t(stored.size())));
+    releaseModuleImage();
+    releaseModuleImage();
+    EXPECT_EQ(moduleImage.owned, nullptr);
 }
 
 struct MemoryFileTest : ::testing::Test {

@@ -119,8 +119,7 @@ TEST(PeerReader, SameOrderAndRowSequenceOverTime) {
 TEST(PeerReader, SameOrderAndRowSequenceOnTheEmbeddedModule) {
     ASSERT_TRUE(assembleModuleImage(embeddedModuleImage, embeddedModuleImageSize));
     const std::vector<uint8_t> bytes(moduleImage.base, moduleImage.base + moduleImage.size);
-    free(moduleImage.base);
-    moduleImage = ModuleImage{};
+    releaseModuleImage();
     const auto ours = compareRowStarts(bytes);
     ASSERT_FALSE(ours.empty());
     EXPECT_EQ(ours.back().order, 0);

@@ -9,15 +9,21 @@
 
 #include <vector>
 
+// The backend the shell's tests run on: a started worker ends at once with
+// "video...", and message boxes are answered at once.
+void installShellTestBackend() {
+    HeadlessConfig config;
+    config.failDisplay = true;
+    config.messageObserver = [](const char*, const char*) {};
+    installHeadlessBackend(config);
+}
+
 namespace {
 
 class Environment : public ::testing::Environment {
   public:
     void SetUp() override {
-        HeadlessConfig config;
-        config.failDisplay = true;  // a started worker ends at once with "video..."
-        config.messageObserver = [](const char*, const char*) {};
-        installHeadlessBackend(config);
+        installShellTestBackend();
         InitializeCriticalSection(&displayLock);
     }
 };

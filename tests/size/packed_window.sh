@@ -7,50 +7,28 @@
 #     the same sound and writes the same cache files; Escape ends both
 #     with status 0.
 # Usage: tests/size/packed_window.sh SIZE_BUILD NORMAL_BUILD
-# Needs Xvfb, xdotool and ImageMagick (status 77, skipped, without them).
+# Needs Xvfb, xdotool and ImageMagick; without them it ends with status 77
+# (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails.
 # Screenshots and logs are left in SIZE_BUILD/e2e-64k/.
 set -u
 
-unit=3  # dialog pixels per dialog unit; "ok" is at 10,110, 50x14 units
-ok_x=$(((10 + 50 / 2) * unit))
-ok_y=$(((110 + 14 / 2) * unit))
-dialog_name='^kelvarin64k_final'
-show_name='^kelvarin$'
 seconds=12  # of sound compared
 
-say() { echo "packed_window: $*" >&2; }
-fail() {
-    say "FAIL: $*"
-    for log in "$out"/*.log; do [ -s "$log" ] && sed "s|^|  $(basename "$log"): |" "$log" >&2; done
-    exit 1
-}
-
-pids=()
-xvfb_pid=
-work=
-cleanup() {
-    for pid in "${pids[@]}" $xvfb_pid; do kill "$pid" 2>/dev/null; done
-    [ -n "$work" ] && rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_name=packed_window
+e2e_logs='*.log'
+. "${0%/*}/../e2e/common.sh"
 
 [ $# -eq 2 ] || { echo "usage: $0 SIZE_BUILD NORMAL_BUILD" >&2; exit 2; }
 packed=$(cd "$1" && pwd)/kelvarin-64k
 normal=$(cd "$2" && pwd)/kelvarin
 [ -x "$packed" ] || { echo "packed_window: $packed is missing" >&2; exit 1; }
 [ -x "$normal" ] || { echo "packed_window: $normal is missing" >&2; exit 1; }
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || { say "SKIP: $tool is missing: apt-get install -y xvfb xdotool imagemagick"; exit 77; }
-done
+need_tools "apt-get install -y xvfb xdotool imagemagick" Xvfb xdotool import convert
 out=$(cd "$1" && pwd)/e2e-64k
 rm -rf "$out" && mkdir -p "$out" || exit 1
 work=$(mktemp -d) || exit 1
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-[ -s "$out/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$out/display")
+start_xvfb
 : >"$out/xvfb.log"
 
 # start NAME PROGRAM ARGS...: the program in the background, its cache in
@@ -62,44 +40,28 @@ start() {
     (cd "$work" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$name.raw" exec "$program" --cache-dir "$work/$name" "$@") \
         >"$out/$name.log" 2>&1 &
     started=$!
-    pids+=("$started")
+    e2e_pids+=("$started")
 }
-# window PID NAME SECONDS: the id of the program's visible window of that name.
-window() {
-    local id
-    for _ in $(seq $(($3 * 5))); do
-        id=$(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$1" 2>/dev/null || return 1
-        sleep 0.2
-    done
-    return 1
-}
-brightest() { convert "$1" -format '%[fx:int(255*maxima)]' info: 2>/dev/null || echo 0; }
 # escape PID: Escape in the program's show window; its exit status.
 escape() {
     local id
-    id=$(window "$1" "$show_name" 5) || { say "no show window of process $1"; return 255; }
+    id=$(wait_for_window "$show_name" 5 "$1") || { say "no show window of process $1"; return 255; }
     # Keys go to the window under the pointer.
     xdotool mousemove --window "$id" 20 20
     sleep 0.2
     xdotool key Escape
-    for _ in $(seq 200); do
-        kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
-        sleep 0.1
-    done
-    return 255
+    wait_for_exit 20 "$1"
 }
 
 # ---- 1. the dialog, "ok", a picture, Escape -------------------------------------
 start dialog "$packed"
 pid=$started
-dialog=$(window "$pid" "$dialog_name" 20) || fail "kelvarin-64k showed no dialog"
+dialog=$(wait_for_window "$dialog_name" 20 "$pid") || fail "kelvarin-64k showed no dialog"
 sleep 0.5
 import -window root "$out/dialog.png" || fail "cannot take a screenshot"
 [ "$(brightest "$out/dialog.png")" -gt 128 ] || fail "the dialog is not drawn (see $out/dialog.png)"
-xdotool mousemove --window "$dialog" "$ok_x" "$ok_y" click 1
-window "$pid" "$show_name" 20 >/dev/null || fail "a click on \"ok\" showed no show window"
+click_ok "$dialog"
+wait_for_window "$show_name" 20 "$pid" >/dev/null || fail "a click on \"ok\" showed no show window"
 picture=0
 for _ in $(seq 60); do
     kill -0 "$pid" 2>/dev/null || fail "kelvarin-64k ended before showing anything"

@@ -1,7 +1,8 @@
-// Starting kelvarin-render as a child process that a test can watch, kill
-// or limit: its standard error goes to a file, and a run that does not end
-// within a deadline is killed and reported as hung instead of hanging the
-// test.
+// Running programs from a test: a command run through the shell from a
+// fresh directory, with what it printed; and kelvarin-render started as a
+// child process that a test can watch, kill or limit (its standard error
+// goes to a file, and a run that does not end within a deadline is killed
+// and reported as hung instead of hanging the test).
 #pragma once
 
 #include "render_tool.h"
@@ -13,9 +14,46 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+// What a program run through the shell left: its exit status (-1 for a
+// signal) and what it wrote on standard output and standard error.
+struct ProgramOutcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// A fresh scratch directory (makeScratchDir(stem)) with an empty `cwd`
+// inside, where the program is started.
+inline std::string freshProgramRoot(const std::string& stem) {
+    std::string root = makeScratchDir(stem);
+    std::filesystem::create_directory(root + "/cwd");
+    return root;
+}
+
+// Runs the shell command from root/cwd; its standard output and error are
+// kept in root, outside cwd, so that they are not among what it made there.
+inline ProgramOutcome runProgramFrom(const std::string& root, const std::string& command) {
+    std::string line = "cd " + root + "/cwd && " + command + " >" + root + "/stdout 2>" + root + "/stderr";
+    ProgramOutcome o;
+    o.status = commandStatus(std::system(line.c_str()));
+    o.out = readFile(root + "/stdout");
+    o.err = readFile(root + "/stderr");
+    return o;
+}
+
+// The names in a directory (none when it cannot be read).
+inline std::set<std::string> namesIn(const std::string& dir) {
+    std::set<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 struct SpawnedTool {
     pid_t pid = -1;

@@ -159,9 +159,9 @@ TEST_F(TextureCache, SecondRunReadsEverythingAndWritesNothing) {
     for (TextureStep& s : script)
         if (s.slot == 7 && s.opcode == opCheckerboard) s.args[0] ^= 0x404040;
 
-    progressCount = 0;
+    textureJob.progressCount = 0;
     runWithCache();
-    EXPECT_EQ(progressCount, 30u) << "the bar still steps through its frames";
+    EXPECT_EQ(textureJob.progressCount, 30u) << "the bar still steps through its frames";
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(textureReadFromFile[i], i < 28) << i;
         EXPECT_FALSE(textureToWrite[i]) << i;

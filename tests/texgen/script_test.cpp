@@ -78,7 +78,7 @@ protected:
     static uint16_t wordAfterGeneration;
     static void SetUpTestSuite() {
         bank = new TestBank;
-        progressCount = 0;
+        textureJob.progressCount = 0;
 #if KELVARIN_HARDWARE_EXTENDED
         // Generated at a double's precision, as Windows starts its threads:
         // the checksums below hold only when the interpreter sets the
@@ -91,7 +91,7 @@ protected:
 #else
         generateTextures();
 #endif
-        framesShown = progressCount;
+        framesShown = textureJob.progressCount;
     }
     static void TearDownTestSuite() {
         delete bank;
@@ -181,11 +181,11 @@ TEST(Interpreter, RecordsEndAtTheirComposeOrAtTheNextSlot) {
         {-1, 0, 0, {}},
     };
     textureSlots[3][0] = 0xABCDEF;
-    progressCount = 0;
+    textureJob.progressCount = 0;
     runTextureScript(script);
     EXPECT_EQ(textureSlots[3][0], 0xABCDEFu);
     EXPECT_EQ(textureSlots[5][1000], 0x222222u);
-    EXPECT_EQ(progressCount, 4u);  // two records, the end marker, and the last frame
+    EXPECT_EQ(textureJob.progressCount, 4u);  // two records, the end marker, and the last frame
     EXPECT_EQ(workArena.next, bank.arenaStart);
 }
 
@@ -193,7 +193,7 @@ TEST(ProgressDisplay, ThirtyFramesWithTheirWidths) {
     bindTestWorkingSet();
     const uint32_t widths[30] = {10,  21,  32,  42,  53,  64,  74,  85,  96,  106, 117, 128, 138, 149, 160,
                                  170, 181, 192, 202, 213, 224, 234, 245, 256, 266, 277, 288, 298, 309, 320};
-    progressCount = 0;
+    textureJob.progressCount = 0;
     uint32_t* frame = textureWork.progressFrame;
     for (int step = 0; step < 31; ++step) {
         showProgress();

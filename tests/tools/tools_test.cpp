@@ -3,6 +3,7 @@
 // are not regular files refused, synthrender's built-in programs and its
 // output directory, and mixcheck's paths handed over as they are.
 #include "../support/render_tool.h"
+#include "../support/spawn_tool.h"
 #include "content/built_in_music.h"
 #include "kelvarin_version.h"
 #include "synth/instrument_program.h"
@@ -19,36 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = ProgramOutcome;
 
-// A fresh directory with an empty `cwd` inside, where the tool is started.
-std::string freshRoot() {
-    std::string root = makeScratchDir("tools");
-    fs::create_directory(root + "/cwd");
-    return root;
-}
+std::string freshRoot() { return freshProgramRoot("tools"); }
 
 // Runs the tool from root/cwd with these (shell-quoted) arguments; a tool
 // that blocks is ended after 60 s, so a regression fails instead of hanging.
 Outcome run(const std::string& root, const char* tool, const std::string& arguments) {
-    std::string command = "cd " + root + "/cwd && timeout 60 " + tool + " " + arguments + " >" + root + "/stdout 2>" +
-                          root + "/stderr";
-    int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = readFile(root + "/stdout");
-    o.err = readFile(root + "/stderr");
-    return o;
-}
-
-std::set<std::string> namesIn(const std::string& dir) {
-    std::set<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored)) names.insert(entry.path().filename().string());
-    return names;
+    return runProgramFrom(root, std::string("timeout 60 ") + tool + " " + arguments);
 }
 
 const struct {

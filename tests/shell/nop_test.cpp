@@ -1,0 +1,35 @@
+// The whole program with "nop" clicked: it ends with status 0 before any
+// worker starts or the display mode changes. WinMain runs on a headless
+// backend of its own, answering the dialog with the clicks; the backend the
+// other shell tests run on is put back afterwards.
+#include "platform/backend.h"
+#include "platform/headless/headless.h"
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+void installShellTestBackend();  // shell_test.cpp
+
+TEST(Program, NopEndsWithoutWorkerOrDisplayChange) {
+    HeadlessConfig config;
+    config.dialogClicks = {1013, 1004, 1000};  // mute, interlaced, then "nop"
+    installHeadlessBackend(config);
+    shellState = ShellState{};
+    const int threads = platformCounters.threadsStarted.load(), modes = platformCounters.displayModesSet.load(),
+              timers = platformCounters.timersStarted.load();
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), 0);
+    EXPECT_EQ(settings.quitRequested, 1);
+    EXPECT_EQ(shellState.workerStarted, 0);
+    EXPECT_EQ(platformCounters.threadsStarted.load(), threads);
+    EXPECT_EQ(platformCounters.displayModesSet.load(), modes);
+    EXPECT_EQ(platformCounters.timersStarted.load(), timers);
+    EXPECT_TRUE(shellState.mainWindow->visible) << "the window is shown before the program ends";
+    // What the process's end would release: the work block and the window
+    // class (the "nop" path returns before the shutdown).
+    std::free(shellState.workBlock);
+    UnregisterClassA("KLV", nullptr);
+    shellState = ShellState{};
+    installShellTestBackend();
+}
