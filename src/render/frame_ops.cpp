@@ -5,6 +5,7 @@
 #include "render/ops.h"
 #include "render/setup.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/arena.h"
 
 #include <cmath>
@@ -251,18 +252,18 @@ void initRenderer() {
 }
 
 void createScratchObject() {
-    objectDefaults.shadeMode = 2;
+    objectDefaults.shadeMode = shadeTextureAndEnv;
     objectDefaults.addToTarget = 0;
-    objectDefaults.texture = textureSlots[8];
+    objectDefaults.texture = textureSlots[slotCyanClouds];
     objectDefaults.envTexture = lightMapTexture;
-    objectDefaults.faceFlags = 1;
+    objectDefaults.faceFlags = faceCullBack;
     objectDefaults.deformer = nullptr;
-    objectDefaults.uvMapping = 2;
+    objectDefaults.uvMapping = uvCylindrical;
     objectDefaults.envAdditive = 1;
     objectDefaults.scaleX = toFixed(1.0);
     objectDefaults.scaleY = toFixed(4.0);
     objectDefaults.scaleZ = toFixed(1.0);
-    objectDefaults.pointTexture = textureSlots[8];
+    objectDefaults.pointTexture = textureSlots[slotCyanClouds];
     objectDefaults.skipNormals = 1;
     scratchSourceWords[0] = scratchVertexCount;
     scratchSourceWords[1] = scratchFaceCount;

@@ -11,6 +11,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "texgen/layers.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
@@ -120,11 +121,11 @@ int32_t flashFor(uint8_t row) {
 }
 
 void fadeMasks() {
-    uint32_t* corner = textureSlots[20];
+    uint32_t* corner = textureSlots[slotWhite];
     uint32_t faded[4] = {corner[0], 0, 0, 0};
     fadeByOne(faded, 4);
     corner[0] = corner[1] = corner[256] = corner[257] = faded[0];
-    uint32_t* mask = textureSlots[19];
+    uint32_t* mask = textureSlots[slotContrastMask];
     for (int32_t v = 0; v < 128; ++v) fadeByOne(mask + v * 256, 128);
 }
 
@@ -149,7 +150,7 @@ void precalcScene0() {
     for (LightBand& band : emblemIntro.bands) {
         int32_t r1 = sceneRand();
         int32_t r2 = sceneRand();
-        band.colour = textureSlots[0][(r1 % 256) * 256 + r2 % 256];
+        band.colour = textureSlots[slotWaterCells][(r1 % 256) * 256 + r2 % 256];
         band.position = static_cast<float>(sceneRand() % 200);
         int32_t r4 = sceneRand();
         int32_t r5 = sceneRand();
@@ -157,8 +158,16 @@ void precalcScene0() {
         band.thickness = (sceneRand() % 100) * 15 / 100 + 5;
     }
 
-    setObjectDefaults(2, 0, textureSlots[13], lightMapTexture, 3, nullptr, 0, 1, toFixed(3.25), toFixed(4.0),
-                      toFixed(3.0), textureSlots[9]);
+    objectDefaults = {
+        .shadeMode = shadeTextureAndEnv,
+        .texture = textureSlots[slotDisplacedClouds],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullNone,
+        .uvMapping = uvKeep,
+        .envAdditive = 1,
+        .scaleX = toFixed(3.25), .scaleY = toFixed(4.0), .scaleZ = toFixed(3.0),
+        .pointTexture = textureSlots[slotBandedClouds],
+    };
     emblemObject = createObject(emblemWords, 0, sourceKindMesh);
     emblemObject->positionX = toFixed(-25);
     emblemObject->positionY = toFixed(-27);
@@ -166,14 +175,14 @@ void precalcScene0() {
 
     // The frame is still black: the old texture 12, shrunk, with the emblem
     // drawn over it.
-    drawSprite(textureSlots[12], renderTarget, 160, 100, 0, 0, 255, 255, 255, 255, toFixed(0.6875), 0);
+    drawSprite(textureSlots[slotBrightRing], renderTarget, 160, 100, 0, 0, 255, 255, 255, 255, toFixed(0.6875), 0);
     resetFaceList();
     setCamera(&bakeCamera);
     updateCamera();
     submitObject(emblemObject);
     sortFaceList();
     drawFaceList();
-    uint32_t* baked = textureSlots[12];
+    uint32_t* baked = textureSlots[slotBrightRing];
     for (int32_t v = 0; v < bakeSize; ++v)
         for (int32_t u = 0; u < bakeSize; ++u) baked[v * 256 + u] = renderTarget[(bakeTop + v) * 320 + bakeLeft + u];
     textureLayers[0].texels = baked;
@@ -216,16 +225,17 @@ void stepScene0() {
 
 void renderScene0() {
     clearRenderTarget();
-    drawSprite(textureSlots[12], renderTarget, 160, 100, 0, 0, 188, 188, 130, 98, fixedOne + emblemIntro.backgroundSway,
+    drawSprite(textureSlots[slotBrightRing], renderTarget,
+               160, 100, 0, 0, 188, 188, 130, 98, fixedOne + emblemIntro.backgroundSway,
                0);
-    drawSprite(textureSlots[19], renderTarget, 160, 100, 0, 0, 127, 127, 128, 100, fixedOne, 1);
-    drawSprite(textureSlots[20], renderTarget, 160, 100, 0, 0, 1, 1, 128, 100, fixedOne, 1);
+    drawSprite(textureSlots[slotContrastMask], renderTarget, 160, 100, 0, 0, 127, 127, 128, 100, fixedOne, 1);
+    drawSprite(textureSlots[slotWhite], renderTarget, 160, 100, 0, 0, 1, 1, 128, 100, fixedOne, 1);
 
     setCamera(&scene0Camera);
     updateCamera();
     surfaceWaves = 0;
     swapRenderTarget();
-    drawPlaneSurface(textureSlots[15], 0);
+    drawPlaneSurface(textureSlots[slotHueClouds], 0);
     swapRenderTarget();
     crossFade(offscreenFrame, renderTarget, renderTarget, emblemIntro.flashLevel);
 

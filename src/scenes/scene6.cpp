@@ -9,6 +9,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
@@ -60,10 +61,10 @@ void stepScene6() {
 void renderScene6() {
     setCamera(&lightTunnel.cameraA);
     updateCamera();
-    drawCylinderSurface(textureSlots[0], 0);
+    drawCylinderSurface(textureSlots[slotWaterCells], 0);
     setCamera(&lightTunnel.cameraB);
     updateCamera();
-    drawCylinderSurface(textureSlots[11], 1);
+    drawCylinderSurface(textureSlots[slotHueTurnedCells], 1);
     // Texture 11 carries the alpha made from texture 16's brightness.
     applyLightRays();
     applyAlphaGlow();

@@ -252,10 +252,10 @@ TEST_F(RendererTest, ScratchObjectAndDefaultsAfterSetUp) {
     EXPECT_EQ(scratchObject->faces[4999].v2, scratchObject->vertices);
     EXPECT_EQ(scratchObject->faces[0].texture, textureSlots[8]);
     EXPECT_EQ(objectDefaults.skipNormals, 0);
-    EXPECT_EQ(objectDefaults.shadeMode, 2);
+    EXPECT_EQ(objectDefaults.shadeMode, shadeTextureAndEnv);
     EXPECT_EQ(objectDefaults.envTexture, lightMapTexture);
     EXPECT_EQ(objectDefaults.scaleY, 4 * 65536);
-    EXPECT_EQ(objectDefaults.uvMapping, 2);
+    EXPECT_EQ(objectDefaults.uvMapping, uvCylindrical);
 }
 
 // ---- the vector kernels against the plain ones ------------------------------------
