@@ -72,6 +72,12 @@ void crossFade(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32_t t) {
 
 void applyAlphaGlow() { renderKernels->alphaGlow(renderTarget, screenPixels); }
 
+void addColourToPixels(uint32_t* pixels, int32_t count, uint32_t colour) {
+    renderKernels->addColour(pixels, count, colour);
+}
+
+void fadePixelsByOne(uint32_t* pixels, int32_t count) { renderKernels->fadeByOne(pixels, count); }
+
 void makeAlphaFromBrightness(const uint32_t* source, uint32_t* destination) {
     for (int32_t i = 0; i < texturePixels; ++i) {
         uint32_t texel = source[i];

@@ -32,6 +32,10 @@ void finishFrame();
 void crossFade(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32_t t);
 // R, G, B of every renderTarget pixel += its alpha, saturating; alpha kept.
 void applyAlphaGlow();
+// Every byte of `count` pixels (of a frame or a texture) plus the colour's
+// byte, held at 255; or one lower, held at 0.
+void addColourToPixels(uint32_t* pixels, int32_t count, uint32_t colour);
+void fadePixelsByOne(uint32_t* pixels, int32_t count);
 // destination alpha |= floor((R + G + B) / 3) of source, 65,536 texels.
 void makeAlphaFromBrightness(const uint32_t* source, uint32_t* destination);
 

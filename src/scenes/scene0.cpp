@@ -18,8 +18,6 @@
 
 #include <cmath>
 
-#include "base/vector_isa.h"
-
 namespace {
 
 // The emblem: 9 vertices (world units) and 3 faces plus the terminator.
@@ -49,64 +47,6 @@ CameraRecord bakeCamera = {0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 // become texels u 0..189, v 0..189 of texture 12.
 constexpr int32_t bakeSize = 190, bakeLeft = 65, bakeTop = 5;
 
-// Every byte of every pixel of the line plus the colour's byte, held at 255.
-// Every byte of `count` texels one lower, held at 0 (count a multiple of 4).
-// The plain forms, and the vector forms that give the same bytes.
-[[maybe_unused]] void addToLinePlain(uint32_t* line, uint32_t colour) {
-    for (int32_t x = 0; x < 320; ++x) {
-        uint32_t sum = 0;
-        for (int32_t shift = 0; shift < 32; shift += 8) {
-            uint32_t b = (line[x] >> shift & 255) + (colour >> shift & 255);
-            sum |= (b > 255 ? 255 : b) << shift;
-        }
-        line[x] = sum;
-    }
-}
-
-[[maybe_unused]] void fadeByOnePlain(uint32_t* texels, int32_t count) {
-    for (int32_t i = 0; i < (count + 3) / 4 * 4; ++i) {
-        uint32_t faded = 0;
-        for (int32_t shift = 0; shift < 32; shift += 8) {
-            uint32_t b = texels[i] >> shift & 255;
-            faded |= (b > 0 ? b - 1 : 0) << shift;
-        }
-        texels[i] = faded;
-    }
-}
-
-#if KELVARIN_SSE2
-void addToLine(uint32_t* line, uint32_t colour) {
-    const __m128i add = _mm_set1_epi32(static_cast<int32_t>(colour));
-    for (int32_t x = 0; x < 320; x += 4) {
-        __m128i* p = reinterpret_cast<__m128i*>(line + x);
-        _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), add));
-    }
-}
-
-void fadeByOne(uint32_t* texels, int32_t count) {
-    const __m128i one = _mm_set1_epi8(1);
-    for (int32_t i = 0; i < count; i += 4) {
-        __m128i* p = reinterpret_cast<__m128i*>(texels + i);
-        _mm_storeu_si128(p, _mm_subs_epu8(_mm_loadu_si128(p), one));
-    }
-}
-#elif KELVARIN_NEON
-void addToLine(uint32_t* line, uint32_t colour) {
-    const uint8x16_t add = vreinterpretq_u8_u32(vdupq_n_u32(colour));
-    for (int32_t x = 0; x < 320; x += 4)
-        vst1q_u32(line + x, vreinterpretq_u32_u8(vqaddq_u8(vreinterpretq_u8_u32(vld1q_u32(line + x)), add)));
-}
-
-void fadeByOne(uint32_t* texels, int32_t count) {
-    const uint8x16_t one = vdupq_n_u8(1);
-    for (int32_t i = 0; i < count; i += 4)
-        vst1q_u32(texels + i, vreinterpretq_u32_u8(vqsubq_u8(vreinterpretq_u8_u32(vld1q_u32(texels + i)), one)));
-}
-#else
-void addToLine(uint32_t* line, uint32_t colour) { addToLinePlain(line, colour); }
-void fadeByOne(uint32_t* texels, int32_t count) { fadeByOnePlain(texels, count); }
-#endif
-
 // trunc(sin(k * 3.14 / 20) * 255) inside the pulse windows, 0 elsewhere.
 int32_t flashFor(uint8_t row) {
     int32_t k;
@@ -122,11 +62,11 @@ int32_t flashFor(uint8_t row) {
 
 void fadeMasks() {
     uint32_t* corner = textureSlots[slotWhite];
-    uint32_t faded[4] = {corner[0], 0, 0, 0};
-    fadeByOne(faded, 4);
-    corner[0] = corner[1] = corner[256] = corner[257] = faded[0];
+    uint32_t faded = corner[0];
+    fadePixelsByOne(&faded, 1);
+    corner[0] = corner[1] = corner[256] = corner[257] = faded;
     uint32_t* mask = textureSlots[slotContrastMask];
-    for (int32_t v = 0; v < 128; ++v) fadeByOne(mask + v * 256, 128);
+    for (int32_t v = 0; v < 128; ++v) fadePixelsByOne(mask + v * 256, 128);
 }
 
 }  // namespace
@@ -140,7 +80,7 @@ void drawLightBands() {
         int32_t y = truncToInt32(band.position);
         for (int32_t i = 0; i < band.thickness; ++i) {
             y = static_cast<int32_t>((static_cast<uint32_t>(y) + 1u) % 200u);
-            addToLine(renderTarget + y * 320, band.colour);
+            addColourToPixels(renderTarget + y * 320, 320, band.colour);
         }
     }
 }
