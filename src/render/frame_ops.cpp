@@ -49,6 +49,13 @@ void presentRenderTarget() { presentFrame(renderTarget); }
 
 void clearRenderTarget() { std::memset(renderTarget, 0, frameBytes); }
 
+void clearRenderFrames() {
+    if (renderTarget == offscreenFrameHome) swapRenderTarget();
+    std::memset(renderTarget, 0, frameBytes);
+    std::memset(previousFrame, 0, frameBytes);
+    std::memset(offscreenFrame, 0, frameBytes);
+}
+
 void swapRenderTarget() {
     uint32_t* drawn = renderTarget;
     renderTarget = offscreenFrame;
