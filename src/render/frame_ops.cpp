@@ -101,7 +101,6 @@ void setBlendAlternate() { blendMode = 1; }
 uint32_t randomState;
 int32_t cubeScatterRange = 1;
 int32_t discScatterRadius = 70;
-Fixed16 particleFloor = toFixed(700.0);
 
 int32_t randomInt(int32_t n) {
     randomState = randomState * 129u + 0x361962E9u;
@@ -247,7 +246,7 @@ int32_t scratchSourceWords[2 + 3 * scratchVertexCount + 3 * scratchFaceCount];
 
 }  // namespace
 
-const MeshSource* ringCylinderSource = reinterpret_cast<const MeshSource*>(ringCylinderWords);
+const MeshSource* const ringCylinderSource = reinterpret_cast<const MeshSource*>(ringCylinderWords);
 MeshObject* scratchObject;
 
 // ---- set-up ------------------------------------------------------------------------

@@ -182,12 +182,13 @@ int32_t randomInt(int32_t n);
 extern MeshObject* scratchObject;
 
 // The built-in 16-ring cylinder (256 vertices, 240 faces).
-extern const MeshSource* ringCylinderSource;
+extern const MeshSource* const ringCylinderSource;
 
 // Point scatterers and the falling particles; they use these globals.
 extern int32_t cubeScatterRange;   // initially 1 (scenes set 800)
 extern int32_t discScatterRadius;  // 70
-extern Fixed16 particleFloor;      // 700.0
+// The height at which a falling particle goes back onto the disc at -700.0.
+constexpr Fixed16 particleFloor = toFixed(700.0);
 
 void scatterPointsInDisc(MeshObject* object);
 void scatterPointsInCube(MeshObject* object);

@@ -41,7 +41,7 @@ constexpr int32_t emblemWords[] = {
 MeshObject* emblemObject;
 
 CameraRecord scene0Camera = {0.0f, 0.0f, 800.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-CameraRecord bakeCamera = {0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+const CameraRecord bakeCamera = {0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
 // The baked block: 190 x 190 pixels at x 65..254, y 5..194 of the frame
 // become texels u 0..189, v 0..189 of texture 12.

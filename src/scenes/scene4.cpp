@@ -122,9 +122,7 @@ void renderScene4() {
     sortFaceList();
     drawFaceList();
 
-    rayOriginX = 160;
-    rayOriginY = 100;
-    applyLightRays();
+    applyLightRays(160, 100);
     applyAlphaGlow();
 
     drawSprite(textureSlots[slotFaintText], renderTarget,

@@ -18,6 +18,8 @@
 LightTunnelState lightTunnel = {
     {0.0f, 0.0f, 800.0f, 0.0f, 0.0f, 0.0f, 0.0f},
     {0.0f, 0.0f, 800.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    160,
+    100,
 };
 
 namespace {
@@ -51,8 +53,8 @@ void stepScene6() {
     b.targetZ += 400.0f;
     b.roll += 2.0f;
 
-    rayOriginX = 160 - truncToInt32(-50.0 * std::sin(0.6 * t / 15.0 + 1.0));
-    rayOriginY = 100 - truncToInt32(-50.0 * std::cos(t / 15.0 - 1.0));
+    lightTunnel.rayOriginX = 160 - truncToInt32(-50.0 * std::sin(0.6 * t / 15.0 + 1.0));
+    lightTunnel.rayOriginY = 100 - truncToInt32(-50.0 * std::cos(t / 15.0 - 1.0));
 
     if (clockOrder() >= 23 && clockRow() < 20) transitionFade = 0;
     stepTransition(transitionRules[6]);
@@ -66,7 +68,7 @@ void renderScene6() {
     updateCamera();
     drawCylinderSurface(textureSlots[slotHueTurnedCells], 1);
     // Texture 11 carries the alpha made from texture 16's brightness.
-    applyLightRays();
+    applyLightRays(lightTunnel.rayOriginX, lightTunnel.rayOriginY);
     applyAlphaGlow();
     darkenTopBottom();
     drawTransitionPicture(transitionRules[6]);

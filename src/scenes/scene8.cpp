@@ -112,9 +112,7 @@ void renderScene8() {
     drawSprite(textureSlots[slotWhite], renderTarget, 160, 100, 0, 0, 1, 1, overlaySize, overlaySize, toFixed(0.5), 1);
 
     drawTitleCaptions();
-    rayOriginX = 170;
-    rayOriginY = 90;
-    applyLightRays();
+    applyLightRays(170, 90);
     applyAlphaGlow();
     finishFrame();
 }

@@ -199,12 +199,10 @@ void lightRayPictures(const uint32_t* glow) {
     save("light_rays_source");
     writeFramePng("light_rays_source_alpha", renderTarget, true);
     setRayFalloff(6.7f);
-    rayOriginX = 150, rayOriginY = 90;
-    applyLightRays();
+    applyLightRays(150, 90);
     writeFramePng("light_rays_alpha", renderTarget, true);
     applyAlphaGlow();
     save("light_rays_glow");
-    rayOriginX = 160, rayOriginY = 100;
 }
 
 void crossFadePictures() {
