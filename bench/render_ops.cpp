@@ -57,9 +57,8 @@ BENCHMARK(BM_FullScreenSprite)->Arg(0)->Arg(1)->ArgName("vector");
 void BM_LightRays(benchmark::State& state) {
     setUpRendererForBench();
     setRayFalloff(7.0f);
-    rayOriginX = 140, rayOriginY = 80;
     for (auto _ : state) {
-        applyLightRays();
+        applyLightRays(140, 80);
         benchmark::ClobberMemory();
     }
 }

@@ -5,6 +5,7 @@
 #include "render/ops.h"
 #include "render/setup.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/arena.h"
 
 #include <cmath>
@@ -48,6 +49,13 @@ void presentRenderTarget() { presentFrame(renderTarget); }
 
 void clearRenderTarget() { std::memset(renderTarget, 0, frameBytes); }
 
+void clearRenderFrames() {
+    if (renderTarget == offscreenFrameHome) swapRenderTarget();
+    std::memset(renderTarget, 0, frameBytes);
+    std::memset(previousFrame, 0, frameBytes);
+    std::memset(offscreenFrame, 0, frameBytes);
+}
+
 void swapRenderTarget() {
     uint32_t* drawn = renderTarget;
     renderTarget = offscreenFrame;
@@ -71,6 +79,12 @@ void crossFade(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32_t t) {
 
 void applyAlphaGlow() { renderKernels->alphaGlow(renderTarget, screenPixels); }
 
+void addColourToPixels(uint32_t* pixels, int32_t count, uint32_t colour) {
+    renderKernels->addColour(pixels, count, colour);
+}
+
+void fadePixelsByOne(uint32_t* pixels, int32_t count) { renderKernels->fadeByOne(pixels, count); }
+
 void makeAlphaFromBrightness(const uint32_t* source, uint32_t* destination) {
     for (int32_t i = 0; i < texturePixels; ++i) {
         uint32_t texel = source[i];
@@ -87,7 +101,6 @@ void setBlendAlternate() { blendMode = 1; }
 uint32_t randomState;
 int32_t cubeScatterRange = 1;
 int32_t discScatterRadius = 70;
-Fixed16 particleFloor = toFixed(700.0);
 
 int32_t randomInt(int32_t n) {
     randomState = randomState * 129u + 0x361962E9u;
@@ -233,7 +246,7 @@ int32_t scratchSourceWords[2 + 3 * scratchVertexCount + 3 * scratchFaceCount];
 
 }  // namespace
 
-const MeshSource* ringCylinderSource = reinterpret_cast<const MeshSource*>(ringCylinderWords);
+const MeshSource* const ringCylinderSource = reinterpret_cast<const MeshSource*>(ringCylinderWords);
 MeshObject* scratchObject;
 
 // ---- set-up ------------------------------------------------------------------------
@@ -251,18 +264,18 @@ void initRenderer() {
 }
 
 void createScratchObject() {
-    objectDefaults.shadeMode = 2;
+    objectDefaults.shadeMode = shadeTextureAndEnv;
     objectDefaults.addToTarget = 0;
-    objectDefaults.texture = textureSlots[8];
+    objectDefaults.texture = textureSlots[slotCyanClouds];
     objectDefaults.envTexture = lightMapTexture;
-    objectDefaults.faceFlags = 1;
+    objectDefaults.faceFlags = faceCullBack;
     objectDefaults.deformer = nullptr;
-    objectDefaults.uvMapping = 2;
+    objectDefaults.uvMapping = uvCylindrical;
     objectDefaults.envAdditive = 1;
     objectDefaults.scaleX = toFixed(1.0);
     objectDefaults.scaleY = toFixed(4.0);
     objectDefaults.scaleZ = toFixed(1.0);
-    objectDefaults.pointTexture = textureSlots[8];
+    objectDefaults.pointTexture = textureSlots[slotCyanClouds];
     objectDefaults.skipNormals = 1;
     scratchSourceWords[0] = scratchVertexCount;
     scratchSourceWords[1] = scratchFaceCount;

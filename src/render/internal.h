@@ -95,6 +95,10 @@ struct RenderKernels {
     void (*crossFade)(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32_t count,
                       int32_t t);
     void (*alphaGlow)(uint32_t* frame, int32_t count);
+    // pixels[i] = sat(pixels[i] + colour) per byte
+    void (*addColour)(uint32_t* pixels, int32_t count, uint32_t colour);
+    // every byte of every pixel one lower, held at 0
+    void (*fadeByOne)(uint32_t* pixels, int32_t count);
     SpanFiller spans[spanRuleCount];
     // Sprite line: target[i] op= texture row[(u + i * du) >> 16 & 255]
     void (*spriteLine[2])(uint32_t* target, int32_t count, const uint32_t* textureRow,

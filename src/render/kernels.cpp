@@ -57,6 +57,14 @@ void alphaGlowPlain(uint32_t* frame, int32_t count) {
     }
 }
 
+void addColourPlain(uint32_t* pixels, int32_t count, uint32_t colour) {
+    for (int32_t p = 0; p < count; ++p) pixels[p] = saturatingAddBytes(pixels[p], colour);
+}
+
+void fadeByOnePlain(uint32_t* pixels, int32_t count) {
+    for (int32_t p = 0; p < count; ++p) pixels[p] = saturatingSubBytes(pixels[p], 0x01010101u);
+}
+
 inline uint32_t texelAt(const uint32_t* texture, uint32_t u16, uint32_t v16) {
     return texture[(v16 & 0xFF00) | (u16 >> 8)];
 }
@@ -227,6 +235,20 @@ void alphaGlowSse2(uint32_t* frame, int32_t count) {
         store4(frame + p, _mm_adds_epu8(v, alphaToColour(v)));
     }
     alphaGlowPlain(frame + p, count - p);
+}
+
+void addColourSse2(uint32_t* pixels, int32_t count, uint32_t colour) {
+    const __m128i add = _mm_set1_epi32(static_cast<int32_t>(colour));
+    int32_t p = 0;
+    for (; p + 4 <= count; p += 4) store4(pixels + p, _mm_adds_epu8(load4(pixels + p), add));
+    addColourPlain(pixels + p, count - p, colour);
+}
+
+void fadeByOneSse2(uint32_t* pixels, int32_t count) {
+    const __m128i one = _mm_set1_epi8(1);
+    int32_t p = 0;
+    for (; p + 4 <= count; p += 4) store4(pixels + p, _mm_subs_epu8(load4(pixels + p), one));
+    fadeByOnePlain(pixels + p, count - p);
 }
 
 template <SpanRule rule>
@@ -434,6 +456,20 @@ void alphaGlowNeon(uint32_t* frame, int32_t count) {
     alphaGlowPlain(frame + p, count - p);
 }
 
+void addColourNeon(uint32_t* pixels, int32_t count, uint32_t colour) {
+    const uint8x16_t add = vreinterpretq_u8_u32(vdupq_n_u32(colour));
+    int32_t p = 0;
+    for (; p + 4 <= count; p += 4) store16(pixels + p, vqaddq_u8(load16(pixels + p), add));
+    addColourPlain(pixels + p, count - p, colour);
+}
+
+void fadeByOneNeon(uint32_t* pixels, int32_t count) {
+    const uint8x16_t one = vdupq_n_u8(1);
+    int32_t p = 0;
+    for (; p + 4 <= count; p += 4) store16(pixels + p, vqsubq_u8(load16(pixels + p), one));
+    fadeByOnePlain(pixels + p, count - p);
+}
+
 template <SpanRule rule>
 inline uint8x16_t spanPixelNeon(uint8x16_t pixel, uint8x16_t texel, uint8x16_t env) {
     switch (rule) {
@@ -589,6 +625,8 @@ const RenderKernels plainKernels = {
     motionBlendPlain,
     crossFadePlain,
     alphaGlowPlain,
+    addColourPlain,
+    fadeByOnePlain,
     {spanPlain<spanCopy>, spanPlain<spanAdd>, spanPlain<spanEnvAverage>, spanPlain<spanEnvAdd>,
      spanPlain<spanEnvAddToFrame>},
     {spriteLinePlain<0>, spriteLinePlain<1>},
@@ -600,6 +638,8 @@ const RenderKernels vectorKernels = {
     motionBlendSse2,
     crossFadeSse2,
     alphaGlowSse2,
+    addColourSse2,
+    fadeByOneSse2,
     {spanSse2<spanCopy>, spanSse2<spanAdd>, spanSse2<spanEnvAverage>, spanSse2<spanEnvAdd>,
      spanSse2<spanEnvAddToFrame>},
     {spriteLineSse2<0>, spriteLineSse2<1>},
@@ -610,6 +650,8 @@ const RenderKernels vectorKernels = {
     motionBlendNeon,
     crossFadeNeon,
     alphaGlowNeon,
+    addColourNeon,
+    fadeByOneNeon,
     {spanNeon<spanCopy>, spanNeon<spanAdd>, spanNeon<spanEnvAverage>, spanNeon<spanEnvAdd>,
      spanNeon<spanEnvAddToFrame>},
     {spriteLineNeon<0>, spriteLineNeon<1>},

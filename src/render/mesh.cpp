@@ -40,10 +40,10 @@ void generateTextureCoordinates(MeshObject* object, int32_t sourceVertices) {
     for (int32_t i = 0; i < sourceVertices; ++i) {
         MeshVertex& v = object->vertices[i];
         double x = v.x, y = v.y, z = v.z;
-        if (objectDefaults.uvMapping == 1) {
+        if (objectDefaults.uvMapping == uvSpherical) {
             v.v = roundToInt32((std::atan2(y, std::fabs(x)) + 1.57) * 81) & 255;
             v.u = roundToInt32(std::fabs(std::atan2(std::sqrt(x * x + y * y), z)) * 81) & 255;
-        } else if (objectDefaults.uvMapping == 2) {
+        } else if (objectDefaults.uvMapping == uvCylindrical) {
             int32_t along = ((v.y >> 16) - 4096) >> 5;
             v.u = (along < 0 ? -along : along) & 255;
             v.v = roundToInt32(std::fabs(std::atan2(z, x)) * 81.0) & 255;
@@ -108,7 +108,7 @@ MeshObject* createObject(const void* source, int32_t pointCount, int32_t sourceK
     for (int32_t i = 0; i < pointCount; ++i) {
         MeshFace& face = object->faces[nf + i];
         face.texture = objectDefaults.pointTexture;
-        face.faceFlags = facePointSprite | faceCullMask;
+        face.faceFlags = facePointSprite | faceCullNone;
         face.v0 = face.v1 = face.v2 = object->vertices + nv + i;
     }
 
@@ -176,7 +176,7 @@ void loadObjectDefaults(MeshObject* object) {
     objectDefaults.envTexture = object->envTexture;
     objectDefaults.faceFlags = object->faceFlags;
     objectDefaults.deformer = object->deformer;
-    objectDefaults.shadeMode = object->shadeMode;
+    objectDefaults.shadeMode = static_cast<ShadeMode>(object->shadeMode);
 }
 
 void applyObjectDefaults(MeshObject* object) {

@@ -49,11 +49,32 @@ struct MeshVertex {
     int32_t tnx, tny, tnz;  // camera-space normal
 };
 
-// faceFlags bits.
-constexpr int32_t faceCullMask = 3;         // 3 = no back-face test; bit 1 keeps faces turned away
+// faceFlags bits. The low two bits choose the back-face test: 0 or 1 drop
+// the faces turned away from the eye, 2 drops those turned towards it (the
+// inside of a sky sphere), 3 keeps both sides.
+constexpr int32_t faceCullMask = 3;
+constexpr int32_t faceCullBack = 1;
 constexpr int32_t faceCullReversed = 2;
+constexpr int32_t faceCullNone = 3;
 constexpr int32_t facePointSprite = 0x1000;
 constexpr int32_t faceSingleEnvTexel = 0x8000;
+
+// How a face is filled (the rasteriser's fill selection, raster.cpp): with
+// the texture alone, or with the texture and the environment texture, the
+// two averaged or added (envAdditive), either written or added to the
+// frame (addToTarget).
+enum ShadeMode : int32_t {
+    shadeTexture = 0,
+    shadeTextureAndEnv = 2,
+};
+
+// How createObject gives a new object's source vertices their texture
+// coordinates from their model positions.
+enum UvMapping : int32_t {
+    uvKeep = 0,         // as the source has them (a copied object's)
+    uvSpherical = 1,    // from the angles about the z axis and off it
+    uvCylindrical = 2,  // u along y, v from the angle about y
+};
 
 struct MeshFace {
     MeshVertex* v0;
@@ -63,7 +84,7 @@ struct MeshFace {
     const uint32_t* texture;
     const uint32_t* envTexture;
     int32_t faceFlags;
-    int32_t shadeMode;  // 0 texture only, 2 texture + environment
+    int32_t shadeMode;  // a ShadeMode
     int32_t addToTarget;
     int32_t envAdditive;
 };
@@ -90,21 +111,23 @@ struct MeshObject {
     int32_t normalMatrix[12];  // rotation only, Fixed16
 };
 
-// The material given to new objects and faces. Written by the scenes
-// (setObjectDefaults), loadObjectDefaults and createScratchObject; read by
-// createObject and applyObjectDefaults.
+// The material given to new objects and faces. Written by the scenes (a
+// whole record by designated initialisers, or single fields between two
+// objects), loadObjectDefaults and createScratchObject; read by createObject
+// and applyObjectDefaults. A field left out of a record is zero; the
+// comments give the values after set-up.
 struct ObjectDefaults {
-    int32_t shadeMode;    // after set-up 2
-    int32_t addToTarget;  // 0
-    const uint32_t* texture;     // texture slot 8
-    const uint32_t* envTexture;  // lightMapTexture
-    int32_t faceFlags;    // 1
-    Deformer deformer;    // none
-    int32_t uvMapping;    // 2: 1 spherical, 2 cylindrical, other keep
-    int32_t envAdditive;  // 1
-    Fixed16 scaleX, scaleY, scaleZ;  // 1.0, 4.0, 1.0
-    const uint32_t* pointTexture;    // texture slot 8
-    int32_t skipNormals;  // 0
+    ShadeMode shadeMode = shadeTexture;  // shadeTextureAndEnv
+    int32_t addToTarget = 0;             // 0; 1 adds the face to the frame
+    const uint32_t* texture = nullptr;     // texture slot 8
+    const uint32_t* envTexture = nullptr;  // lightMapTexture
+    int32_t faceFlags = 0;               // faceCullBack
+    Deformer deformer = nullptr;         // none
+    UvMapping uvMapping = uvKeep;        // uvCylindrical
+    int32_t envAdditive = 0;             // 1; 0 averages texture and environment
+    Fixed16 scaleX = 0, scaleY = 0, scaleZ = 0;  // 1.0, 4.0, 1.0: applied to the source vertices
+    const uint32_t* pointTexture = nullptr;      // texture slot 8: the texture of an object's point sprites
+    int32_t skipNormals = 0;  // 0; createScratchObject alone sets it while it builds
 };
 
 extern ObjectDefaults objectDefaults;
@@ -159,12 +182,13 @@ int32_t randomInt(int32_t n);
 extern MeshObject* scratchObject;
 
 // The built-in 16-ring cylinder (256 vertices, 240 faces).
-extern const MeshSource* ringCylinderSource;
+extern const MeshSource* const ringCylinderSource;
 
 // Point scatterers and the falling particles; they use these globals.
 extern int32_t cubeScatterRange;   // initially 1 (scenes set 800)
 extern int32_t discScatterRadius;  // 70
-extern Fixed16 particleFloor;      // 700.0
+// The height at which a falling particle goes back onto the disc at -700.0.
+constexpr Fixed16 particleFloor = toFixed(700.0);
 
 void scatterPointsInDisc(MeshObject* object);
 void scatterPointsInCube(MeshObject* object);

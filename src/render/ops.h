@@ -32,6 +32,10 @@ void finishFrame();
 void crossFade(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32_t t);
 // R, G, B of every renderTarget pixel += its alpha, saturating; alpha kept.
 void applyAlphaGlow();
+// Every byte of `count` pixels (of a frame or a texture) plus the colour's
+// byte, held at 255; or one lower, held at 0.
+void addColourToPixels(uint32_t* pixels, int32_t count, uint32_t colour);
+void fadePixelsByOne(uint32_t* pixels, int32_t count);
 // destination alpha |= floor((R + G + B) / 3) of source, 65,536 texels.
 void makeAlphaFromBrightness(const uint32_t* source, uint32_t* destination);
 
@@ -79,14 +83,13 @@ void drawSprite(const uint32_t* texture, uint32_t* target, int32_t midX, int32_t
                 int32_t u0, int32_t v0, int32_t u1, int32_t v1, int32_t width, int32_t height,
                 Fixed16 scale, int32_t alternate);
 
-extern int32_t rayOriginX;  // initially 160
-extern int32_t rayOriginY;  // initially 100
 extern uint8_t rayFalloff[2048];
 extern uint16_t* rayPathTable;  // 200 x 320 step codes, built at set-up
 // rayFalloff[i] = min(255, round(i / divisor)).
 void setRayFalloff(float divisor);
-// Smears the alpha bytes of renderTarget outward from the ray origin.
-void applyLightRays();
+// Smears the alpha bytes of renderTarget outward from the ray origin, a
+// pixel position clamped to 1..318, 1..198.
+void applyLightRays(int32_t originX, int32_t originY);
 
 // ---- surfaces ------------------------------------------------------------------------
 extern float surfaceTime;      // 0.0

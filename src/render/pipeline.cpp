@@ -144,7 +144,7 @@ void submitObject(MeshObject* object) {
         int32_t z1 = (face->v1->cz >> 16) + nearLimit;
         int32_t z2 = (face->v2->cz >> 16) + nearLimit;
         if (z0 <= 0 || z1 <= 0 || z2 <= 0) continue;
-        if ((face->faceFlags & faceCullMask) != faceCullMask) {
+        if ((face->faceFlags & faceCullMask) != faceCullNone) {
             int64_t tx = transformRow(n, face->nx, face->ny, face->nz);
             int64_t ty = transformRow(n + 4, face->nx, face->ny, face->nz);
             int64_t tz = transformRow(n + 8, face->nx, face->ny, face->nz);

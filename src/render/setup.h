@@ -14,3 +14,10 @@ void buildRayPathTable();
 // All seven in their start-up order: the show's prepareContent, and the
 // programs that set up the renderer without it (tests, benchmarks, gallery).
 void runRendererSetUp();
+
+// The frames back to black, as initRenderer leaves them: the render target,
+// the last shown frame that finishFrame blends into the next, and the
+// offscreen frame, with the offscreen buffer swapped back home. The show
+// never needs it (its frames start black once); a program that draws
+// several stretches of the show one after another calls it between them.
+void clearRenderFrames();

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <utility>
 
-int32_t rayOriginX = 160;
-int32_t rayOriginY = 100;
 uint16_t* rayPathTable;
 
 namespace {
@@ -184,9 +182,9 @@ const QuadrantPaths upperLeftPaths(1, 1), lowerRightPaths(-1, -1), upperRightPat
 
 // The quadrants around the clamped origin are visited nearest first, so each
 // path reads alphas already smeared and the streaks accumulate outward.
-void applyLightRays() {
-    int32_t ox = rayOriginX < 1 ? 1 : rayOriginX > 318 ? 318 : rayOriginX;
-    int32_t oy = rayOriginY < 1 ? 1 : rayOriginY > 198 ? 198 : rayOriginY;
+void applyLightRays(int32_t originX, int32_t originY) {
+    int32_t ox = originX < 1 ? 1 : originX > 318 ? 318 : originX;
+    int32_t oy = originY < 1 ? 1 : originY > 198 ? 198 : originY;
     uint8_t* frameBytes = reinterpret_cast<uint8_t*>(renderTarget);
     const uint16_t* table = rayPathTable;
     // upper left: x < X, y <= Y

@@ -5,6 +5,7 @@
 #include "render/ops.h"
 #include "scenes/scene_math.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "scenes/driver.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ namespace {
 // One caption sprite: a texel rectangle of a text texture and where it is
 // drawn (midpoint before the offsets; base size before the scale).
 struct CaptionSprite {
-    int32_t slot;
+    TextureSlot slot;
     int32_t midX, midY;
     int32_t u0, v0, u1, v1;
     int32_t width, height;
@@ -26,12 +27,12 @@ struct CaptionSprite {
 
 // Line 1 of textures 17 and 18, then line 2.
 const CaptionSprite firstCredits[2] = {
-    {17, 300, 160, 0, 0, 128, 34, 128, 34},
-    {18, 250, 145, 0, 0, 128, 35, 128, 35},
+    {slotTextBlock0, 300, 160, 0, 0, 128, 34, 128, 34},
+    {slotTextBlock1, 250, 145, 0, 0, 128, 35, 128, 35},
 };
 const CaptionSprite secondCredits[2] = {
-    {17, 290, 160, 0, 35, 160, 70, 160, 32},
-    {18, 250, 145, 0, 35, 128, 70, 128, 35},
+    {slotTextBlock0, 290, 160, 0, 35, 160, 70, 160, 32},
+    {slotTextBlock1, 250, 145, 0, 35, 128, 70, 128, 35},
 };
 
 // Caption 1 moves by (captionX1, captionY1) and grows by captionScale1,

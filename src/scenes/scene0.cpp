@@ -11,13 +11,12 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "texgen/layers.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
 #include <cmath>
-
-#include "base/vector_isa.h"
 
 namespace {
 
@@ -42,69 +41,11 @@ constexpr int32_t emblemWords[] = {
 MeshObject* emblemObject;
 
 CameraRecord scene0Camera = {0.0f, 0.0f, 800.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-CameraRecord bakeCamera = {0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+const CameraRecord bakeCamera = {0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
 // The baked block: 190 x 190 pixels at x 65..254, y 5..194 of the frame
 // become texels u 0..189, v 0..189 of texture 12.
 constexpr int32_t bakeSize = 190, bakeLeft = 65, bakeTop = 5;
-
-// Every byte of every pixel of the line plus the colour's byte, held at 255.
-// Every byte of `count` texels one lower, held at 0 (count a multiple of 4).
-// The plain forms, and the vector forms that give the same bytes.
-[[maybe_unused]] void addToLinePlain(uint32_t* line, uint32_t colour) {
-    for (int32_t x = 0; x < 320; ++x) {
-        uint32_t sum = 0;
-        for (int32_t shift = 0; shift < 32; shift += 8) {
-            uint32_t b = (line[x] >> shift & 255) + (colour >> shift & 255);
-            sum |= (b > 255 ? 255 : b) << shift;
-        }
-        line[x] = sum;
-    }
-}
-
-[[maybe_unused]] void fadeByOnePlain(uint32_t* texels, int32_t count) {
-    for (int32_t i = 0; i < (count + 3) / 4 * 4; ++i) {
-        uint32_t faded = 0;
-        for (int32_t shift = 0; shift < 32; shift += 8) {
-            uint32_t b = texels[i] >> shift & 255;
-            faded |= (b > 0 ? b - 1 : 0) << shift;
-        }
-        texels[i] = faded;
-    }
-}
-
-#if KELVARIN_SSE2
-void addToLine(uint32_t* line, uint32_t colour) {
-    const __m128i add = _mm_set1_epi32(static_cast<int32_t>(colour));
-    for (int32_t x = 0; x < 320; x += 4) {
-        __m128i* p = reinterpret_cast<__m128i*>(line + x);
-        _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), add));
-    }
-}
-
-void fadeByOne(uint32_t* texels, int32_t count) {
-    const __m128i one = _mm_set1_epi8(1);
-    for (int32_t i = 0; i < count; i += 4) {
-        __m128i* p = reinterpret_cast<__m128i*>(texels + i);
-        _mm_storeu_si128(p, _mm_subs_epu8(_mm_loadu_si128(p), one));
-    }
-}
-#elif KELVARIN_NEON
-void addToLine(uint32_t* line, uint32_t colour) {
-    const uint8x16_t add = vreinterpretq_u8_u32(vdupq_n_u32(colour));
-    for (int32_t x = 0; x < 320; x += 4)
-        vst1q_u32(line + x, vreinterpretq_u32_u8(vqaddq_u8(vreinterpretq_u8_u32(vld1q_u32(line + x)), add)));
-}
-
-void fadeByOne(uint32_t* texels, int32_t count) {
-    const uint8x16_t one = vdupq_n_u8(1);
-    for (int32_t i = 0; i < count; i += 4)
-        vst1q_u32(texels + i, vreinterpretq_u32_u8(vqsubq_u8(vreinterpretq_u8_u32(vld1q_u32(texels + i)), one)));
-}
-#else
-void addToLine(uint32_t* line, uint32_t colour) { addToLinePlain(line, colour); }
-void fadeByOne(uint32_t* texels, int32_t count) { fadeByOnePlain(texels, count); }
-#endif
 
 // trunc(sin(k * 3.14 / 20) * 255) inside the pulse windows, 0 elsewhere.
 int32_t flashFor(uint8_t row) {
@@ -120,12 +61,12 @@ int32_t flashFor(uint8_t row) {
 }
 
 void fadeMasks() {
-    uint32_t* corner = textureSlots[20];
-    uint32_t faded[4] = {corner[0], 0, 0, 0};
-    fadeByOne(faded, 4);
-    corner[0] = corner[1] = corner[256] = corner[257] = faded[0];
-    uint32_t* mask = textureSlots[19];
-    for (int32_t v = 0; v < 128; ++v) fadeByOne(mask + v * 256, 128);
+    uint32_t* corner = textureSlots[slotWhite];
+    uint32_t faded = corner[0];
+    fadePixelsByOne(&faded, 1);
+    corner[0] = corner[1] = corner[256] = corner[257] = faded;
+    uint32_t* mask = textureSlots[slotContrastMask];
+    for (int32_t v = 0; v < 128; ++v) fadePixelsByOne(mask + v * 256, 128);
 }
 
 }  // namespace
@@ -139,7 +80,7 @@ void drawLightBands() {
         int32_t y = truncToInt32(band.position);
         for (int32_t i = 0; i < band.thickness; ++i) {
             y = static_cast<int32_t>((static_cast<uint32_t>(y) + 1u) % 200u);
-            addToLine(renderTarget + y * 320, band.colour);
+            addColourToPixels(renderTarget + y * 320, 320, band.colour);
         }
     }
 }
@@ -149,7 +90,7 @@ void precalcScene0() {
     for (LightBand& band : emblemIntro.bands) {
         int32_t r1 = sceneRand();
         int32_t r2 = sceneRand();
-        band.colour = textureSlots[0][(r1 % 256) * 256 + r2 % 256];
+        band.colour = textureSlots[slotWaterCells][(r1 % 256) * 256 + r2 % 256];
         band.position = static_cast<float>(sceneRand() % 200);
         int32_t r4 = sceneRand();
         int32_t r5 = sceneRand();
@@ -157,8 +98,16 @@ void precalcScene0() {
         band.thickness = (sceneRand() % 100) * 15 / 100 + 5;
     }
 
-    setObjectDefaults(2, 0, textureSlots[13], lightMapTexture, 3, nullptr, 0, 1, toFixed(3.25), toFixed(4.0),
-                      toFixed(3.0), textureSlots[9]);
+    objectDefaults = {
+        .shadeMode = shadeTextureAndEnv,
+        .texture = textureSlots[slotDisplacedClouds],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullNone,
+        .uvMapping = uvKeep,
+        .envAdditive = 1,
+        .scaleX = toFixed(3.25), .scaleY = toFixed(4.0), .scaleZ = toFixed(3.0),
+        .pointTexture = textureSlots[slotBandedClouds],
+    };
     emblemObject = createObject(emblemWords, 0, sourceKindMesh);
     emblemObject->positionX = toFixed(-25);
     emblemObject->positionY = toFixed(-27);
@@ -166,14 +115,14 @@ void precalcScene0() {
 
     // The frame is still black: the old texture 12, shrunk, with the emblem
     // drawn over it.
-    drawSprite(textureSlots[12], renderTarget, 160, 100, 0, 0, 255, 255, 255, 255, toFixed(0.6875), 0);
+    drawSprite(textureSlots[slotBrightRing], renderTarget, 160, 100, 0, 0, 255, 255, 255, 255, toFixed(0.6875), 0);
     resetFaceList();
     setCamera(&bakeCamera);
     updateCamera();
     submitObject(emblemObject);
     sortFaceList();
     drawFaceList();
-    uint32_t* baked = textureSlots[12];
+    uint32_t* baked = textureSlots[slotBrightRing];
     for (int32_t v = 0; v < bakeSize; ++v)
         for (int32_t u = 0; u < bakeSize; ++u) baked[v * 256 + u] = renderTarget[(bakeTop + v) * 320 + bakeLeft + u];
     textureLayers[0].texels = baked;
@@ -216,16 +165,17 @@ void stepScene0() {
 
 void renderScene0() {
     clearRenderTarget();
-    drawSprite(textureSlots[12], renderTarget, 160, 100, 0, 0, 188, 188, 130, 98, fixedOne + emblemIntro.backgroundSway,
+    drawSprite(textureSlots[slotBrightRing], renderTarget,
+               160, 100, 0, 0, 188, 188, 130, 98, fixedOne + emblemIntro.backgroundSway,
                0);
-    drawSprite(textureSlots[19], renderTarget, 160, 100, 0, 0, 127, 127, 128, 100, fixedOne, 1);
-    drawSprite(textureSlots[20], renderTarget, 160, 100, 0, 0, 1, 1, 128, 100, fixedOne, 1);
+    drawSprite(textureSlots[slotContrastMask], renderTarget, 160, 100, 0, 0, 127, 127, 128, 100, fixedOne, 1);
+    drawSprite(textureSlots[slotWhite], renderTarget, 160, 100, 0, 0, 1, 1, 128, 100, fixedOne, 1);
 
     setCamera(&scene0Camera);
     updateCamera();
     surfaceWaves = 0;
     swapRenderTarget();
-    drawPlaneSurface(textureSlots[15], 0);
+    drawPlaneSurface(textureSlots[slotHueClouds], 0);
     swapRenderTarget();
     crossFade(offscreenFrame, renderTarget, renderTarget, emblemIntro.flashLevel);
 

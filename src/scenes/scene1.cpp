@@ -13,6 +13,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
@@ -40,22 +41,31 @@ constexpr int32_t patchFirstColumn = 236;  // texture 22: columns 236..255 from 
 }  // namespace
 
 void precalcScene1() {
-    setObjectDefaults(2, 0, textureSlots[16], lightMapTexture, 1, wobbleDeformerA, 0, 1, toFixed(1.5), toFixed(1.5),
-                      toFixed(1.5), textureSlots[9]);
+    objectDefaults = {
+        .shadeMode = shadeTextureAndEnv,
+        .texture = textureSlots[slotGoldClouds],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullBack,
+        .deformer = wobbleDeformerA,
+        .uvMapping = uvKeep,
+        .envAdditive = 1,
+        .scaleX = toFixed(1.5), .scaleY = toFixed(1.5), .scaleZ = toFixed(1.5),
+        .pointTexture = textureSlots[slotBandedClouds],
+    };
     spikyBall = buildSurfaceObject(spikyBallField);
 
     buildTube(0);
 
     objectDefaults.deformer = wobbleDeformerA;
-    objectDefaults.pointTexture = textureSlots[7];
+    objectDefaults.pointTexture = textureSlots[slotWarmFlare];
     sparkCloud = createObject(&emptyObjectSource, 20, sourceKindObject);
     cubeScatterRange = 800;
     scatterPointsInCube(sparkCloud);
     sparkCloud->positionX = sparkCloud->positionY = sparkCloud->positionZ = 0;
 
-    uint32_t* patched = textureSlots[22];
-    const uint32_t* base = textureSlots[16];
-    const uint32_t* edge = textureSlots[21];
+    uint32_t* patched = textureSlots[slotDimChecker];
+    const uint32_t* base = textureSlots[slotGoldClouds];
+    const uint32_t* edge = textureSlots[slotTiledPlasma];
     std::memcpy(patched, base, textureSlotBytes);
     for (int32_t row = 0; row < 256; ++row)
         for (int32_t column = patchFirstColumn; column < 256; ++column)
@@ -122,7 +132,7 @@ void renderScene1() {
     fillShadeMode = 0;
     fillAddToTarget = 0;
     fillEnvAdditive = 0;
-    currentTexture = textureSlots[22];
+    currentTexture = textureSlots[slotDimChecker];
     drawTube();
     darkenLeftRight();
 

@@ -10,6 +10,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
@@ -31,8 +32,15 @@ void setSeed(int32_t i, double x, double y, double z) {
 }  // namespace
 
 void precalcScene2() {
-    setObjectDefaults(0, 0, textureSlots[13], lightMapTexture, faceCullReversed, nullptr, 0, 1, toFixed(10.0),
-                      toFixed(10.0), toFixed(10.0), nullptr);
+    objectDefaults = {
+        .shadeMode = shadeTexture,
+        .texture = textureSlots[slotDisplacedClouds],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullReversed,
+        .uvMapping = uvKeep,
+        .envAdditive = 1,
+        .scaleX = toFixed(10.0), .scaleY = toFixed(10.0), .scaleZ = toFixed(10.0),
+    };
     // Built from the seeds as they are at start-up: six at the centre.
     blobPool.roomObject = buildSurfaceObject(roomField);
 }

@@ -12,6 +12,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
@@ -44,14 +45,31 @@ void dropSparks() {
 }  // namespace
 
 void precalcScene3() {
-    setObjectDefaults(0, 1, textureSlots[8], lightMapTexture, faceCullMask, wobbleDeformerB, 2, 1, toFixed(0.4375),
-                      toFixed(1.5), toFixed(0.4375), textureSlots[7]);
+    objectDefaults = {
+        .shadeMode = shadeTexture,
+        .addToTarget = 1,
+        .texture = textureSlots[slotCyanClouds],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullNone,
+        .deformer = wobbleDeformerB,
+        .uvMapping = uvCylindrical,
+        .envAdditive = 1,
+        .scaleX = toFixed(0.4375), .scaleY = toFixed(1.5), .scaleZ = toFixed(0.4375),
+        .pointTexture = textureSlots[slotWarmFlare],
+    };
     columns.columnA = makeColumn(0.0, 600.0, 500);
     columns.columnB = makeColumn(-500.0, -500.0, 1000);
     columns.columnC = makeColumn(500.0, -500.0, 0);
 
-    setObjectDefaults(0, 0, textureSlots[6], lightMapTexture, faceCullReversed, nullptr, 1, 1, toFixed(15.0),
-                      toFixed(15.0), toFixed(15.0), nullptr);
+    objectDefaults = {
+        .shadeMode = shadeTexture,
+        .texture = textureSlots[slotLitCubes],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullReversed,
+        .uvMapping = uvSpherical,
+        .envAdditive = 1,
+        .scaleX = toFixed(15.0), .scaleY = toFixed(15.0), .scaleZ = toFixed(15.0),
+    };
     columns.skySphere = buildSurfaceObject(smallBallField);
 }
 

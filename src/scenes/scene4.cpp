@@ -14,6 +14,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
@@ -39,17 +40,24 @@ void dimLines(int32_t first, int32_t end) {
 }  // namespace
 
 void precalcScene4() {
-    setObjectDefaults(0, 0, textureSlots[1], lightMapTexture, 1, nullptr, 1, 1, toFixed(2.0), toFixed(2.0),
-                      toFixed(2.0), nullptr);
+    objectDefaults = {
+        .shadeMode = shadeTexture,
+        .texture = textureSlots[slotSoftDots],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullBack,
+        .uvMapping = uvSpherical,
+        .envAdditive = 1,
+        .scaleX = toFixed(2.0), .scaleY = toFixed(2.0), .scaleZ = toFixed(2.0),
+    };
     // The worker runs this twice; the second object replaces the first.
     glowBall.ball = buildSurfaceObject(smallBallField);
     glowBall.ball->angleY = 180.0f;
     // Alpha is ORed in from colours that stay as they are, so a second run
     // changes nothing more.
-    makeAlphaFromBrightness(textureSlots[0], textureSlots[0]);
-    makeAlphaFromBrightness(textureSlots[16], textureSlots[11]);
-    makeAlphaFromBrightness(textureSlots[1], textureSlots[1]);
-    makeAlphaFromBrightness(textureSlots[2], textureSlots[2]);
+    makeAlphaFromBrightness(textureSlots[slotWaterCells], textureSlots[slotWaterCells]);
+    makeAlphaFromBrightness(textureSlots[slotGoldClouds], textureSlots[slotHueTurnedCells]);
+    makeAlphaFromBrightness(textureSlots[slotSoftDots], textureSlots[slotSoftDots]);
+    makeAlphaFromBrightness(textureSlots[slotOrangeClouds], textureSlots[slotOrangeClouds]);
 }
 
 void enterScene4() {
@@ -100,7 +108,7 @@ void renderScene4() {
     // appears shifted along u (and its last row reads into slot 2).
     loadObjectDefaults(glowBall.ball);
     if (tickCount % 16 == 0) glowBall.ballTexOffset = (sceneRand() % 16) * 16;
-    objectDefaults.texture = textureSlots[1] + glowBall.ballTexOffset;
+    objectDefaults.texture = textureSlots[slotSoftDots] + glowBall.ballTexOffset;
     objectDefaults.addToTarget = 1;
     applyObjectDefaults(glowBall.ball);
 
@@ -114,14 +122,14 @@ void renderScene4() {
     sortFaceList();
     drawFaceList();
 
-    rayOriginX = 160;
-    rayOriginY = 100;
-    applyLightRays();
+    applyLightRays(160, 100);
     applyAlphaGlow();
 
-    drawSprite(textureSlots[25], renderTarget, 160 + glowBall.titleJitterX2, 100 + glowBall.titleJitterY2, 0, 70, 192,
+    drawSprite(textureSlots[slotFaintText], renderTarget,
+               160 + glowBall.titleJitterX2, 100 + glowBall.titleJitterY2, 0, 70, 192,
                102, 192, 35, toFixed(1.5) + glowBall.titleScale2, 1);
-    drawSprite(textureSlots[17], renderTarget, 160 + glowBall.titleJitterX1, 100 + glowBall.titleJitterY1, 0, 70, 192,
+    drawSprite(textureSlots[slotTextBlock0], renderTarget,
+               160 + glowBall.titleJitterX1, 100 + glowBall.titleJitterY1, 0, 70, 192,
                102, 192, 35, fixedOne + glowBall.titleScale1, 0);
     finishFrame();
 }

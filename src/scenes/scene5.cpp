@@ -15,6 +15,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
@@ -96,7 +97,7 @@ void renderScene5() {
     setCamera(&cubeTrio.camera);
     updateCamera();
     surfaceWaves = 0;
-    drawPlaneSurface(textureSlots[2], 0);
+    drawPlaneSurface(textureSlots[slotOrangeClouds], 0);
     darkenTopBottom();
 
     resetFaceList();
@@ -108,7 +109,7 @@ void renderScene5() {
     drawFaceList();
 
     bool secondHalf = clockOrder() >= secondHalfOrder;
-    const uint32_t* text = textureSlots[secondHalf ? 27 : 26];
+    const uint32_t* text = textureSlots[secondHalf ? slotTextBlock4 : slotTextBlock3];
     double base = secondHalf ? 140.0 : 0.0;
     for (int32_t i = 0; i < textLines; ++i) {
         double di = static_cast<double>(i);

@@ -9,6 +9,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
@@ -17,6 +18,8 @@
 LightTunnelState lightTunnel = {
     {0.0f, 0.0f, 800.0f, 0.0f, 0.0f, 0.0f, 0.0f},
     {0.0f, 0.0f, 800.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    160,
+    100,
 };
 
 namespace {
@@ -50,8 +53,8 @@ void stepScene6() {
     b.targetZ += 400.0f;
     b.roll += 2.0f;
 
-    rayOriginX = 160 - truncToInt32(-50.0 * std::sin(0.6 * t / 15.0 + 1.0));
-    rayOriginY = 100 - truncToInt32(-50.0 * std::cos(t / 15.0 - 1.0));
+    lightTunnel.rayOriginX = 160 - truncToInt32(-50.0 * std::sin(0.6 * t / 15.0 + 1.0));
+    lightTunnel.rayOriginY = 100 - truncToInt32(-50.0 * std::cos(t / 15.0 - 1.0));
 
     if (clockOrder() >= 23 && clockRow() < 20) transitionFade = 0;
     stepTransition(transitionRules[6]);
@@ -60,12 +63,12 @@ void stepScene6() {
 void renderScene6() {
     setCamera(&lightTunnel.cameraA);
     updateCamera();
-    drawCylinderSurface(textureSlots[0], 0);
+    drawCylinderSurface(textureSlots[slotWaterCells], 0);
     setCamera(&lightTunnel.cameraB);
     updateCamera();
-    drawCylinderSurface(textureSlots[11], 1);
+    drawCylinderSurface(textureSlots[slotHueTurnedCells], 1);
     // Texture 11 carries the alpha made from texture 16's brightness.
-    applyLightRays();
+    applyLightRays(lightTunnel.rayOriginX, lightTunnel.rayOriginY);
     applyAlphaGlow();
     darkenTopBottom();
     drawTransitionPicture(transitionRules[6]);

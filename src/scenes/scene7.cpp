@@ -15,6 +15,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
@@ -46,45 +47,79 @@ MeshObject* makePillar(MeshObject* source) {
 
 }  // namespace
 
-// The objects that get a whole material use setObjectDefaults; the copies
-// in between change only the fields they name and keep the others.
+// The objects that get a whole material are given a whole record (the
+// fields left out are zero); the copies in between change only the fields
+// they name and keep the others.
 void precalcScene7() {
     ObjectDefaults& d = objectDefaults;
-    setObjectDefaults(0, 1, textureSlots[9], lightMapTexture, faceCullMask, wobbleDeformerB, 1, 1, toFixed(3.0),
-                      toFixed(3.0), toFixed(3.0), textureSlots[7]);
+    objectDefaults = {
+        .shadeMode = shadeTexture,
+        .addToTarget = 1,
+        .texture = textureSlots[slotBandedClouds],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullNone,
+        .deformer = wobbleDeformerB,
+        .uvMapping = uvSpherical,
+        .envAdditive = 1,
+        .scaleX = toFixed(3.0), .scaleY = toFixed(3.0), .scaleZ = toFixed(3.0),
+        .pointTexture = textureSlots[slotWarmFlare],
+    };
     pillars.glowBall = buildSurfaceObject(ballField);
 
     d.addToTarget = 0;
-    d.shadeMode = 2;
-    d.faceFlags = faceSingleEnvTexel | 1;
-    d.texture = textureSlots[8];
+    d.shadeMode = shadeTextureAndEnv;
+    d.faceFlags = faceSingleEnvTexel | faceCullBack;
+    d.texture = textureSlots[slotCyanClouds];
     setScale(2.0, 2.0, 2.0);
     pillars.facetBall = createObject(scratchObject, 0, sourceKindObject);
 
-    setObjectDefaults(2, 0, textureSlots[23], lightMapTexture, faceCullReversed, nullptr, 0, 1, toFixed(8.0),
-                      toFixed(8.0), toFixed(8.0), nullptr);
+    objectDefaults = {
+        .shadeMode = shadeTextureAndEnv,
+        .texture = textureSlots[slotBumpyClouds],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullReversed,
+        .uvMapping = uvKeep,
+        .envAdditive = 1,
+        .scaleX = toFixed(8.0), .scaleY = toFixed(8.0), .scaleZ = toFixed(8.0),
+    };
     pillars.room = buildSurfaceObject(roomField);
 
-    d.texture = textureSlots[16];
-    d.shadeMode = 0;
-    d.faceFlags = 1;
+    d.texture = textureSlots[slotGoldClouds];
+    d.shadeMode = shadeTexture;
+    d.faceFlags = faceCullBack;
     setScale(8.0, 2.0, 8.0);
     pillars.floorSlab = createObject(scratchObject, 0, sourceKindObject);
     pillars.floorSlab->positionY = toFixed(-600.0);
 
-    setObjectDefaults(0, 0, textureSlots[24], lightMapTexture, faceCullReversed, nullptr, 2, 1, toFixed(15.0),
-                      toFixed(15.0), toFixed(15.0), nullptr);
+    objectDefaults = {
+        .shadeMode = shadeTexture,
+        .texture = textureSlots[slotDarkPlasma],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullReversed,
+        .uvMapping = uvCylindrical,
+        .envAdditive = 1,
+        .scaleX = toFixed(15.0), .scaleY = toFixed(15.0), .scaleZ = toFixed(15.0),
+    };
     pillars.skySphere = buildSurfaceObject(smallBallField);
 
-    setObjectDefaults(0, 1, textureSlots[10], lightMapTexture, faceCullMask, nullptr, 2, 1, toFixed(2.0),
-                      toFixed(10.0), toFixed(2.0), textureSlots[7]);
+    objectDefaults = {
+        .shadeMode = shadeTexture,
+        .addToTarget = 1,
+        .texture = textureSlots[slotTwoPlasmas],
+        .envTexture = lightMapTexture,
+        .faceFlags = faceCullNone,
+        .uvMapping = uvCylindrical,
+        .envAdditive = 1,
+        .scaleX = toFixed(2.0), .scaleY = toFixed(10.0), .scaleZ = toFixed(2.0),
+        .pointTexture = textureSlots[slotWarmFlare],
+    };
     surfaceGrid.fieldCallback = pillarField;
     buildImplicitSurface();
     pillars.pillarU = makePillar(scratchObject);
     pillars.pillarV = makePillar(scratchObject);
 
     d.deformer = wobbleDeformerA;
-    d.pointTexture = textureSlots[7];
+    d.pointTexture = textureSlots[slotWarmFlare];
     pillars.sparkCloud = createObject(&emptyObjectSource, cloudSparks, sourceKindObject);
     cubeScatterRange = 800;
     scatterPointsInCube(pillars.sparkCloud);
@@ -168,7 +203,7 @@ void renderScene7() {
     PillarsState& p = pillars;
     setCamera(&p.camera);
     updateCamera();
-    drawPlaneSurface(textureSlots[10], 0);  // the backdrop
+    drawPlaneSurface(textureSlots[slotTwoPlasmas], 0);  // the backdrop
 
     uint8_t order = clockOrder();
     if (order < skyOrder) {

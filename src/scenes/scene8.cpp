@@ -15,6 +15,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
 
@@ -32,7 +33,7 @@ constexpr int32_t overlaySize = 277;
 }  // namespace
 
 void precalcTextureAlpha() {
-    makeAlphaFromBrightness(textureSlots[3], textureSlots[3]);
+    makeAlphaFromBrightness(textureSlots[slotWhiteFlare], textureSlots[slotWhiteFlare]);
     // Textures 4 and 5: 0xAARRGGBB becomes 0xRRGGBBBB, so the overlays
     // subtract the old red as alpha.
     for (int32_t slot = 4; slot <= 5; ++slot) {
@@ -56,7 +57,7 @@ void stepScene8() {
             if (titleZoomB < 0.3 && titleZoomA >= 0.1) titleZoomA = static_cast<float>(titleZoomA - 0.1);
         }
     }
-    uint32_t* flash = textureSlots[20];
+    uint32_t* flash = textureSlots[slotWhite];
     flash[0] = flash[1] = flash[256] = flash[257] = finale.finalFlash;
     if ((tickCount & 1) != 0 && finale.finalFlash < flashLimit) finale.finalFlash += flashStep;
     sceneCounter = (sceneCounter + 1) & 255;
@@ -68,14 +69,17 @@ namespace {
 void drawTitleCaptions() {
     const CaptionOffsets& o = captionOffsets;
     if (titleZoomA > 0.1) {
-        drawSprite(textureSlots[17], renderTarget, o.captionX1 + 240, o.captionY1 + 160, 0, 104, 192, 136, 192,
+        drawSprite(textureSlots[slotTextBlock0], renderTarget,
+                   o.captionX1 + 240, o.captionY1 + 160, 0, 104, 192, 136, 192,
                    truncToInt32(32.0 * titleZoomA), fixedOne + o.captionScale1, 0);
         if (clockOrder() >= blackoutOrder)
-            drawSprite(textureSlots[18], renderTarget, o.captionX1 + 290, o.captionY1 + 170, 0, 136, 192, 168, 120,
+            drawSprite(textureSlots[slotTextBlock1], renderTarget,
+                       o.captionX1 + 290, o.captionY1 + 170, 0, 136, 192, 168, 120,
                        truncToInt32(20.0 * titleZoomA), fixedOne + o.captionScale1, 0);
     }
     if (titleZoomB > 0.1)
-        drawSprite(textureSlots[18], renderTarget, o.captionX2 + 180, o.captionY2 + 145, 0, 104, 192, 136, 192,
+        drawSprite(textureSlots[slotTextBlock1], renderTarget,
+                   o.captionX2 + 180, o.captionY2 + 145, 0, 104, 192, 136, 192,
                    truncToInt32(30.0 * titleZoomB), fixedOne + o.captionScale2, 0);
 }
 
@@ -95,22 +99,20 @@ void renderScene8() {
     // Texture 3's alpha is its brightness (precalcTextureAlpha).
     Fixed16 bloomScale = truncToInt32(4096.0 * std::sin(c / 30.0) + 28672.0);
     for (int32_t i = 0; i < 3; ++i)
-        drawSprite(textureSlots[3], renderTarget, x[i], y[i], 0, 0, 255, 255, 200, 200, bloomScale, 0);
+        drawSprite(textureSlots[slotWhiteFlare], renderTarget, x[i], y[i], 0, 0, 255, 255, 200, 200, bloomScale, 0);
 
     // The overlays scroll by sceneCounter texels per frame through the
     // contiguous bank: the first reads on into slot 5, the second starts in
     // the last row of slot 4.
     int32_t scroll = sceneCounter;
-    drawSprite(textureSlots[4] + scroll, renderTarget, 160, 100, 0, 0, 255, 255, overlaySize, overlaySize,
+    drawSprite(textureSlots[slotFineSine] + scroll, renderTarget, 160, 100, 0, 0, 255, 255, overlaySize, overlaySize,
                toFixed(0.5), 1);
-    drawSprite(textureSlots[5] - scroll, renderTarget, 160, 100, 0, 0, 255, 255, overlaySize, overlaySize,
+    drawSprite(textureSlots[slotCoarseSine] - scroll, renderTarget, 160, 100, 0, 0, 255, 255, overlaySize, overlaySize,
                toFixed(0.5), 1);
-    drawSprite(textureSlots[20], renderTarget, 160, 100, 0, 0, 1, 1, overlaySize, overlaySize, toFixed(0.5), 1);
+    drawSprite(textureSlots[slotWhite], renderTarget, 160, 100, 0, 0, 1, 1, overlaySize, overlaySize, toFixed(0.5), 1);
 
     drawTitleCaptions();
-    rayOriginX = 170;
-    rayOriginY = 90;
-    applyLightRays();
+    applyLightRays(170, 90);
     applyAlphaGlow();
     finishFrame();
 }

@@ -76,6 +76,7 @@ extern CubeTrioState cubeTrio;
 struct LightTunnelState {
     CameraRecord cameraA;  // flies 300 units along z per tick
     CameraRecord cameraB;  // 400 units per tick
+    int32_t rayOriginX, rayOriginY;  // 160, 100; the light rays' origin, moved by the step
 };
 extern LightTunnelState lightTunnel;
 

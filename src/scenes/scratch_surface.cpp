@@ -6,6 +6,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void dressScratchSurface(int32_t addToTarget) {
     objectDefaults.addToTarget = addToTarget;
     objectDefaults.envAdditive = 1;
     objectDefaults.faceFlags = 1;
-    objectDefaults.texture = textureSlots[6];
+    objectDefaults.texture = textureSlots[slotLitCubes];
     applyObjectDefaults(surface);
 }
 

@@ -56,10 +56,9 @@ void stepTransition(const TransitionRule& rule);
 // the blend is shown.
 void drawTransitionPicture(const TransitionRule& rule);
 
-// ---- materials and bars ---------------------------------------------------------
-void setObjectDefaults(int32_t shadeMode, int32_t addToTarget, const uint32_t* texture, const uint32_t* envTexture,
-                       int32_t faceFlags, Deformer deformer, int32_t uvMapping, int32_t envAdditive, Fixed16 scaleX,
-                       Fixed16 scaleY, Fixed16 scaleZ, const uint32_t* pointTexture);
+// ---- bars -------------------------------------------------------------------------
+// A scene's material is a whole ObjectDefaults record (render/mesh.h)
+// assigned with designated initialisers.
 
 // Subtractive bands of texture slot 14 over the top and bottom (or left and
 // right) 64 pixels of the frame.

@@ -4,6 +4,7 @@
 
 #include "render/ops.h"
 #include "texgen/bank.h"
+#include "texgen/texture_slots.h"
 
 #include <cmath>
 
@@ -14,10 +15,10 @@ int32_t sceneCounter = 0;
 void drawWaterPlanes() {
     setCamera(&waterCameraA);
     updateCamera();
-    drawPlaneSurface(textureSlots[0], 0);
+    drawPlaneSurface(textureSlots[slotWaterCells], 0);
     setCamera(&waterCameraB);
     updateCamera();
-    drawPlaneSurface(textureSlots[0], 1);
+    drawPlaneSurface(textureSlots[slotWaterCells], 1);
 }
 
 void driftWaterCameras() {

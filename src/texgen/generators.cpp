@@ -2,9 +2,9 @@
 #include "content/glyph_font.h"
 #include "content/text_blocks.h"
 #include "texgen/layers.h"
+#include "texgen/kernels.h"
 #include "texgen/texmath.h"
 
-#include "base/vector_isa.h"
 
 #include <cmath>
 #include <cstring>
@@ -160,15 +160,6 @@ static void fillAxisSquares(AxisSquares* table, const float* points, int32_t cou
         }
 }
 
-// The same squares as doubles, by coordinate and then by point, the points
-// padded to a multiple of four with copies of the last (a copy changes
-// neither the nearest nor the farthest), for four points per vector step.
-struct EstimateSquares {
-    int32_t padded;  // 0 when the set is empty
-    double* x;       // x[c * padded + i]
-    double* y;
-};
-
 static double* fillEstimateSquares(EstimateSquares* e, const AxisSquares* table, int32_t count, double* memory) {
     e->padded = (count + 3) & ~3;
     e->x = memory;
@@ -182,81 +173,8 @@ static double* fillEstimateSquares(EstimateSquares* e, const AxisSquares* table,
     return e->y + 256 * e->padded;
 }
 
-// The ratio from double sums. Each float d2 is then the exact one or a
-// neighbour of it (the sums differ by a few units in the 53rd bit), so the
-// nearest and farthest are within one float step (2^-23 relative) and the
-// ratio within 1.2e-7 of its value.
-constexpr double cellRatioError = 1.2e-7;
-
-// The plain form: the same float minimum and maximum, one point at a time
-// (the order does not change a minimum or maximum of non-negative floats).
-[[maybe_unused]] static double distanceRatioEstimatePlain(const EstimateSquares& e, int32_t x, int32_t y) {
-    const double* xs = e.x + x * e.padded;
-    const double* ys = e.y + y * e.padded;
-    float smallest = 100000000.0f, largest = 0.0f;
-    for (int32_t i = 0; i < e.padded; ++i) {
-        float d2 = float(xs[i] + ys[i]);
-        smallest = d2 < smallest ? d2 : smallest;
-        largest = d2 > largest ? d2 : largest;
-    }
-    return sqrt(double(smallest)) / sqrt(double(largest));
-}
-
-#if KELVARIN_SSE2
-static double distanceRatioEstimateSse2(const EstimateSquares& e, int32_t x, int32_t y) {
-    const double* xs = e.x + x * e.padded;
-    const double* ys = e.y + y * e.padded;
-    __m128 smallest = _mm_set1_ps(100000000.0f), largest = _mm_setzero_ps();
-    for (int32_t i = 0; i < e.padded; i += 4) {
-        __m128 low = _mm_cvtpd_ps(_mm_add_pd(_mm_loadu_pd(xs + i), _mm_loadu_pd(ys + i)));
-        __m128 high = _mm_cvtpd_ps(_mm_add_pd(_mm_loadu_pd(xs + i + 2), _mm_loadu_pd(ys + i + 2)));
-        __m128 d2 = _mm_movelh_ps(low, high);
-        smallest = _mm_min_ps(smallest, d2);
-        largest = _mm_max_ps(largest, d2);
-    }
-    smallest = _mm_min_ps(smallest, _mm_movehl_ps(smallest, smallest));
-    smallest = _mm_min_ss(smallest, _mm_shuffle_ps(smallest, smallest, 1));
-    largest = _mm_max_ps(largest, _mm_movehl_ps(largest, largest));
-    largest = _mm_max_ss(largest, _mm_shuffle_ps(largest, largest, 1));
-    return sqrt(double(_mm_cvtss_f32(smallest))) / sqrt(double(_mm_cvtss_f32(largest)));
-}
-
-#elif KELVARIN_NEON_FLOAT
-// The minimum and maximum as the plain form's compare and select, which
-// keeps the plain form's answer for every input.
-static double distanceRatioEstimateNeon(const EstimateSquares& e, int32_t x, int32_t y) {
-    const double* xs = e.x + x * e.padded;
-    const double* ys = e.y + y * e.padded;
-    float32x4_t smallest = vdupq_n_f32(100000000.0f), largest = vdupq_n_f32(0.0f);
-    for (int32_t i = 0; i < e.padded; i += 4) {
-        float32x2_t low = vcvt_f32_f64(vaddq_f64(vld1q_f64(xs + i), vld1q_f64(ys + i)));
-        float32x2_t high = vcvt_f32_f64(vaddq_f64(vld1q_f64(xs + i + 2), vld1q_f64(ys + i + 2)));
-        float32x4_t d2 = vcombine_f32(low, high);
-        smallest = vbslq_f32(vcltq_f32(d2, smallest), d2, smallest);
-        largest = vbslq_f32(vcgtq_f32(d2, largest), d2, largest);
-    }
-    float smallLanes[4], largeLanes[4];
-    vst1q_f32(smallLanes, smallest);
-    vst1q_f32(largeLanes, largest);
-    float small = smallLanes[0], large = largeLanes[0];
-    for (int32_t k = 1; k < 4; ++k) {
-        small = smallLanes[k] < small ? smallLanes[k] : small;
-        large = largeLanes[k] > large ? largeLanes[k] : large;
-    }
-    return sqrt(double(small)) / sqrt(double(large));
-}
-#endif
-
-static double distanceRatioEstimate(const EstimateSquares& e, int32_t x, int32_t y) {
-#if KELVARIN_SSE2
-    return distanceRatioEstimateSse2(e, x, y);
-#elif KELVARIN_NEON_FLOAT
-    return distanceRatioEstimateNeon(e, x, y);
-#else
-    return distanceRatioEstimatePlain(e, x, y);
-#endif
-}
-
+// The ratio from double sums, within cellRatioError of its value
+// (texgen/kernels.h).
 // Nearest over farthest toroidal distance from (x, y) to `count` points,
 // from their axis tables when there are any.
 static real distanceRatio(const float* points, const AxisSquares* table, int32_t count, int32_t x, int32_t y) {
@@ -322,8 +240,8 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
     for (int32_t y = 0; y < 256; ++y) {
         for (int32_t x = 0; x < 256; ++x) {
             if (tables) {
-                double eA = distanceRatioEstimate(estimateA, x, y);
-                double eB = distanceRatioEstimate(estimateB, x, y);
+                double eA = texgenKernels.distanceRatioEstimate(estimateA, x, y);
+                double eB = texgenKernels.distanceRatioEstimate(estimateB, x, y);
                 int32_t c[3];
                 bool settled = true;
                 for (int32_t ch = 0; ch < 3; ++ch)

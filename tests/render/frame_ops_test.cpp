@@ -252,10 +252,10 @@ TEST_F(RendererTest, ScratchObjectAndDefaultsAfterSetUp) {
     EXPECT_EQ(scratchObject->faces[4999].v2, scratchObject->vertices);
     EXPECT_EQ(scratchObject->faces[0].texture, textureSlots[8]);
     EXPECT_EQ(objectDefaults.skipNormals, 0);
-    EXPECT_EQ(objectDefaults.shadeMode, 2);
+    EXPECT_EQ(objectDefaults.shadeMode, shadeTextureAndEnv);
     EXPECT_EQ(objectDefaults.envTexture, lightMapTexture);
     EXPECT_EQ(objectDefaults.scaleY, 4 * 65536);
-    EXPECT_EQ(objectDefaults.uvMapping, 2);
+    EXPECT_EQ(objectDefaults.uvMapping, uvCylindrical);
 }
 
 // ---- the vector kernels against the plain ones ------------------------------------
@@ -271,7 +271,9 @@ TEST(Kernels, TheShowUsesTheVectorTableOfItsMachine) {
 #endif
     const bool distinct = vectorKernels.motionBlend != plainKernels.motionBlend &&
                           vectorKernels.spans[spanEnvAddToFrame] != plainKernels.spans[spanEnvAddToFrame] &&
-                          vectorKernels.blockRow[1] != plainKernels.blockRow[1];
+                          vectorKernels.blockRow[1] != plainKernels.blockRow[1] &&
+                          vectorKernels.addColour != plainKernels.addColour &&
+                          vectorKernels.fadeByOne != plainKernels.fadeByOne;
     EXPECT_EQ(distinct, KELVARIN_VECTOR != 0) << vectorIsaName;
 }
 
@@ -293,6 +295,34 @@ TEST(Kernels, FullFrameOperationsMatchThePlainVersions) {
             EXPECT_EQ(p, s) << "fade " << t;
         }
     }
+}
+
+// Random pixels and the edge bytes 0, 1, 254 and 255 against colours that
+// saturate every byte, none, or only some; counts with and without a tail
+// after the last whole vector.
+TEST(Kernels, ColourAddAndFadeByOneMatchThePlainVersions) {
+    std::vector<uint32_t> pixels = randomWords(323, 8);
+    const uint32_t edges[] = {0x00000000u, 0x01010101u, 0xFEFEFEFEu, 0xFFFFFFFFu, 0x00FF01FEu, 0xFF0001FEu};
+    for (size_t i = 0; i < std::size(edges); ++i) pixels[i] = pixels[pixels.size() - 1 - i] = edges[i];
+    for (int count : {320, 323, 7, 4, 1, 0})
+        for (uint32_t colour : {0x00000000u, 0x01010101u, 0xFFFFFFFFu, 0x80FF0001u, 0x3C5A7E91u}) {
+            std::vector<uint32_t> plain = pixels, simd = pixels;
+            plainKernels.addColour(plain.data(), count, colour);
+            vectorKernels.addColour(simd.data(), count, colour);
+            EXPECT_EQ(plain, simd) << "add " << std::hex << colour << " to " << std::dec << count;
+        }
+    for (int count : {320, 323, 7, 4, 1, 0}) {
+        std::vector<uint32_t> plain = pixels, simd = pixels;
+        plainKernels.fadeByOne(plain.data(), count);
+        vectorKernels.fadeByOne(simd.data(), count);
+        EXPECT_EQ(plain, simd) << "fade " << count;
+    }
+    // the plain forms themselves on the edge bytes
+    uint32_t added = 0xFE01FF00u, faded = 0x0100FF02u;
+    plainKernels.addColour(&added, 1, 0x01FF0180u);
+    plainKernels.fadeByOne(&faded, 1);
+    EXPECT_EQ(added, 0xFFFFFF80u);
+    EXPECT_EQ(faded, 0x0000FE01u);
 }
 
 TEST(Kernels, SpansSpriteLinesAndBlocksMatchThePlainVersions) {

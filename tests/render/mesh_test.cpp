@@ -59,13 +59,13 @@ class MeshTest : public RendererTest {
 protected:
     void SetUp() override {
         RendererTest::SetUp();
-        objectDefaults.shadeMode = 0;
+        objectDefaults.shadeMode = shadeTexture;
         objectDefaults.addToTarget = 0;
         objectDefaults.texture = coordinateTexture();
         objectDefaults.envTexture = lightMapTexture;
-        objectDefaults.faceFlags = 3;
+        objectDefaults.faceFlags = faceCullNone;
         objectDefaults.deformer = nullptr;
-        objectDefaults.uvMapping = 0;
+        objectDefaults.uvMapping = uvKeep;
         objectDefaults.envAdditive = 1;
         objectDefaults.scaleX = objectDefaults.scaleY = objectDefaults.scaleZ = fixedOne;
         objectDefaults.pointTexture = flatTexture(0x00010101);
@@ -276,7 +276,7 @@ TEST_F(MeshTest, PointSpritesDrawScaledByDepth) {
 TEST_F(MeshTest, FaceDrawsItsProjectedTriangleWithEnvironmentFromNormals) {
     // normals facing the camera map to environment texel (128, 128)
     auto words = meshSource({{0, 0, 0}, {100, 0, 0}, {0, -100, 0}}, {{0, 2, 1}, {0, 0, 0}});
-    objectDefaults.shadeMode = 2;
+    objectDefaults.shadeMode = shadeTextureAndEnv;
     objectDefaults.texture = flatTexture(0);
     objectDefaults.envTexture = coordinateTexture();
     MeshObject* object = createObject(words.data(), 0, sourceKindMesh);
@@ -295,7 +295,7 @@ TEST_F(MeshTest, CreateScalesAndCopiesObjects) {
     objectDefaults.scaleX = toFixed(2.0);
     objectDefaults.scaleY = toFixed(0.5);
     objectDefaults.scaleZ = toFixed(-1.0);
-    objectDefaults.uvMapping = 0;
+    objectDefaults.uvMapping = uvKeep;
     MeshObject* object = createObject(words.data(), 1, sourceKindMesh);
     EXPECT_EQ(object->vertices[0].x, toFixed(2.0));
     EXPECT_EQ(object->vertices[0].y, toFixed(1.0));
@@ -320,12 +320,12 @@ TEST_F(MeshTest, CreateScalesAndCopiesObjects) {
 
 TEST_F(MeshTest, GeneratedTextureCoordinates) {
     auto words = meshSource({{30, 40, 0}, {0, 200, -50}, {10, -300, 10}}, {{0, 1, 2}, {0, 0, 0}});
-    objectDefaults.uvMapping = 1;
+    objectDefaults.uvMapping = uvSpherical;
     MeshObject* spherical = createObject(words.data(), 0, sourceKindMesh);
     // v = round((atan2(y, |x|) + 1.57) * 81) & 255, u = round(|atan2(sqrt(x^2 + y^2), z)| * 81) & 255
     EXPECT_EQ(spherical->vertices[0].v, int32_t(std::nearbyint((std::atan2(40.0, 30.0) + 1.57) * 81)) & 255);
     EXPECT_EQ(spherical->vertices[0].u, int32_t(std::nearbyint(std::atan2(50.0, 0.0) * 81)) & 255);
-    objectDefaults.uvMapping = 2;
+    objectDefaults.uvMapping = uvCylindrical;
     MeshObject* cylindrical = createObject(words.data(), 0, sourceKindMesh);
     // u = |((y >> 16) - 4096) >> 5| & 255, v = round(|atan2(z, x)| * 81) & 255
     EXPECT_EQ(cylindrical->vertices[0].u, ((4096 - 40 + 31) / 32) & 255);

@@ -117,9 +117,8 @@ TEST_F(RendererTest, LightRaysWorkedExample) {
     // A diagonal entry, (3, 4): steps of 3k/5 and 4k/5 rounded.
     EXPECT_EQ(rayPathTable[4 * 320 + 3], 0xBE6C);
     setRayFalloff(9.0f);
-    rayOriginX = 160, rayOriginY = 100;
     setAlpha(159, 100, 255);
-    applyLightRays();
+    applyLightRays(160, 100);
     EXPECT_EQ(alphaAt(159, 100), 227u);  // its path stays put: sum 2040
     EXPECT_EQ(alphaAt(158, 100), 50u);   // reads the rewritten 227 twice: sum 454
     EXPECT_EQ(alphaAt(160, 100), 0u);
@@ -136,21 +135,18 @@ TEST_F(RendererTest, LightRaysTouchOnlyAlphaAndClampTheOrigin) {
     const Case cases[] = {{0, 100, 1, 100}, {400, 100, 318, 100}, {160, -9, 160, 1}, {7, 250, 7, 198}};
     for (const Case& c : cases) {
         std::copy(start.begin(), start.end(), renderTarget);
-        rayOriginX = c.x, rayOriginY = c.y;
-        applyLightRays();
+        applyLightRays(c.x, c.y);
         std::vector<uint32_t> clamped(renderTarget, renderTarget + 64000);
         std::copy(start.begin(), start.end(), renderTarget);
-        rayOriginX = c.sameAsX, rayOriginY = c.sameAsY;
-        applyLightRays();
+        applyLightRays(c.sameAsX, c.sameAsY);
         EXPECT_EQ(std::vector<uint32_t>(renderTarget, renderTarget + 64000), clamped) << c.x << "," << c.y;
         EXPECT_EQ(renderTarget[c.sameAsY * 320 + c.sameAsX], start[c.sameAsY * 320 + c.sameAsX]);  // origin kept
         for (int i = 0; i < 64000; ++i) ASSERT_EQ(renderTarget[i] & 0x00FFFFFF, start[i] & 0x00FFFFFF) << i;
     }
     // no light stays no light
     for (int i = 0; i < 64000; ++i) renderTarget[i] = start[i] & 0x00FFFFFF;
-    applyLightRays();
+    applyLightRays(7, 198);
     for (int i = 0; i < 64000; ++i) ASSERT_EQ(renderTarget[i] >> 24, 0u);
-    rayOriginX = 160, rayOriginY = 100;
 }
 
 // The smear walked as the path codes say, pixel by pixel in the quadrants'
@@ -191,11 +187,9 @@ TEST_F(RendererTest, LightRaysMatchTheWalkedPaths) {
         std::vector<uint32_t> expected = start;
         referenceLightRays(expected.data(), o[0], o[1]);
         std::copy(start.begin(), start.end(), renderTarget);
-        rayOriginX = o[0], rayOriginY = o[1];
-        applyLightRays();
+        applyLightRays(o[0], o[1]);
         ASSERT_EQ(std::vector<uint32_t>(renderTarget, renderTarget + 64000), expected) << o[0] << "," << o[1];
     }
-    rayOriginX = 160, rayOriginY = 100;
 }
 
 }  // namespace

@@ -71,11 +71,11 @@ std::vector<uint32_t> glowTexture() {
     return t;
 }
 
-// The scenes' material set-up at unit scale, keeping the point texture.
-void setMaterial(int32_t shadeMode, int32_t addToTarget, const uint32_t* texture, const uint32_t* env,
-                 int32_t faceFlags, Deformer deformer, int32_t uvMapping, int32_t envAdditive) {
-    setObjectDefaults(shadeMode, addToTarget, texture, env, faceFlags, deformer, uvMapping, envAdditive, fixedOne,
-                      fixedOne, fixedOne, objectDefaults.pointTexture);
+// A scene's material at unit scale, keeping the point texture.
+void setMaterial(ObjectDefaults material) {
+    material.scaleX = material.scaleY = material.scaleZ = fixedOne;
+    material.pointTexture = objectDefaults.pointTexture;
+    objectDefaults = material;
 }
 
 void drawObjects(std::initializer_list<MeshObject*> objects) {
@@ -87,7 +87,8 @@ void drawObjects(std::initializer_list<MeshObject*> objects) {
 
 void meshPictures() {
     static std::vector<int32_t> torus = torusSource(40, 25, 300, 110);
-    setMaterial(2, 0, textureSlots[2], lightMapTexture, 1, wobbleDeformerA, 1, 1);
+    setMaterial({.shadeMode = shadeTextureAndEnv, .texture = textureSlots[2], .envTexture = lightMapTexture,
+                 .faceFlags = faceCullBack, .deformer = wobbleDeformerA, .uvMapping = uvSpherical, .envAdditive = 1});
     MeshObject* wobbly = createObject(torus.data(), 0, sourceKindMesh);
     look(0, 350, -900, 0, 0, 0, 0);
     for (int frame = 0; frame < 3; ++frame) {
@@ -100,15 +101,18 @@ void meshPictures() {
     }
     // the same torus undeformed: texture averaged with the light map, and
     // with one environment texel per face; the built-in cylinder beside it
-    setMaterial(2, 0, textureSlots[6], lightMapTexture, 1, nullptr, 2, 0);
+    setMaterial({.shadeMode = shadeTextureAndEnv, .texture = textureSlots[6], .envTexture = lightMapTexture,
+                 .faceFlags = faceCullBack, .uvMapping = uvCylindrical, .envAdditive = 0});
     MeshObject* averaged = createObject(torus.data(), 0, sourceKindMesh);
     averaged->positionX = toFixed(-330.0);
     averaged->angleX = 1.1f;
-    setMaterial(2, 0, textureSlots[6], lightMapTexture, 1 | faceSingleEnvTexel, nullptr, 2, 1);
+    setMaterial({.shadeMode = shadeTextureAndEnv, .texture = textureSlots[6], .envTexture = lightMapTexture,
+                 .faceFlags = faceCullBack | faceSingleEnvTexel, .uvMapping = uvCylindrical, .envAdditive = 1});
     MeshObject* faceted = createObject(torus.data(), 0, sourceKindMesh);
     faceted->positionX = toFixed(330.0);
     faceted->angleX = 1.1f;
-    setMaterial(0, 0, textureSlots[9], lightMapTexture, 3, nullptr, 2, 1);
+    setMaterial({.shadeMode = shadeTexture, .texture = textureSlots[9], .envTexture = lightMapTexture,
+                 .faceFlags = faceCullNone, .uvMapping = uvCylindrical, .envAdditive = 1});
     objectDefaults.scaleY = fixedOne / 2;
     MeshObject* cylinder = createObject(ringCylinderSource, 0, sourceKindMesh);
     cylinder->positionY = toFixed(420.0);
@@ -122,7 +126,8 @@ void meshPictures() {
 
 void pointPictures(const uint32_t* glow) {
     static const int32_t noGeometry[] = {0, 1, 0, 0, 0};
-    setMaterial(0, 0, textureSlots[1], lightMapTexture, 3, nullptr, 0, 1);
+    setMaterial({.shadeMode = shadeTexture, .texture = textureSlots[1], .envTexture = lightMapTexture,
+                 .faceFlags = faceCullNone, .uvMapping = uvKeep, .envAdditive = 1});
     objectDefaults.pointTexture = glow;
     MeshObject* sparks = createObject(noGeometry, 400, sourceKindMesh);
     randomState = 1234;
@@ -194,12 +199,10 @@ void lightRayPictures(const uint32_t* glow) {
     save("light_rays_source");
     writeFramePng("light_rays_source_alpha", renderTarget, true);
     setRayFalloff(6.7f);
-    rayOriginX = 150, rayOriginY = 90;
-    applyLightRays();
+    applyLightRays(150, 90);
     writeFramePng("light_rays_alpha", renderTarget, true);
     applyAlphaGlow();
     save("light_rays_glow");
-    rayOriginX = 160, rayOriginY = 100;
 }
 
 void crossFadePictures() {

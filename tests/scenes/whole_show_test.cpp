@@ -1,6 +1,6 @@
 // The whole show through kelvarin-render: on the mute clock every scene
 // plays all its orders and the show ends at order 31, frames at fixed clock
-// times match the reviewed table in tests/scenes_late/show_frame_crcs.tsv,
+// times match the reviewed table in tests/scenes/show_frame_crcs.tsv,
 // and with sound at 44,100 Hz the picture ends with the music heard.
 //
 // To retake the table after a change meant to alter the pictures (look at
@@ -18,7 +18,7 @@ struct ShowRun {
     std::string dir;
 };
 
-const std::string crcTablePath = std::string(KLV_SOURCE_DIR) + "/tests/scenes_late/show_frame_crcs.tsv";
+const std::string crcTablePath = std::string(KLV_SOURCE_DIR) + "/tests/scenes/show_frame_crcs.tsv";
 constexpr uint32_t sceneStartOrder[10] = {0, 4, 8, 12, 16, 18, 22, 24, 28, 31};
 
 // The whole show at this mix rate (0 = mute), once per rate for this file.

@@ -1,9 +1,9 @@
 // Shared by the tests of scenes 2 to 8: the scene tests' renderer over a
-// private arena with a zero texture bank (tests/scenes), and all nine
+// private arena with a zero texture bank (scene_fixture.h), and all nine
 // scenes' precalculations in the worker's order.
 #pragma once
 
-#include "../scenes/scene_fixture.h"
+#include "scene_fixture.h"
 
 #include "render/ops.h"
 #include "scenes/scene_list.h"

@@ -86,9 +86,12 @@ TEST(Finale, CaptionsCollapseFromRowHundredSecondOneFirst) {
     EXPECT_GE(titleZoomA, 0.0f);  // never below: it stops once under 0.1
     EXPECT_GE(titleZoomB, 0.0f);
 
-    // Collapsed captions are not drawn: the finale is then black.
+    // Collapsed captions are not drawn: the finale is then black (over
+    // black frames: finishFrame blends in the frame shown last, which
+    // another test may have drawn).
     finale.finalFlash = 0xFFFFFFFFu;
     stepScene8();
+    clearRenderFrames();
     renderScene8();
     const uint32_t* shown = previousFrame;  // finishFrame swapped it there
     for (int i = 0; i < 320 * 200; ++i) ASSERT_EQ(shown[i] & 0x00FFFFFFu, 0u) << i;

@@ -74,8 +74,8 @@ TEST(LightTunnel, CamerasFlyOnAlongTheAxisAndFollowTheirWholeNumberPaths) {
     EXPECT_EQ(na.eyeX, static_cast<float>(std::trunc(-300.0 * std::cos(0.5 * t / 15.0))));
     EXPECT_EQ(nb.targetX, static_cast<float>(std::trunc(100.0 * std::cos(t / 30.0 + 3.14))));
     EXPECT_EQ(nb.eyeY, static_cast<float>(std::trunc(-300.0 * std::sin(t / 15.0 + 3.14))));
-    EXPECT_EQ(rayOriginX, 160 - static_cast<int32_t>(std::trunc(-50.0 * std::sin(0.6 * t / 15.0 + 1.0))));
-    EXPECT_EQ(rayOriginY, 100 - static_cast<int32_t>(std::trunc(-50.0 * std::cos(t / 15.0 - 1.0))));
+    EXPECT_EQ(lightTunnel.rayOriginX, 160 - static_cast<int32_t>(std::trunc(-50.0 * std::sin(0.6 * t / 15.0 + 1.0))));
+    EXPECT_EQ(lightTunnel.rayOriginY, 100 - static_cast<int32_t>(std::trunc(-50.0 * std::cos(t / 15.0 - 1.0))));
 }
 
 TEST(LightTunnel, FadeLeftByTheLastTransitionIsClearedInTheFirstRowsOfOrderTwentyThree) {
