@@ -1,6 +1,15 @@
 // The message-box mailbox of the user-interface thread (platform/ui_mailbox.h).
 #include "platform/ui_mailbox.h"
 
+namespace {
+
+// Serials wrap around; once a request is done, the next asker may post and
+// be done too before this asker wakes: done counts for every request at or
+// before it.
+bool doneWith(uint32_t done, uint32_t request) { return done - request < 0x80000000u; }
+
+}  // namespace
+
 void mailboxAsk(MessageBoxMailbox& box, const char* text, const char* caption, void (*nudge)(),
                 bool (*stopRequested)()) {
     std::unique_lock<std::mutex> lock(box.mutex);
@@ -10,10 +19,10 @@ void mailboxAsk(MessageBoxMailbox& box, const char* text, const char* caption, v
     box.caption = caption;
     uint32_t request = ++box.asked;
     nudge();
-    box.answered.wait(lock, [&] { return box.done == request || stopRequested(); });
+    box.answered.wait(lock, [&] { return doneWith(box.done, request) || stopRequested(); });
     // Stopped first: the box is withdrawn if it has not been shown yet, and
     // the next asker may post.
-    if (box.done != request) {
+    if (!doneWith(box.done, request)) {
         box.done = request;
         box.answered.notify_all();
     }

@@ -60,24 +60,33 @@ TEST(UiMailbox, AnAskerWaitsUntilItsBoxIsShown) {
 }
 
 // Two threads asking at once: each box is shown once, none lost, and
-// neither asker is left waiting.
+// neither asker is left waiting (the first may wake only after the second's
+// box is done). Several rounds, for the orders the threads can take.
 TEST(UiMailbox, TwoAskersAtOnceAreBothShown) {
-    reset();
     MessageBoxMailbox box{};
-    std::atomic<int> returned{0};
-    std::thread first([&] {
-        mailboxAsk(box, "video...", "error", nudge, stopped);
-        ++returned;
-    });
-    std::thread second([&] {
-        mailboxAsk(box, "audio...", "error", nudge, stopped);
-        ++returned;
-    });
-    ASSERT_TRUE(serviceUntil(box, [&] { return returned.load() == 2; }));
-    first.join();
-    second.join();
-    ASSERT_EQ(shownBoxes.size(), 2u);
-    EXPECT_NE(shownBoxes[0], shownBoxes[1]);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        reset();
+        std::atomic<int> returned{0};
+        std::thread first([&] {
+            mailboxAsk(box, "video...", "error", nudge, stopped);
+            ++returned;
+        });
+        std::thread second([&] {
+            mailboxAsk(box, "audio...", "error", nudge, stopped);
+            ++returned;
+        });
+        bool bothReturned = serviceUntil(box, [&] { return returned.load() == 2; });
+        if (!bothReturned) {
+            stopAll = true;  // lets the stuck asker go, so that the threads can be joined
+            mailboxWake(box);
+        }
+        first.join();
+        second.join();
+        ASSERT_TRUE(bothReturned);
+        ASSERT_EQ(shownBoxes.size(), 2u);
+        EXPECT_NE(shownBoxes[0], shownBoxes[1]);
+    }
 }
 
 // The stop request lets a waiting asker go without its box being shown;
