@@ -60,15 +60,9 @@ class SdlBackend : public ::testing::Test {
 // The sdl backend leaves the layer its real threads, sleeping, waiting and
 // lock, and has nothing to do when the back buffer is unlocked.
 TEST_F(SdlBackend, EverySlotIsFilledByTheBackendOrAKeptDefault) {
-    expectEverySlotProvided({
-        offsetof(PlatformBackend, startThread),
-        offsetof(PlatformBackend, joinThread),
-        offsetof(PlatformBackend, sleep),
-        offsetof(PlatformBackend, waitUntil),
-        offsetof(PlatformBackend, layerLock),
-        offsetof(PlatformBackend, layerUnlock),
-        offsetof(PlatformBackend, unlockBackBuffer),
-    });
+    std::vector<size_t> kept = layerThreadSlots();
+    kept.push_back(offsetof(PlatformBackend, unlockBackBuffer));
+    expectEverySlotProvided(kept);
 }
 
 SDL_Window* showWindow() {

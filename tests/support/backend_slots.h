@@ -10,7 +10,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <vector>
+
+// The slots a windowed backend (sdl, win32) leaves to the layer's real
+// defaults: standard threads, sleeping, waiting and one mutex.
+inline std::vector<size_t> layerThreadSlots() {
+    return {
+        offsetof(PlatformBackend, startThread), offsetof(PlatformBackend, joinThread),
+        offsetof(PlatformBackend, sleep),       offsetof(PlatformBackend, waitUntil),
+        offsetof(PlatformBackend, layerLock),   offsetof(PlatformBackend, layerUnlock),
+    };
+}
 
 // The installed table's slots that are empty or at the null driver's
 // routine without being in keptDefaults, by offset in the table.

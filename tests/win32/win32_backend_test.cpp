@@ -15,14 +15,7 @@ namespace {
 TEST(Win32Backend, EverySlotIsFilledByTheBackendOrAKeptDefault) {
     std::string whyNot;
     ASSERT_TRUE(installWin32Backend(WindowOptions{}, whyNot)) << whyNot;
-    expectEverySlotProvided({
-        offsetof(PlatformBackend, startThread),
-        offsetof(PlatformBackend, joinThread),
-        offsetof(PlatformBackend, sleep),
-        offsetof(PlatformBackend, waitUntil),
-        offsetof(PlatformBackend, layerLock),
-        offsetof(PlatformBackend, layerUnlock),
-    });
+    expectEverySlotProvided(layerThreadSlots());
     closeWin32Backend();
 }
 
