@@ -1,12 +1,15 @@
 // The active backend and the default routines that fill its empty slots.
 // The thread defaults are real: standard threads, one layer mutex with one
 // condition variable for every wait. The other defaults are a null driver:
-// no display, no sound, no timer, a dialog that ends at once.
+// no display, no sound, no timer, a dialog that ends at once. The slots are
+// named once, in backend.h; installBackend fills by position, whatever the
+// slots are.
 #include "platform/backend.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -79,84 +82,63 @@ void defaultCloseAudio() {}
 bool defaultStartTimer(void (*)()) { return false; }
 void defaultStopTimer() {}
 
+// The null driver, slot by slot: designated, so that the order is the
+// struct's and a slot left out here stays empty (the tests find it).
 const PlatformBackend defaultBackend = {
-    "null",
-    defaultStartThread,
-    defaultJoinThread,
-    defaultSleep,
-    defaultIdle,
-    defaultWaitUntil,
-    defaultWake,
-    defaultLayerLock,
-    defaultLayerUnlock,
-    defaultPumpEvents,
-    defaultScreenWidth,
-    defaultScreenHeight,
-    defaultCreateWindow,
-    defaultShowWindow,
-    defaultDestroyWindow,
-    defaultRunDialog,
-    defaultMessageBox,
-    defaultShowCursor,
-    defaultSetDisplayMode,
-    defaultLockBackBuffer,
-    defaultUnlockBackBuffer,
-    defaultFlip,
-    defaultCloseDisplay,
-    defaultOpenAudio,
-    defaultPlayLoop,
-    defaultPublishAudio,
-    defaultAudioPosition,
-    defaultResetAudio,
-    defaultCloseAudio,
-    defaultStartTimer,
-    defaultStopTimer,
+    .name = "null",
+    .startThread = defaultStartThread,
+    .joinThread = defaultJoinThread,
+    .sleep = defaultSleep,
+    .idle = defaultIdle,
+    .waitUntil = defaultWaitUntil,
+    .wake = defaultWake,
+    .layerLock = defaultLayerLock,
+    .layerUnlock = defaultLayerUnlock,
+    .pumpEvents = defaultPumpEvents,
+    .screenWidth = defaultScreenWidth,
+    .screenHeight = defaultScreenHeight,
+    .createWindow = defaultCreateWindow,
+    .showWindow = defaultShowWindow,
+    .destroyWindow = defaultDestroyWindow,
+    .runDialog = defaultRunDialog,
+    .messageBox = defaultMessageBox,
+    .showCursor = defaultShowCursor,
+    .setDisplayMode = defaultSetDisplayMode,
+    .lockBackBuffer = defaultLockBackBuffer,
+    .unlockBackBuffer = defaultUnlockBackBuffer,
+    .flip = defaultFlip,
+    .closeDisplay = defaultCloseDisplay,
+    .openAudio = defaultOpenAudio,
+    .playLoop = defaultPlayLoop,
+    .publishAudio = defaultPublishAudio,
+    .audioPosition = defaultAudioPosition,
+    .resetAudio = defaultResetAudio,
+    .closeAudio = defaultCloseAudio,
+    .startTimer = defaultStartTimer,
+    .stopTimer = defaultStopTimer,
 };
 
 PlatformBackend active = defaultBackend;
 
-template <typename Slot>
-void fill(Slot& slot, Slot fallback) {
-    if (!slot) slot = fallback;
-}
-
 }  // namespace
 
+uintptr_t backendSlot(const PlatformBackend& backend, size_t slot) {
+    uintptr_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&backend) + slot * sizeof word, sizeof word);
+    return word;
+}
+
+const PlatformBackend& nullBackend() { return defaultBackend; }
+
+// Each empty slot (all zero bits) takes the null driver's routine.
 void installBackend(const PlatformBackend& backend) {
-    PlatformBackend b = backend;
-    const PlatformBackend& d = defaultBackend;
-    fill(b.name, d.name);
-    fill(b.startThread, d.startThread);
-    fill(b.joinThread, d.joinThread);
-    fill(b.sleep, d.sleep);
-    fill(b.idle, d.idle);
-    fill(b.waitUntil, d.waitUntil);
-    fill(b.wake, d.wake);
-    fill(b.layerLock, d.layerLock);
-    fill(b.layerUnlock, d.layerUnlock);
-    fill(b.pumpEvents, d.pumpEvents);
-    fill(b.screenWidth, d.screenWidth);
-    fill(b.screenHeight, d.screenHeight);
-    fill(b.createWindow, d.createWindow);
-    fill(b.showWindow, d.showWindow);
-    fill(b.destroyWindow, d.destroyWindow);
-    fill(b.runDialog, d.runDialog);
-    fill(b.messageBox, d.messageBox);
-    fill(b.showCursor, d.showCursor);
-    fill(b.setDisplayMode, d.setDisplayMode);
-    fill(b.lockBackBuffer, d.lockBackBuffer);
-    fill(b.unlockBackBuffer, d.unlockBackBuffer);
-    fill(b.flip, d.flip);
-    fill(b.closeDisplay, d.closeDisplay);
-    fill(b.openAudio, d.openAudio);
-    fill(b.playLoop, d.playLoop);
-    fill(b.publishAudio, d.publishAudio);
-    fill(b.audioPosition, d.audioPosition);
-    fill(b.resetAudio, d.resetAudio);
-    fill(b.closeAudio, d.closeAudio);
-    fill(b.startTimer, d.startTimer);
-    fill(b.stopTimer, d.stopTimer);
-    active = b;
+    PlatformBackend filled = backend;
+    for (size_t slot = 0; slot < backendSlotCount; ++slot)
+        if (!backendSlot(filled, slot)) {
+            uintptr_t word = backendSlot(defaultBackend, slot);
+            std::memcpy(reinterpret_cast<unsigned char*>(&filled) + slot * sizeof word, &word, sizeof word);
+        }
+    active = filled;
 }
 
 const PlatformBackend& activeBackend() { return active; }

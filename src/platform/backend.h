@@ -1,15 +1,25 @@
 // The backend interface under the platform layer. A backend is a table of
-// routines; installBackend fills every empty slot with a default stub, so the
-// layer above calls each slot without testing it. Two backends exist:
-// sdl/ (real window, display, sound and threads) and headless/ (the same
-// operations on a deterministic virtual clock, for kelvarin-render and the
-// tests). The show code never includes this header: it calls win.h.
+// routines; installBackend fills every empty slot with a default stub (the
+// null driver), so the layer above calls each slot without testing it. The
+// backends: headless/ (the operations on a deterministic virtual clock, for
+// kelvarin-render and the tests), sdl/ (a real window, display, sound and
+// threads), win32/ (the same on Windows) and web/ (a browser page). Each
+// backend's header says what it provides, what it leaves to the defaults
+// and what it depends on. The show code never includes this header: it
+// calls win.h.
+//
+// A new slot is written in PlatformBackend below and given its default in
+// backend.cpp; tests/platform/backend_slots_test.cpp and each backend's
+// tests then fail until every backend either fills it or is listed as
+// content with the default.
 #pragma once
 
 #include "platform/win.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // A thread as the layer keeps it. The layer creates the record; the backend
 // runs runPlatformThread(record) on a new thread of its own.
@@ -109,12 +119,29 @@ struct PlatformBackend {
 void installBackend(const PlatformBackend& backend);
 const PlatformBackend& activeBackend();
 
+// Every slot is one pointer (the name or a routine), so the table is
+// backendSlotCount pointer-sized words and an empty slot is all zero bits:
+// installBackend fills the slots by position, without naming them again.
+constexpr size_t backendSlotCount = sizeof(PlatformBackend) / sizeof(void*);
+static_assert(sizeof(PlatformBackend) == backendSlotCount * sizeof(void*) &&
+                  sizeof(void (*)()) == sizeof(void*) && sizeof(uintptr_t) == sizeof(void*),
+              "every slot of PlatformBackend is one pointer");
+// Slot number `slot` (offsetof(PlatformBackend, x) / sizeof(void*)) as a
+// number; 0: empty. For the tests that check each backend's table.
+uintptr_t backendSlot(const PlatformBackend& backend, size_t slot);
+// The defaults that fill the empty slots.
+const PlatformBackend& nullBackend();
+
 // For backends: queue input for the user-interface thread (these take the
 // layer lock themselves), and deliver a dialog command as a click would: the
 // control's check state changes as an auto control's does, then the dialog
 // procedure gets WM_COMMAND with the id.
 void postInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
 void sendDialogCommand(WindowRecord* dialog, int controlIndex);
+// Clicks the controls with these ids in order, as sendDialogCommand does,
+// until the dialog ends (an unknown id clicks nothing); true when it has
+// ended, so that it needs no window.
+bool clickDialogPresets(WindowRecord* dialog, const std::vector<int>& ids);
 // The template index of the control with this id, or -1.
 int dialogControlIndex(const WindowRecord* dialog, int id);
 bool isRadio(const DialogControl& control);

@@ -211,6 +211,14 @@ void sendDialogCommand(WindowRecord* dialog, int controlIndex) {
         dialog->dialogProc(dialog, WM_COMMAND, WPARAM(uint16_t(control.id)), 0);
 }
 
+bool clickDialogPresets(WindowRecord* dialog, const std::vector<int>& ids) {
+    for (int id : ids) {
+        if (dialog->dialogEnded) break;
+        sendDialogCommand(dialog, dialogControlIndex(dialog, id));
+    }
+    return dialog->dialogEnded;
+}
+
 BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
     const PlatformBackend& backend = activeBackend();
     for (;;) {

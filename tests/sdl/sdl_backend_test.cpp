@@ -6,6 +6,8 @@
 #include "platform/sdl/sdl.h"
 #include "shell/shell.h"
 
+#include "../support/backend_slots.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -37,7 +39,7 @@ class SdlBackend : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SdlShowOptions options;
+        WindowOptions options;
         options.dialogPresets = {1013, 1016, 1005};  // mute, 16 bits, "ok"
         std::string whyNot;
         ASSERT_TRUE(installSdlBackend(options, whyNot)) << whyNot;
@@ -54,6 +56,14 @@ class SdlBackend : public ::testing::Test {
         SDL_Quit();
     }
 };
+
+// The sdl backend leaves the layer its real threads, sleeping, waiting and
+// lock, and has nothing to do when the back buffer is unlocked.
+TEST_F(SdlBackend, EverySlotIsFilledByTheBackendOrAKeptDefault) {
+    std::vector<size_t> kept = layerThreadSlots();
+    kept.push_back(offsetof(PlatformBackend, unlockBackBuffer));
+    expectEverySlotProvided(kept);
+}
 
 SDL_Window* showWindow() {
     for (Uint32 id = 1; id < 64; ++id)

@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
     // With "save`em all" off and no dialog to turn it back on, nothing is
     // read or saved: no cache directory is made.
     if (!(options.choices.noCache && options.skipDialog)) enterShowCacheDirectory(options);
-    SdlShowOptions sdl;
+    WindowOptions sdl;
     sdl.windowed = options.windowed;
-    sdl.scale = options.integerScale ? SdlScale::Integer : SdlScale::Fit;
+    sdl.scale = options.integerScale ? PictureScale::Integer : PictureScale::Fit;
     sdl.dialogPresets = dialogChoiceClicks(options.choices);
     if (options.skipDialog) sdl.dialogPresets.push_back(1005);  // "ok"
 

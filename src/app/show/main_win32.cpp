@@ -45,9 +45,9 @@ int main() {
     // With "save`em all" off and no dialog to turn it back on, nothing is
     // read or saved: no cache directory is made.
     if (!(options.choices.noCache && options.skipDialog)) enterShowCacheDirectory(options);
-    Win32ShowOptions window;
+    WindowOptions window;
     window.windowed = options.windowed;
-    window.scale = options.integerScale ? Win32Scale::Integer : Win32Scale::Fit;
+    window.scale = options.integerScale ? PictureScale::Integer : PictureScale::Fit;
     window.dialogPresets = dialogChoiceClicks(options.choices);
     if (options.skipDialog) window.dialogPresets.push_back(1005);  // "ok"
 

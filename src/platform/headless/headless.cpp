@@ -7,6 +7,7 @@
 #include "platform/headless/headless.h"
 
 #include "platform/backend.h"
+#include "platform/frame_handoff.h"
 #include "platform/run_queue.h"
 
 #include <condition_variable>
@@ -203,8 +204,7 @@ void messageBox(const char* text, const char* caption) {
 
 bool setDisplayMode(int width, int height, int bitsPerPixel) {
     if (sim().config.failDisplay) return false;
-    if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
-    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return false;
+    if (!displayModeSupported(width, height, bitsPerPixel)) return false;
     DisplayDevice& d = sim().display;
     d.open = true;
     d.width = width;

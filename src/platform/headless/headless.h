@@ -1,10 +1,21 @@
 // The headless backend: the platform on a deterministic virtual clock.
 // The program's threads run one at a time, handing a baton on whenever the
-// running one waits; when none can run, virtual time moves on by whole
-// milliseconds to the next wake-up. Each virtual millisecond the mute timer
-// fires once and the audio device plays its ring at the mix rate. So the
-// same configuration gives the same frames and the same sound, byte for
-// byte, however loaded the machine is, and much faster than real time.
+// running one waits (platform/run_queue.h); when none can run, virtual time
+// moves on by whole milliseconds to the next wake-up. Each virtual
+// millisecond the mute timer fires once and the audio device plays its ring
+// at the mix rate. So the same configuration gives the same frames and the
+// same sound, byte for byte, however loaded the machine is, and much faster
+// than real time.
+//
+// Provides: threads, sleeping and waiting on the virtual clock; the dialog
+// answered by the configured clicks; a display that records every flip; a
+// sound device that hands what it plays to an observer; the 1 ms timer;
+// message boxes to an observer or standard error; simulated failures and an
+// injected Escape.
+// Leaves to the defaults: the show window (there is none to make, show or
+// destroy), the cursor, unlocking the back buffer and publishing sound (one
+// thread runs at a time, so nothing needs ordering).
+// Depends on: the C++ standard library only.
 #pragma once
 
 #include <cstdint>

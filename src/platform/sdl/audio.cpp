@@ -4,11 +4,9 @@
 // taken is the play position: it grows by one device buffer (1,024 frames,
 // 4,096 bytes) per callback, which is finer than the show's 20 ms blocks.
 //
-// The buffer is shared with the show's output thread without a lock: the
-// thread publishes each block it has refilled (a release of `published`)
-// and the callback acquires `published` before it copies; in the other
-// direction the callback releases what it has copied through bytesPlayed,
-// which the thread acquires before it refills a block.
+// The callback reads the loop through the platform core's sound ring
+// (platform/sound_ring.h: how the samples are shared without a lock); the
+// loop's own fields change under SDL_LockAudioDevice.
 //
 // A device that goes away (SDL_AUDIODEVICEREMOVED, or SDL reporting it
 // stopped) reports no position from then on: the show then closes it and
@@ -23,10 +21,10 @@
 // count its subsystems thread-safely, so the output thread that opens and
 // closes devices never starts or stops it.
 #include "platform/sdl/internal.h"
+#include "platform/sound_ring.h"
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -35,13 +33,7 @@ constexpr int deviceBufferFrames = 1024;
 
 struct SoundDevice {
     SDL_AudioDeviceID device;
-    // Written under SDL_LockAudioDevice, read by the callback.
-    const uint8_t* ring;
-    uint32_t ringBytes;
-    uint32_t offset;
-    bool playing;
-    std::atomic<uint32_t> bytesPlayed;
-    std::atomic<uint32_t> published;  // counts the show's writes into the ring
+    SoundRing loop;  // set under SDL_LockAudioDevice, read by the callback
     // The device SDL has announced as removed (user-interface thread), or
     // 0, and the SDL tick of that announcement.
     std::atomic<SDL_AudioDeviceID> removed;
@@ -52,24 +44,7 @@ struct SoundDevice {
 };
 SoundDevice sound;
 
-void fill(void*, Uint8* stream, int length) {
-    if (!sound.playing || !sound.ring) {
-        std::memset(stream, 0, size_t(length));
-        return;
-    }
-    sound.published.load(std::memory_order_acquire);
-    uint32_t left = uint32_t(length);
-    while (left) {
-        uint32_t count = sound.ringBytes - sound.offset;
-        if (count > left) count = left;
-        std::memcpy(stream, sound.ring + sound.offset, count);
-        stream += count;
-        left -= count;
-        sound.offset += count;
-        if (sound.offset == sound.ringBytes) sound.offset = 0;
-    }
-    sound.bytesPlayed.fetch_add(uint32_t(length), std::memory_order_release);
-}
+void fill(void*, Uint8* stream, int length) { soundRingCopy(sound.loop, stream, uint32_t(length)); }
 
 // One line on standard error: what failed, and how to play without sound.
 const char* const noDeviceLine =
@@ -99,18 +74,14 @@ bool openAudio(uint32_t rate) {
 }
 
 void playLoop(const uint8_t* buffer, uint32_t bytes) {
-    if (!sound.device || !buffer || bytes < 4) return;
+    if (!sound.device) return;
     SDL_LockAudioDevice(sound.device);
-    sound.ring = buffer;
-    sound.ringBytes = bytes;
-    sound.offset = 0;
-    sound.playing = true;
-    sound.bytesPlayed.store(0);
+    bool started = soundRingStart(sound.loop, buffer, bytes);
     SDL_UnlockAudioDevice(sound.device);
-    SDL_PauseAudioDevice(sound.device, 0);
+    if (started) SDL_PauseAudioDevice(sound.device, 0);
 }
 
-void publishAudio() { sound.published.fetch_add(1, std::memory_order_release); }
+void publishAudio() { soundRingPublish(sound.loop); }
 
 // Whether SDL announced the removal of the open device itself, not of an
 // earlier one that had its id: the announcement came at or after this
@@ -123,10 +94,10 @@ bool removalCounts() {
 }
 
 bool audioPosition(uint32_t* bytesPlayed) {
-    if (!sound.device || !sound.playing) return false;
+    if (!sound.device || !sound.loop.playing) return false;
     if (removalCounts() || SDL_GetAudioDeviceStatus(sound.device) == SDL_AUDIO_STOPPED)
         return false;  // gone: SDL no longer calls back
-    *bytesPlayed = sound.bytesPlayed.load(std::memory_order_acquire);
+    *bytesPlayed = soundRingPlayed(sound.loop);
     return true;
 }
 
@@ -135,8 +106,7 @@ void resetAudio() {
     if (!sound.device) return;
     SDL_PauseAudioDevice(sound.device, 1);
     SDL_LockAudioDevice(sound.device);
-    sound.playing = false;
-    sound.ring = nullptr;
+    soundRingStop(sound.loop);
     SDL_UnlockAudioDevice(sound.device);
 }
 

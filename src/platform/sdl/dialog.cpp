@@ -266,11 +266,7 @@ int firstTabStop(const DialogView& view) {
 SDL_Window* retiredDialogWindow;
 
 void runDialog(WindowRecord* dialog) {
-    for (int id : sdlShowOptions().dialogPresets) {
-        if (dialog->dialogEnded) return;
-        sendDialogCommand(dialog, dialogControlIndex(dialog, id));
-    }
-    if (dialog->dialogEnded) return;
+    if (clickDialogPresets(dialog, sdlShowOptions().dialogPresets)) return;
     const DialogTemplate& t = *dialog->dialog;
     DialogView view{};
     view.dialog = dialog;

@@ -19,7 +19,7 @@ void fillSdlAudioSlots(PlatformBackend& backend);
 void fillSdlTimerSlots(PlatformBackend& backend);
 
 // What the program asked for at installation.
-const SdlShowOptions& sdlShowOptions();
+const WindowOptions& sdlShowOptions();
 
 // True on the thread that installed SDL: the one that pumps its events and
 // owns its renderer.

@@ -10,7 +10,7 @@
 namespace {
 
 struct Installation {
-    SdlShowOptions options;
+    WindowOptions options;
     SDL_threadID userInterfaceThread;
     Uint32 wakeEventType;
     std::atomic<bool> wakePending;
@@ -28,7 +28,7 @@ void wake() {
 
 }  // namespace
 
-const SdlShowOptions& sdlShowOptions() { return installation.options; }
+const WindowOptions& sdlShowOptions() { return installation.options; }
 
 bool onSdlEventThread() { return SDL_ThreadID() == installation.userInterfaceThread; }
 
@@ -45,7 +45,7 @@ bool isWakeEvent(const SDL_Event& event) { return event.type == installation.wak
 // so a wake that comes later always queues a new event.
 void takeWakeEvent() { installation.wakePending = false; }
 
-bool installSdlBackend(const SdlShowOptions& options, std::string& whyNot) {
+bool installSdlBackend(const WindowOptions& options, std::string& whyNot) {
     installation.options = options;
     quietAlsaErrors();
     installation.userInterfaceThread = SDL_ThreadID();
@@ -55,8 +55,7 @@ bool installSdlBackend(const SdlShowOptions& options, std::string& whyNot) {
         return false;
     }
     // The thread, sleep and wait slots stay empty: the layer's defaults are
-    // real ones. Its wake must still be called, so it is read back from a
-    // first installation before ours replaces it.
+    // real ones. Its wake must still be called: ours calls it first.
     PlatformBackend backend{};
     backend.name = "sdl";
     fillSdlWindowSlots(backend);
@@ -64,8 +63,7 @@ bool installSdlBackend(const SdlShowOptions& options, std::string& whyNot) {
     fillSdlDialogSlots(backend);
     fillSdlAudioSlots(backend);
     fillSdlTimerSlots(backend);
-    installBackend(backend);
-    installation.layerWake = activeBackend().wake;
+    installation.layerWake = nullBackend().wake;
     backend.wake = wake;
     installBackend(backend);
     startSdlAudio();

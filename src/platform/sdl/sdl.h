@@ -1,24 +1,24 @@
-// The sdl backend: the real show on this machine. A window for the dialog,
-// a window for the show (full screen or not, switched with Alt+Enter or
-// F11), an SDL audio device, a 1 ms timer thread; threads, the lock and
-// sleeping are the layer's standard ones. Only src/app/show uses this header.
+// The sdl backend: the real show on this machine.
+//
+// Provides: the dialog drawn by us in an SDL window of its own; the show
+// window (full screen or not, switched with Alt+Enter or F11) and its input;
+// the display as a streaming texture in the mode's pixel format, presented
+// by the user-interface thread (platform/frame_handoff.h); message boxes
+// shown by that thread (platform/ui_mailbox.h); an SDL audio device whose
+// callback reads the loop (platform/sound_ring.h); a 1 ms timer thread and
+// the idle hint that waits for it; a wake that also ends SDL_WaitEvent.
+// Leaves to the defaults: threads, sleeping, waiting and the layer lock
+// (standard threads and one mutex), unlocking the back buffer (nothing to do).
+// Limits: one show window and one dialog; SDL may use the window and its
+// renderer only on the thread that installed the backend.
+// Depends on: SDL2 (video and audio subsystems; ALSA's messages are
+// quietened), the C++ standard library's threads. Only src/app/show uses
+// this header.
 #pragma once
 
+#include "platform/window_options.h"
+
 #include <string>
-#include <vector>
-
-// How the picture fills the window: `fit` the largest 4:3 rectangle,
-// `integer` the largest whole multiple of the picture's 4:3 size (even
-// columns), centred; both with black bars around it.
-enum class SdlScale { Fit, Integer };
-
-struct SdlShowOptions {
-    bool windowed = false;  // start in a window instead of full screen
-    SdlScale scale = SdlScale::Fit;
-    // Control ids the dialog clicks, in order, before it is shown; when they
-    // end the dialog (with "ok"), it is never shown.
-    std::vector<int> dialogPresets;
-};
 
 // Starts SDL's video, first of all, on the thread that will run WinMain.
 // False, with the reason, when SDL found no display a user can see (SDL is
@@ -29,7 +29,7 @@ void quitSdl();
 
 // Call on the thread that will run WinMain, after startSdlVideo.
 // False, with the reason, when the backend cannot work here.
-bool installSdlBackend(const SdlShowOptions& options, std::string& whyNot);
+bool installSdlBackend(const WindowOptions& options, std::string& whyNot);
 // Frees what the backend still holds (the show window, its renderer, an
 // open sound device) once WinMain has returned; quitSdl may follow.
 void closeSdlBackend();

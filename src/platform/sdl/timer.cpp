@@ -3,38 +3,20 @@
 // up the missed calls: the mute clock counts calls, and a burst would make
 // the show jump.
 //
-// Also the idle hint of the driver's wait for its next 32 ms step: the
-// waiting thread sleeps until the timer has ticked (the mute clock may have
-// moved) or 1 ms has passed (the audio output thread publishes the clock
-// from the heard position, 5 ms apart), or its stop is requested. So the
-// wait costs a wake-up per millisecond instead of a whole processor, and
-// sees the clock at most 1 ms late.
+// Also the idle hint of the driver's wait for its next 32 ms step, which
+// waits for the timer's next call (platform/clock_wait.h).
 #include "platform/sdl/internal.h"
+#include "platform/clock_wait.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace {
 
-constexpr auto longestIdle = std::chrono::milliseconds(1);
-
-struct ClockWait {
-    std::mutex mutex;
-    std::condition_variable moved;
-    uint32_t ticks;  // timer calls so far, under `mutex`
-};
 ClockWait clockWait;
 
-void idle() {
-    ThreadRecord* self = currentThreadRecord();
-    std::unique_lock<std::mutex> lock(clockWait.mutex);
-    uint32_t seen = clockWait.ticks;
-    clockWait.moved.wait_for(lock, longestIdle,
-                             [&] { return clockWait.ticks != seen || self->stopRequested.load(); });
-}
+void idle() { clockWaitIdle(clockWait, threadStopRequested); }
 
 struct TimerThread {
     std::thread thread;
@@ -51,11 +33,7 @@ void run() {
         std::this_thread::sleep_until(next);
         if (timer.stop.load()) break;
         timer.tick();
-        {
-            std::lock_guard<std::mutex> lock(clockWait.mutex);
-            ++clockWait.ticks;
-        }
-        clockWait.moved.notify_all();
+        clockWaitTick(clockWait);
         next += period;
         Clock::time_point now = Clock::now();
         if (next < now) next = now + period;
@@ -78,11 +56,7 @@ void stopSdlTimer() {
     timer.thread.join();
 }
 
-void wakeClockWaiters() {
-    // As wakeDisplayWaiters: the mutex orders this after a waiter's test.
-    { std::lock_guard<std::mutex> lock(clockWait.mutex); }
-    clockWait.moved.notify_all();
-}
+void wakeClockWaiters() { clockWaitWake(clockWait); }
 
 void fillSdlTimerSlots(PlatformBackend& backend) {
     backend.idle = idle;

@@ -9,12 +9,9 @@
 // message box) nudges it with a wake event, so it never polls.
 #include "platform/sdl/internal.h"
 #include "platform/picture_fit.h"
+#include "platform/ui_mailbox.h"
 
-#include <cassert>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <string>
 
 namespace {
 
@@ -37,18 +34,8 @@ struct ShowWindowState {
 ShowWindowState show;
 
 // A message box asked for by another thread, shown by the user-interface
-// thread (SDL wants a box without a parent shown from there). The asking
-// thread waits until the box has been acknowledged, or its stop request.
-// The hand-off holds one request: one asker at a time. The show has one
-// (the worker: its "video..." and "audio..." boxes, one after the other);
-// a second asking while a box is pending is a fault, and asserted.
-struct MessageBoxRequest {
-    std::mutex mutex;
-    std::condition_variable answered;
-    std::string text, caption;
-    uint32_t asked, done;
-};
-MessageBoxRequest box;
+// thread (platform/ui_mailbox.h).
+MessageBoxMailbox box;
 
 SDL_DisplayMode desktopMode() {
     SDL_DisplayMode mode{};
@@ -181,20 +168,12 @@ void translate(const SDL_Event& event) {
     }
 }
 
-
-// The show window goes out of the way first: a box can end up behind a
-// window that covers the screen, and the show would look hung.
-void serviceMessageBox() {
-    std::unique_lock<std::mutex> lock(box.mutex);
-    if (box.done == box.asked) return;
-    uint32_t request = box.asked;
-    std::string text = box.text, caption = box.caption;
-    lock.unlock();
+// Another thread's box: the show window goes out of the way first, as a box
+// can end up behind a window that covers the screen, and the show would
+// look hung.
+void showPostedBox(const char* text, const char* caption) {
     if (show.window && (SDL_GetWindowFlags(show.window) & SDL_WINDOW_SHOWN)) SDL_HideWindow(show.window);
-    showDrawnMessageBox(text.c_str(), caption.c_str());
-    lock.lock();
-    if (box.done != request && box.asked == request) box.done = request;
-    box.answered.notify_all();
+    showDrawnMessageBox(text, caption);
 }
 
 // Waits for input or a wake, takes everything queued, then does what the
@@ -208,7 +187,7 @@ void pumpEvents() {
         SDL_Delay(1);  // the queue is gone (SDL is shutting down): no spin meanwhile
     }
     serviceDisplay();
-    serviceMessageBox();
+    mailboxService(box, showPostedBox);
 }
 
 int screenWidth() { return desktopMode().w; }
@@ -267,16 +246,7 @@ void messageBox(const char* text, const char* caption) {
         showDrawnMessageBox(text, caption);
         return;
     }
-    ThreadRecord* self = currentThreadRecord();
-    std::unique_lock<std::mutex> lock(box.mutex);
-    assert(box.done == box.asked && "one message box asker at a time");
-    box.text = text;
-    box.caption = caption;
-    uint32_t request = ++box.asked;
-    nudgeUserInterface();
-    box.answered.wait(lock, [&] { return box.done == request || self->stopRequested.load(); });
-    // Stopped first: the box is withdrawn if it has not been shown yet.
-    if (box.done != request) box.done = request;
+    mailboxAsk(box, text, caption, nudgeUserInterface, threadStopRequested);
 }
 
 void showCursor(bool visible) {
@@ -299,10 +269,7 @@ void setShowPictureSize(int width, int height) {
     }
 }
 
-void wakeMessageBoxWaiters() {
-    { std::lock_guard<std::mutex> lock(box.mutex); }
-    box.answered.notify_all();
-}
+void wakeMessageBoxWaiters() { mailboxWake(box); }
 
 void closeSdlShowWindow() {
     if (!show.window) return;

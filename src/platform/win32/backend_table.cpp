@@ -58,11 +58,7 @@ NativeControlKind kindOf(ControlKind kind) {
 // The preset clicks go through the same sendDialogCommand first; when they
 // end the dialog (with "ok"), no dialog opens.
 void runDialog(WindowRecord* dialog) {
-    for (int id : nativeOptions().dialogPresets) {
-        if (dialog->dialogEnded) return;
-        sendDialogCommand(dialog, dialogControlIndex(dialog, id));
-    }
-    if (dialog->dialogEnded) return;
+    if (clickDialogPresets(dialog, nativeOptions().dialogPresets)) return;
     const DialogTemplate& t = *dialog->dialog;
     std::vector<NativeControl> controls;
     for (int i = 0; i < t.controlCount; ++i) {
@@ -89,12 +85,11 @@ void messageBox(const char* text, const char* caption) {
 
 }  // namespace
 
-bool installWin32Backend(const Win32ShowOptions& options, std::string& whyNot) {
+bool installWin32Backend(const WindowOptions& options, std::string& whyNot) {
     setNativeHooks({stopRequested, pressEscape, activated}, options);
     if (!nativeStartUserInterface(whyNot)) return false;
     // The thread, sleep and wait slots stay empty: the layer's defaults are
-    // real ones. Its wake must still be called, so it is read back from a
-    // first installation before ours replaces it.
+    // real ones. Its wake must still be called: ours calls it first.
     PlatformBackend backend{};
     backend.name = "win32";
     backend.pumpEvents = nativePumpEvents;
@@ -120,8 +115,7 @@ bool installWin32Backend(const Win32ShowOptions& options, std::string& whyNot) {
     backend.idle = nativeIdle;
     backend.startTimer = nativeStartTimer;
     backend.stopTimer = nativeStopTimer;
-    installBackend(backend);
-    installation.layerWake = activeBackend().wake;
+    installation.layerWake = nullBackend().wake;
     backend.wake = wake;
     installBackend(backend);
     return true;

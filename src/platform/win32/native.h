@@ -2,7 +2,10 @@
 // talk to Windows (native_*.cpp, with <windows.h>) and the file that fills
 // the layer's backend table (backend_table.cpp, with platform/backend.h)
 // share only this header, in plain types: the two headers define the same
-// names and cannot meet in one file.
+// names and cannot meet in one file. The Windows half also uses the
+// platform core's pieces that are written in plain types for it (the sound
+// ring, the message-box mailbox, the frame hand-off, the clock wait, the
+// picture's place and the window options).
 #pragma once
 
 #include "platform/win32/win32.h"
@@ -15,9 +18,9 @@ struct NativeHooks {
     void (*pressEscape)();     // the show window's Escape (also its close button)
     void (*activated)(int state);  // 0 inactive, 1 active, 2 active by a click
 };
-void setNativeHooks(const NativeHooks& hooks, const Win32ShowOptions& options);
+void setNativeHooks(const NativeHooks& hooks, const WindowOptions& options);
 const NativeHooks& nativeHooks();
-const Win32ShowOptions& nativeOptions();
+const WindowOptions& nativeOptions();
 
 // ---- the user-interface thread (native_window.cpp) ----------------------------
 bool nativeStartUserInterface(std::string& whyNot);  // on the thread that will pump
@@ -46,6 +49,8 @@ bool nativeLockBackBuffer(void** pixels, int32_t* pitch);
 void nativeUnlockBackBuffer();
 bool nativeFlip();
 void nativeCloseDisplay();
+// User-interface thread: the show window was made (true) or is gone.
+void nativeDisplayWindow(bool present);
 // User-interface thread: does what the worker asked (a mode, a frame), and
 // paints the picture into the window's device context (a number: HDC).
 void nativeServiceDisplay();

@@ -5,23 +5,21 @@
 // loop is the play position, as with the other backends' devices: it grows
 // by one device buffer (4,096 bytes) at a time.
 //
-// The loop is shared with the show's output thread without a lock: the
-// thread publishes each block it has refilled (a release of `published`)
-// and the feeder acquires `published` before it copies; in the other
-// direction the feeder releases what it has copied through bytesPlayed,
-// which the show acquires before it refills a block.
+// The feeder reads the loop through the platform core's sound ring
+// (platform/sound_ring.h: how the samples are shared without a lock); the
+// loop's own fields change under `mutex`.
 //
 // A device that goes away (a write refused, say because the headphones were
 // pulled) reports no position from then on: the show then closes it and
 // opens the default device again.
 #include "platform/win32/native.h"
+#include "platform/sound_ring.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -39,34 +37,14 @@ struct SoundDevice {
     std::atomic<bool> stop;
     std::atomic<bool> lost;
 
-    std::mutex mutex;  // the loop as the show set it
-    const uint8_t* ring;
-    uint32_t ringBytes;
-    uint32_t offset;
-    bool playing;
-    std::atomic<uint32_t> bytesPlayed;
-    std::atomic<uint32_t> published;
+    std::mutex mutex;  // held while the loop changes and while the feeder copies
+    SoundRing loop;
 };
 SoundDevice sound;
 
 void fill(uint8_t* out, uint32_t length) {
     std::lock_guard<std::mutex> lock(sound.mutex);
-    if (!sound.playing || !sound.ring) {
-        std::memset(out, 0, length);
-        return;
-    }
-    sound.published.load(std::memory_order_acquire);
-    uint32_t left = length;
-    while (left) {
-        uint32_t count = sound.ringBytes - sound.offset;
-        if (count > left) count = left;
-        std::memcpy(out, sound.ring + sound.offset, count);
-        out += count;
-        left -= count;
-        sound.offset += count;
-        if (sound.offset == sound.ringBytes) sound.offset = 0;
-    }
-    sound.bytesPlayed.fetch_add(length, std::memory_order_release);
+    soundRingCopy(sound.loop, out, length);
 }
 
 bool submit(WAVEHDR& header) {
@@ -130,14 +108,10 @@ bool nativeOpenAudio(uint32_t rate) {
 }
 
 void nativePlayLoop(const uint8_t* buffer, uint32_t bytes) {
-    if (!sound.device || !buffer || bytes < 4) return;
+    if (!sound.device) return;
     {
         std::lock_guard<std::mutex> lock(sound.mutex);
-        sound.ring = buffer;
-        sound.ringBytes = bytes;
-        sound.offset = 0;
-        sound.playing = true;
-        sound.bytesPlayed.store(0);
+        if (!soundRingStart(sound.loop, buffer, bytes)) return;
     }
     if (!sound.feeder.joinable()) {
         sound.stop = false;
@@ -145,11 +119,11 @@ void nativePlayLoop(const uint8_t* buffer, uint32_t bytes) {
     }
 }
 
-void nativePublishAudio() { sound.published.fetch_add(1, std::memory_order_release); }
+void nativePublishAudio() { soundRingPublish(sound.loop); }
 
 bool nativeAudioPosition(uint32_t* bytesPlayed) {
-    if (!sound.device || !sound.playing || sound.lost.load()) return false;
-    *bytesPlayed = sound.bytesPlayed.load(std::memory_order_acquire);
+    if (!sound.device || !sound.loop.playing || sound.lost.load()) return false;
+    *bytesPlayed = soundRingPlayed(sound.loop);
     return true;
 }
 
@@ -159,8 +133,7 @@ void nativeResetAudio() {
     stopFeeder();
     waveOutReset(sound.device);
     std::lock_guard<std::mutex> lock(sound.mutex);
-    sound.playing = false;
-    sound.ring = nullptr;
+    soundRingStop(sound.loop);
 }
 
 void nativeCloseAudio() {

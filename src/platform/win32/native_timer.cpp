@@ -4,26 +4,16 @@
 // make up the missed calls in a burst: the mute clock counts calls, and a
 // burst would make the show jump.
 //
-// Also the idle hint of the driver's wait for its next step: the waiting
-// thread sleeps until the timer has ticked or 1 ms has passed, or its stop
-// is requested, so the wait costs a wake-up per millisecond instead of a
-// whole processor.
+// Also the idle hint of the driver's wait for its next step, which waits
+// for the timer's next call (platform/clock_wait.h).
 #include "platform/win32/native.h"
+#include "platform/clock_wait.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
 namespace {
 
-struct ClockWait {
-    std::mutex mutex;
-    std::condition_variable moved;
-    uint32_t ticks;  // timer calls so far, under `mutex`
-};
 ClockWait clockWait;
 
 struct Timer {
@@ -34,11 +24,7 @@ Timer timer;
 
 void CALLBACK onTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     timer.tick();
-    {
-        std::lock_guard<std::mutex> lock(clockWait.mutex);
-        ++clockWait.ticks;
-    }
-    clockWait.moved.notify_all();
+    clockWaitTick(clockWait);
 }
 
 }  // namespace
@@ -56,14 +42,6 @@ void nativeStopTimer() {
     timer.id = 0;
 }
 
-void nativeIdle() {
-    std::unique_lock<std::mutex> lock(clockWait.mutex);
-    uint32_t seen = clockWait.ticks;
-    clockWait.moved.wait_for(lock, std::chrono::milliseconds(1),
-                             [&] { return clockWait.ticks != seen || nativeHooks().stopRequested(); });
-}
+void nativeIdle() { clockWaitIdle(clockWait, nativeHooks().stopRequested); }
 
-void nativeWakeClockWaiters() {
-    { std::lock_guard<std::mutex> lock(clockWait.mutex); }
-    clockWait.moved.notify_all();
-}
+void nativeWakeClockWaiters() { clockWaitWake(clockWait); }

@@ -10,12 +10,11 @@
 // button are Escape for the show; activation goes to the window procedure.
 #include "platform/win32/native.h"
 #include "platform/picture_fit.h"
+#include "platform/ui_mailbox.h"
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -27,7 +26,7 @@ const wchar_t* const showClassName = L"kelvarin";
 
 struct UserInterface {
     NativeHooks hooks;
-    Win32ShowOptions options;
+    WindowOptions options;
     DWORD threadId;
     HANDLE wakeEvent;
     HINSTANCE instance;
@@ -41,15 +40,8 @@ struct UserInterface {
 UserInterface ui;
 
 // A message box asked for by another thread, shown by the user-interface
-// thread; the asking thread waits until it has been acknowledged, or its
-// stop request.
-struct MessageBoxRequest {
-    std::mutex mutex;
-    std::condition_variable answered;
-    std::string text, caption;
-    uint32_t asked, done;
-};
-MessageBoxRequest box;
+// thread (platform/ui_mailbox.h).
+MessageBoxMailbox box;
 
 std::wstring wide(const char* text) {
     int count = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
@@ -176,32 +168,15 @@ void showBoxNow(const char* text, const char* caption) {
         std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
-void serviceMessageBox() {
-    std::unique_lock<std::mutex> lock(box.mutex);
-    if (box.done == box.asked) return;
-    uint32_t request = box.asked;
-    std::string text = box.text, caption = box.caption;
-    lock.unlock();
-    showBoxNow(text.c_str(), caption.c_str());
-    lock.lock();
-    if (box.done != request && box.asked == request) box.done = request;
-    box.answered.notify_all();
-}
-
-void wakeMessageBoxWaiters() {
-    { std::lock_guard<std::mutex> lock(box.mutex); }
-    box.answered.notify_all();
-}
-
 }  // namespace
 
-void setNativeHooks(const NativeHooks& hooks, const Win32ShowOptions& options) {
+void setNativeHooks(const NativeHooks& hooks, const WindowOptions& options) {
     ui.hooks = hooks;
     ui.options = options;
 }
 
 const NativeHooks& nativeHooks() { return ui.hooks; }
-const Win32ShowOptions& nativeOptions() { return ui.options; }
+const WindowOptions& nativeOptions() { return ui.options; }
 
 bool nativeStartUserInterface(std::string& whyNot) {
     ui.threadId = GetCurrentThreadId();
@@ -232,7 +207,7 @@ void nativeWake() {
     if (ui.wakeEvent) SetEvent(ui.wakeEvent);
     nativeWakeDisplayWaiters();
     nativeWakeClockWaiters();
-    wakeMessageBoxWaiters();
+    mailboxWake(box);
 }
 
 // Waits for input or a wake, takes everything queued, then does what the
@@ -246,7 +221,7 @@ void nativePumpEvents() {
         DispatchMessageW(&message);
     }
     nativeServiceDisplay();
-    serviceMessageBox();
+    mailboxService(box, showBoxNow);
 }
 
 int nativeScreenWidth() {
@@ -290,6 +265,7 @@ bool nativeCreateShowWindow() {
     else placeFullscreen();
     ui.active = false;
     ui.cursorWanted = true;
+    nativeDisplayWindow(true);
     return true;
 }
 
@@ -307,6 +283,7 @@ void nativeDestroyShowWindow() {
     if (!ui.window) return;
     HWND window = ui.window;
     ui.window = nullptr;
+    nativeDisplayWindow(false);
     DestroyWindow(window);
 }
 
@@ -328,14 +305,7 @@ void nativeMessageBox(const char* text, const char* caption) {
         showBoxNow(text, caption);
         return;
     }
-    std::unique_lock<std::mutex> lock(box.mutex);
-    box.text = text;
-    box.caption = caption;
-    uint32_t request = ++box.asked;
-    SetEvent(ui.wakeEvent);
-    box.answered.wait(lock, [&] { return box.done == request || ui.hooks.stopRequested(); });
-    // Stopped first: the box is withdrawn if it has not been shown yet.
-    if (box.done != request) box.done = request;
+    mailboxAsk(box, text, caption, nativeNudgeUserInterface, ui.hooks.stopRequested);
 }
 
 // ShowCursor keeps a count; the cursor shown over the window follows the

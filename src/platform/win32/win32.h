@@ -1,33 +1,32 @@
-// The win32 backend: the real show on Windows. The dialog as a Windows
-// dialog built from the show's template, a window for the show (covering
-// the monitor or not, switched with Alt+Enter or F11) drawn with GDI, the
-// sound through waveOut, the multimedia timer at 1 ms; threads, the lock and
-// sleeping are the layer's standard ones. Also what a Windows program does
-// at start-up: its UTF-8 arguments, the console of the program that started
-// it, a start-up error as a message box when there is no console. Only
-// src/app/show uses this header; it includes neither <windows.h> nor the
-// layer's platform/win.h.
+// The win32 backend: the real show on Windows.
+//
+// Provides: the dialog as a Windows dialog built in memory from the show's
+// template; a window for the show (covering the monitor or not, switched
+// with Alt+Enter or F11) drawn with GDI by the user-interface thread
+// (platform/frame_handoff.h); message boxes shown by that thread
+// (platform/ui_mailbox.h); waveOut sound fed from the loop by a thread of its
+// own (platform/sound_ring.h); the multimedia timer at 1 ms and the idle
+// hint that waits for it; a wake that also ends the message wait. Also what
+// a Windows program does at start-up: its UTF-8 arguments, the console of
+// the program that started it, a start-up error as a message box when there
+// is no console.
+// Leaves to the defaults: threads, sleeping, waiting and the layer lock
+// (standard threads and one mutex).
+// Limits: one show window and one dialog; the window belongs to the thread
+// that installed the backend.
+// Depends on: user32, gdi32, winmm, dwmapi and shell32; no other library.
+// Only src/app/show uses this header; it includes neither <windows.h> nor
+// the layer's platform/win.h.
 #pragma once
+
+#include "platform/window_options.h"
 
 #include <string>
 #include <vector>
 
-// How the picture fills the window: `fit` the largest 4:3 rectangle,
-// `integer` the largest whole multiple of the picture's 4:3 size, centred;
-// both with black bars around it.
-enum class Win32Scale { Fit, Integer };
-
-struct Win32ShowOptions {
-    bool windowed = false;  // start in a window instead of covering the monitor
-    Win32Scale scale = Win32Scale::Fit;
-    // Control ids the dialog clicks, in order, before it is shown; when they
-    // end the dialog (with "ok"), it is never shown.
-    std::vector<int> dialogPresets;
-};
-
 // Call on the thread that will run WinMain. False, with the reason, when
 // the backend cannot work here.
-bool installWin32Backend(const Win32ShowOptions& options, std::string& whyNot);
+bool installWin32Backend(const WindowOptions& options, std::string& whyNot);
 // Frees what the backend still holds once WinMain has returned.
 void closeWin32Backend();
 
