@@ -1,6 +1,7 @@
 // The whole program with "nop" clicked: it ends with status 0 before any
 // worker starts or the display mode changes. WinMain runs once per process,
 // hence a test program of its own.
+#include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
@@ -9,7 +10,7 @@
 
 TEST(Program, NopEndsWithoutWorkerOrDisplayChange) {
     HeadlessConfig config;
-    config.dialogClicks = {1013, 1004, 1000};  // mute, interlaced, then "nop"
+    config.dialogClicks = {dialogMute, dialogInterlaced, dialogNop};
     installHeadlessBackend(config);
     EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), 0);
     EXPECT_EQ(settings.quitRequested, 1);
