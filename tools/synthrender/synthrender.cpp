@@ -45,8 +45,8 @@ struct Program {
 int main(int argc, char** argv) {
     std::string outDir = ".";
     bool builtin = false;
-    const CommandLineOption options[] = {{"--out", "DIR", takeCommandLineString, &outDir, nullptr},
-                                         {"--builtin", nullptr, setCommandLineFlag, &builtin, nullptr}};
+    const CommandLineOption options[] = {{"--out", "DIR", takeCommandLineString, &outDir},
+                                         {"--builtin", nullptr, setCommandLineFlag, &builtin}};
     ToolCommandLine line{"synthrender",
                          "synthrender [--out DIR] PROGRAM.bin ...\n"
                          "       synthrender --builtin [--out DIR]\n",

@@ -15,18 +15,19 @@
 #include <cstdio>
 #include <cstring>
 
-// One option. A flag (no valueName) calls take with a null value. An option
+// One option. A flag (no value) calls take with a null value. An option
 // with a value hands take the word after it or what follows its "=";
 // take stores it in target and returns false for a value it refuses.
 // An option without take offers a choice of words, each a row of its own
 // named "NAME WORD": a flag, or an option that takes the next word as its
 // value in turn (`--fail audio-at MS`).
 struct CommandLineOption {
-    const char* name;       // "--rate"
-    const char* valueName;  // "HZ", as in "missing value for --rate (HZ)"; null for a flag
+    const char* name;  // "--rate"
+    // What the value is, for "missing value for --rate (VALUE)" and "bad
+    // value for --rate: '7' (VALUE)"; null for a flag.
+    const char* value;
     bool (*take)(const char* value, void* target);
     void* target;
-    const char* expected;  // what take accepts: "bad value for --rate: '7' (EXPECTED)"
 };
 
 struct CommandLine {
@@ -80,36 +81,6 @@ inline const CommandLineOption* findCommandLineOption(const CommandLine& line, c
     return nullptr;
 }
 
-// Applies one option whose value, if it takes one, is `attached` (after
-// "=") or else the word after argv[i], which moves i on.
-inline CommandLineVerdict applyCommandLineOption(CommandLine& line, const CommandLineOption& option,
-                                                 const char* attached, int argc, char** argv, int& i) {
-    const char* name = option.name;
-    if (!option.valueName) {
-        if (attached) return refuseCommandLine(line, "option %s takes no value", name);
-        option.take(nullptr, option.target);
-        return CommandLineVerdict::run;
-    }
-    const char* value = attached;
-    if (!value) {
-        // A following option is not taken as the value: `--rate --seconds 2`
-        // is a missing rate, not a rate of "--seconds".
-        if (i + 1 >= argc || looksLikeOption(argv[i + 1]))
-            return refuseCommandLine(line, "missing value for %s (%s)", name, option.valueName);
-        value = argv[++i];
-    }
-    if (!*value) return refuseCommandLine(line, "empty value for %s", name);
-    if (option.take) {
-        if (option.take(value, option.target)) return CommandLineVerdict::run;
-    } else {
-        char choice[64];
-        int length = std::snprintf(choice, sizeof choice, "%s %s", name, value);
-        const CommandLineOption* chosen = findCommandLineOption(line, choice, size_t(length));
-        if (chosen) return applyCommandLineOption(line, *chosen, nullptr, argc, argv, i);
-    }
-    return refuseCommandLine(line, "bad value for %s: '%s' (%s)", name, value, option.expected);
-}
-
 // Reads argv[1..argc-1] over line's table, as the top of this file says.
 inline CommandLineVerdict readCommandLine(int argc, char** argv, CommandLine& line) {
     bool optionsEnded = false;
@@ -123,21 +94,46 @@ inline CommandLineVerdict readCommandLine(int argc, char** argv, CommandLine& li
         // --name=VALUE is --name VALUE.
         const char* equals = word[1] == '-' ? std::strchr(word, '=') : nullptr;
         size_t length = equals ? size_t(equals - word) : std::strlen(word);
-        const char* attached = equals ? equals + 1 : nullptr;
-        if (length == 2 && word[1] == '-' && !attached) {
+        const char* value = equals ? equals + 1 : nullptr;
+        if (length == 2 && word[1] == '-' && !value) {
             optionsEnded = true;
             continue;
         }
         bool help = namedExactly(word, length, "-h") || namedExactly(word, length, "--help");
         bool version = namedExactly(word, length, "--version");
+        const CommandLineOption* option = findCommandLineOption(line, word, length);
         if (help || version) {
-            if (attached) return refuseCommandLine(line, "option %.*s takes no value", int(length), word);
+            if (value) return refuseCommandLine(line, "option %.*s takes no value", int(length), word);
             return help ? CommandLineVerdict::help : CommandLineVerdict::version;
         }
-        const CommandLineOption* option = findCommandLineOption(line, word, length);
         if (!option) return refuseCommandLine(line, "unknown option %.*s", int(length), word);
-        if (applyCommandLineOption(line, *option, attached, argc, argv, i) == CommandLineVerdict::refused)
-            return CommandLineVerdict::refused;
+        // An option with a choice of words goes on as the row its value names.
+        for (char choice[64];;) {
+            const char* name = option->name;
+            if (!option->value) {
+                if (value) return refuseCommandLine(line, "option %s takes no value", name);
+                option->take(nullptr, option->target);
+                break;
+            }
+            if (!value) {
+                // A following option is not taken as the value: `--rate
+                // --seconds 2` is a missing rate, not a rate of "--seconds".
+                if (i + 1 >= argc || looksLikeOption(argv[i + 1]))
+                    return refuseCommandLine(line, "missing value for %s (%s)", name, option->value);
+                value = argv[++i];
+            }
+            if (!*value) return refuseCommandLine(line, "empty value for %s", name);
+            const CommandLineOption* chosen = nullptr;
+            if (option->take) {
+                if (option->take(value, option->target)) break;
+            } else {
+                size_t chosenLength = size_t(std::snprintf(choice, sizeof choice, "%s %s", name, value));
+                if (chosenLength < sizeof choice) chosen = findCommandLineOption(line, choice, chosenLength);
+            }
+            if (!chosen) return refuseCommandLine(line, "bad value for %s: '%s' (%s)", name, value, option->value);
+            option = chosen;
+            value = nullptr;
+        }
     }
     return CommandLineVerdict::run;
 }

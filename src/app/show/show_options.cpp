@@ -44,17 +44,17 @@ bool takeRate(const char* value, void* choices) {
 
 int readShowCommandLine(int argc, char** argv, ShowOptions& o, const char* usageTail, void (*say)(const char* line)) {
     const CommandLineOption options[] = {
-        {"--window", nullptr, setCommandLineFlag, &o.windowed, nullptr},
-        {"--fullscreen", nullptr, clearCommandLineFlag, &o.windowed, nullptr},
-        {"--scale", "fit|integer", nullptr, nullptr, "fit or integer"},
-        {"--scale fit", nullptr, clearCommandLineFlag, &o.integerScale, nullptr},
-        {"--scale integer", nullptr, setCommandLineFlag, &o.integerScale, nullptr},
-        {"--mode", "WxH[xBPP]", takeMode, &o.choices, modeChoiceValues},
-        {"--rate", "HZ", takeRate, &o.choices, rateChoiceValues},
-        {"--interlaced", nullptr, setCommandLineFlag, &o.choices.interlaced, nullptr},
-        {"--no-cache", nullptr, setCommandLineFlag, &o.choices.noCache, nullptr},
-        {"--no-dialog", nullptr, setCommandLineFlag, &o.skipDialog, nullptr},
-        {"--cache-dir", "DIR", takeCommandLineWord, &o.cacheDirectory, nullptr},
+        {"--window", nullptr, setCommandLineFlag, &o.windowed},
+        {"--fullscreen", nullptr, clearCommandLineFlag, &o.windowed},
+        {"--scale", "fit or integer", nullptr, nullptr},
+        {"--scale fit", nullptr, clearCommandLineFlag, &o.integerScale},
+        {"--scale integer", nullptr, setCommandLineFlag, &o.integerScale},
+        {"--mode", modeChoiceValues, takeMode, &o.choices},
+        {"--rate", rateChoiceValues, takeRate, &o.choices},
+        {"--interlaced", nullptr, setCommandLineFlag, &o.choices.interlaced},
+        {"--no-cache", nullptr, setCommandLineFlag, &o.choices.noCache},
+        {"--no-dialog", nullptr, setCommandLineFlag, &o.skipDialog},
+        {"--cache-dir", "a directory", takeCommandLineWord, &o.cacheDirectory},
     };
     CommandLine line = {options, int(sizeof options / sizeof options[0]), nullptr, nullptr, {}};
     switch (readCommandLine(argc, argv, line)) {
