@@ -254,17 +254,30 @@ void onPhaseEnd(const char* name) {
     std::_Exit(ok ? 0 : 2);
 }
 
-std::vector<int> dialogClicks(const RenderOptions& o) {
+// The headless backend as the options set it up: the device faults, the
+// dialog answered with their choices (with "save`em all" off when the cache
+// directory cannot be had), and the observers that record the show.
+HeadlessConfig headlessConfig(const RenderOptions& o, bool cacheLost) {
+    HeadlessConfig config;
+    config.failDisplay = o.failDisplay;
+    config.failAudio = o.failAudio;
+    config.audioLostAtMs = o.audioLostAtMs;
+    config.audioReturns = o.audioReturns;
+    config.audioDiesAgain = o.audioDiesAgain;
+    config.quitAtMs = o.quitAtMs;
     DialogChoices choices;
     choices.width = o.width;
     choices.height = o.height;
     choices.bitsPerPixel = o.bitsPerPixel;
     choices.mixRate = o.mixRate;
     choices.interlaced = o.interlaced;
-    choices.noCache = o.noCache;
-    std::vector<int> clicks = dialogChoiceClicks(choices);
-    clicks.push_back(dialogOk);
-    return clicks;
+    choices.noCache = o.noCache || cacheLost;
+    config.dialogClicks = dialogChoiceClicks(choices);
+    config.dialogClicks.push_back(dialogOk);
+    config.frameObserver = onFrame;
+    config.audioObserver = onAudio;
+    config.messageObserver = onMessage;
+    return config;
 }
 
 int fail(const std::string& message) {
@@ -374,21 +387,8 @@ int main(int argc, char** argv) {
 
     // Without --no-cache the show runs inside the cache directory; when
     // that cannot be used it runs as if --no-cache had been given.
-    bool cacheUnusable = !o.noCache && !enterCacheDirectory(o.directory, "kelvarin-render", false);
-
-    HeadlessConfig config;
-    config.failDisplay = o.failDisplay;
-    config.failAudio = o.failAudio;
-    config.audioLostAtMs = o.audioLostAtMs;
-    config.audioReturns = o.audioReturns;
-    config.audioDiesAgain = o.audioDiesAgain;
-    config.quitAtMs = o.quitAtMs;
-    config.dialogClicks = dialogClicks(o);
-    if (cacheUnusable) config.dialogClicks.insert(config.dialogClicks.end() - 1, dialogSaveAll);
-    config.frameObserver = onFrame;
-    config.audioObserver = onAudio;
-    config.messageObserver = onMessage;
-    installHeadlessBackend(config);
+    bool cacheLost = !o.noCache && !enterCacheDirectory(o.directory, "kelvarin-render", false);
+    installHeadlessBackend(headlessConfig(o, cacheLost));
     if (o.untilMs > 0) showEndMs = uint32_t(o.untilMs);
     phaseEndObserver = onPhaseEnd;
 
