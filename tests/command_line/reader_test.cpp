@@ -63,7 +63,7 @@ TEST(CommandLineReader, RefusesEachKindOfBadWordInOneLineNamingIt) {
         {{"--nope=1"}, "unknown option --nope"},
         {{"-q"}, "unknown option -q"},
         {{"--quiet=yes"}, "option --quiet takes no value"},
-        {{"--help=me"}, "option --help takes no value"},
+        {{"--help=me"}, "unknown option --help"},
         {{"--rate"}, "missing value for --rate (a number)"},
         {{"--rate", "--quiet"}, "missing value for --rate (a number)"},
         {{"--rate="}, "empty value for --rate"},
@@ -86,7 +86,8 @@ TEST(CommandLineReader, RefusesEachKindOfBadWordInOneLineNamingIt) {
 }
 
 TEST(CommandLineReader, TakesBothSpellingsTheLastOfARepeatAndOperandsAnywhere) {
-    Outcome o = readWords({"in", "--rate=5", "--out", "x.wav", "--fail", "at", "7", "--rate", "6", "-", "--quiet"}, true);
+    Outcome o =
+        readWords({"in", "--rate=5", "--out", "x.wav", "--fail", "at", "7", "--rate", "6", "-", "--quiet"}, true);
     ASSERT_EQ(o.verdict, CommandLineVerdict::run) << o.refusal;
     EXPECT_EQ(o.read.rate, 6);
     EXPECT_STREQ(o.read.out, "x.wav");

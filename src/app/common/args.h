@@ -33,11 +33,15 @@ struct ToolCommandLine {
     std::vector<std::string> operands;  // what is not an option, in order
 };
 
-// Says why the command line is refused, with the usage hint, and gives the
-// status for it.
-inline int refuseToolArguments(const ToolCommandLine& line, const std::string& why) {
-    std::fprintf(stderr, "%s: %s; try %s --help\n", line.tool, why.c_str(), line.tool);
+// Says on standard error why the command line is refused, with the usage
+// hint ("xmrender: WHY; try xmrender --help"), and gives the status for it.
+inline int sayRefusedCommandLine(const char* program, const char* why) {
+    std::fprintf(stderr, "%s: %s; try %s --help\n", program, why, program);
     return 2;
+}
+
+inline int refuseToolArguments(const ToolCommandLine& line, const std::string& why) {
+    return sayRefusedCommandLine(line.tool, why.c_str());
 }
 
 // Whether two paths name the same file: the same device and inode where

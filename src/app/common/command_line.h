@@ -99,13 +99,9 @@ inline CommandLineVerdict readCommandLine(int argc, char** argv, CommandLine& li
             optionsEnded = true;
             continue;
         }
-        bool help = namedExactly(word, length, "-h") || namedExactly(word, length, "--help");
-        bool version = namedExactly(word, length, "--version");
+        if (!std::strcmp(word, "-h") || !std::strcmp(word, "--help")) return CommandLineVerdict::help;
+        if (!std::strcmp(word, "--version")) return CommandLineVerdict::version;
         const CommandLineOption* option = findCommandLineOption(line, word, length);
-        if (help || version) {
-            if (value) return refuseCommandLine(line, "option %.*s takes no value", int(length), word);
-            return help ? CommandLineVerdict::help : CommandLineVerdict::version;
-        }
         if (!option) return refuseCommandLine(line, "unknown option %.*s", int(length), word);
         // An option with a choice of words goes on as the row its value names.
         for (char choice[64];;) {

@@ -165,11 +165,6 @@ bool checkCombinations(const RenderOptions& o, bool everyGiven, std::string& err
     return true;
 }
 
-int refuse(const char* why) {
-    std::fprintf(stderr, "kelvarin-render: %s; try kelvarin-render --help\n", why);
-    return 2;
-}
-
 }  // namespace
 
 int readRenderCommandLine(int argc, char** argv, RenderOptions& o) {
@@ -207,8 +202,9 @@ int readRenderCommandLine(int argc, char** argv, RenderOptions& o) {
     case CommandLineVerdict::run: break;
     case CommandLineVerdict::help: std::printf("%s\n%s", renderUsage, renderHelp); return 0;
     case CommandLineVerdict::version: std::printf("kelvarin-render %s\n", KELVARIN_VERSION); return 0;
-    case CommandLineVerdict::refused: return refuse(line.refusal);
+    case CommandLineVerdict::refused: return sayRefusedCommandLine("kelvarin-render", line.refusal);
     }
     std::string error;
-    return checkCombinations(o, reading.everyGiven, error) ? -1 : refuse(error.c_str());
+    if (checkCombinations(o, reading.everyGiven, error)) return -1;
+    return sayRefusedCommandLine("kelvarin-render", error.c_str());
 }
