@@ -32,3 +32,15 @@ bool readableCacheDirectory(const std::string& path);
 // Makes `path` the current directory; false with the system's reason (as
 // strerror says it) otherwise.
 bool enterDirectory(const std::string& path, std::string& reason);
+
+// The move into the cache directory, for both programs: the directory
+// (`chosen`, or the per-user one as cacheDirectoryPath finds it) is made
+// when missing and becomes the current directory, where the show reads and
+// writes its cache files. One that this user can read but not write into
+// is still entered and read: the cache files are kept as they are. When
+// there is none to be had, the cache is out of use for the run (nothing
+// lands in the current directory) and this returns false: the caller runs
+// the show as with "save`em all" off. Either way the show runs, and one
+// line on standard error, "PROGRAM: the cache files are ...: WHY", says
+// what is left of the cache, unless `quiet` (the user turned it off).
+bool enterCacheDirectory(const std::string& chosen, const char* program, bool quiet);

@@ -1,5 +1,7 @@
 #include "shell/choices.h"
 
+#include "base/dialog_ids.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -14,10 +16,10 @@ struct ModeChoice {
     int controlId;  // its radio button in the dialog
 };
 const ModeChoice modeChoices[] = {
-    {"320x200", 320, 200, 1001},
-    {"320x240", 320, 240, 1002},
-    {"640x480", 640, 480, 1008},
-    {"800x600", 800, 600, 1009},
+    {"320x200", 320, 200, dialogMode320x200},
+    {"320x240", 320, 240, dialogMode320x240},
+    {"640x480", 640, 480, dialogMode640x480},
+    {"800x600", 800, 600, dialogMode800x600},
 };
 
 struct DepthChoice {
@@ -26,10 +28,10 @@ struct DepthChoice {
     int controlId;
 };
 const DepthChoice depthChoices[] = {
-    {"", 32, 1014},
-    {"x32", 32, 1014},
-    {"x24", 24, 1015},
-    {"x16", 16, 1016},
+    {"", 32, dialogDepth32},
+    {"x32", 32, dialogDepth32},
+    {"x24", 24, dialogDepth24},
+    {"x16", 16, dialogDepth16},
 };
 
 struct RateChoice {
@@ -37,14 +39,14 @@ struct RateChoice {
     int controlId;
 };
 const RateChoice rateChoices[] = {
-    {44100, 1010},
-    {22050, 1011},
-    {11025, 1012},
-    {0, 1013},
+    {44100, dialogRate44100},
+    {22050, dialogRate22050},
+    {11025, dialogRate11025},
+    {0, dialogMute},
 };
 
 // The dialog's defaults, checked by WM_INITDIALOG: no click needed.
-constexpr int defaultModeId = 1001, defaultDepthId = 1014, defaultRateId = 1010;
+constexpr int defaultModeId = dialogMode320x200, defaultDepthId = dialogDepth32, defaultRateId = dialogRate44100;
 
 }  // namespace
 
@@ -90,7 +92,7 @@ std::vector<int> dialogChoiceClicks(const DialogChoices& choices) {
             clicks.push_back(depth.controlId);
             break;
         }
-    if (choices.interlaced) clicks.push_back(1004);
-    if (choices.noCache) clicks.push_back(1003);
+    if (choices.interlaced) clicks.push_back(dialogInterlaced);
+    if (choices.noCache) clicks.push_back(dialogSaveAll);
     return clicks;
 }

@@ -5,14 +5,17 @@
 // would be a button that does nothing.
 #include "shell/shell.h"
 
+#include "base/dialog_ids.h"
+
 INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
-        // The first range 1001..1009 also clears 1003 and 1004; the last
-        // call checks "save`em all" again. The result matches the defaults.
-        CheckRadioButton(dialog, 1001, 1009, 1001);
-        CheckRadioButton(dialog, 1010, 1013, 1010);
-        CheckRadioButton(dialog, 1014, 1016, 1014);
-        CheckRadioButton(dialog, 1003, 1003, 1003);
+        // The resolution range, 320x200 to 800x600, spans the ids of the two
+        // check boxes and so clears them too; the last call checks "save`em
+        // all" again. The result matches the defaults.
+        CheckRadioButton(dialog, dialogMode320x200, dialogMode800x600, dialogMode320x200);
+        CheckRadioButton(dialog, dialogRate44100, dialogMute, dialogRate44100);
+        CheckRadioButton(dialog, dialogDepth32, dialogDepth16, dialogDepth32);
+        CheckRadioButton(dialog, dialogSaveAll, dialogSaveAll, dialogSaveAll);
         return TRUE;
     }
     if (message == WM_CLOSE) {
@@ -22,21 +25,21 @@ INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
     if (message != WM_COMMAND) return FALSE;
     switch (LOWORD(wParam)) {
-    case 1000: EndDialog(dialog, 0); settings.quitRequested = 1; return TRUE;
-    case 1001: settings.width = 320; settings.height = 200; return TRUE;
-    case 1002: settings.width = 320; settings.height = 240; return TRUE;
-    case 1003: settings.saveAll = ~settings.saveAll; return TRUE;
-    case 1004: settings.interlaced = ~settings.interlaced; return TRUE;
-    case 1005: EndDialog(dialog, 0); return TRUE;
-    case 1008: settings.width = 640; settings.height = 480; return TRUE;
-    case 1009: settings.width = 800; settings.height = 600; return TRUE;
-    case 1010: settings.mixRate = 44100; return TRUE;
-    case 1011: settings.mixRate = 22050; return TRUE;
-    case 1012: settings.mixRate = 11025; return TRUE;
-    case 1013: settings.mixRate = 0; return TRUE;
-    case 1014: settings.bitsPerPixel = 32; return TRUE;
-    case 1015: settings.bitsPerPixel = 24; return TRUE;
-    case 1016: settings.bitsPerPixel = 16; return TRUE;
+    case dialogNop: EndDialog(dialog, 0); settings.quitRequested = 1; return TRUE;
+    case dialogMode320x200: settings.width = 320; settings.height = 200; return TRUE;
+    case dialogMode320x240: settings.width = 320; settings.height = 240; return TRUE;
+    case dialogSaveAll: settings.saveAll = ~settings.saveAll; return TRUE;
+    case dialogInterlaced: settings.interlaced = ~settings.interlaced; return TRUE;
+    case dialogOk: EndDialog(dialog, 0); return TRUE;
+    case dialogMode640x480: settings.width = 640; settings.height = 480; return TRUE;
+    case dialogMode800x600: settings.width = 800; settings.height = 600; return TRUE;
+    case dialogRate44100: settings.mixRate = 44100; return TRUE;
+    case dialogRate22050: settings.mixRate = 22050; return TRUE;
+    case dialogRate11025: settings.mixRate = 11025; return TRUE;
+    case dialogMute: settings.mixRate = 0; return TRUE;
+    case dialogDepth32: settings.bitsPerPixel = 32; return TRUE;
+    case dialogDepth24: settings.bitsPerPixel = 24; return TRUE;
+    case dialogDepth16: settings.bitsPerPixel = 16; return TRUE;
     default: return FALSE;
     }
 }

@@ -1,6 +1,7 @@
 // The configuration dialog "Dlgbox" as its resource defines it: positions
 // and sizes in dialog units, controls in template order. The group boxes
 // carry WS_GROUP, which makes the three radio groups: resolution, rate, depth.
+#include "base/dialog_ids.h"
 #include "platform/win.h"
 
 namespace {
@@ -9,24 +10,24 @@ constexpr DWORD child = WS_CHILD | WS_VISIBLE;
 using K = ControlKind;
 
 const DialogControl dlgboxControls[] = {
-    {K::PushButton, 1005, "ok", 10, 110, 50, 14, child | WS_TABSTOP, 0},
+    {K::PushButton, dialogOk, "ok", 10, 110, 50, 14, child | WS_TABSTOP, 0},
     {K::GroupBox, -1, "res", 7, 9, 84, 60, child | WS_GROUP, 0},
-    {K::AutoRadioButton, 1001, "320x200 (native)", 11, 19, 71, 10, child, 0},
-    {K::AutoRadioButton, 1002, "320x240", 11, 32, 56, 10, child, 0},
-    {K::AutoRadioButton, 1008, "640x480", 11, 45, 68, 10, child, 0},
-    {K::AutoRadioButton, 1009, "800x600", 11, 57, 73, 10, child, 0},
+    {K::AutoRadioButton, dialogMode320x200, "320x200 (native)", 11, 19, 71, 10, child, 0},
+    {K::AutoRadioButton, dialogMode320x240, "320x240", 11, 32, 56, 10, child, 0},
+    {K::AutoRadioButton, dialogMode640x480, "640x480", 11, 45, 68, 10, child, 0},
+    {K::AutoRadioButton, dialogMode800x600, "800x600", 11, 57, 73, 10, child, 0},
     {K::GroupBox, -1, "hz", 99, 9, 55, 60, child | WS_GROUP, WS_EX_RIGHT},
-    {K::AutoRadioButton, 1010, "44100", 105, 19, 36, 10, child, 0},
-    {K::AutoRadioButton, 1011, "22050", 105, 32, 46, 10, child, 0},
-    {K::AutoRadioButton, 1012, "11025", 105, 45, 36, 10, child, 0},
-    {K::AutoRadioButton, 1013, "mute", 105, 57, 31, 10, child, 0},
+    {K::AutoRadioButton, dialogRate44100, "44100", 105, 19, 36, 10, child, 0},
+    {K::AutoRadioButton, dialogRate22050, "22050", 105, 32, 46, 10, child, 0},
+    {K::AutoRadioButton, dialogRate11025, "11025", 105, 45, 36, 10, child, 0},
+    {K::AutoRadioButton, dialogMute, "mute", 105, 57, 31, 10, child, 0},
     {K::GroupBox, -1, "bpp", 65, 73, 89, 25, child | WS_GROUP, 0},
-    {K::AutoRadioButton, 1014, "32", 71, 84, 24, 10, child, 0},
-    {K::AutoRadioButton, 1015, "24", 98, 84, 22, 10, child, 0},
-    {K::AutoRadioButton, 1016, "16", 127, 84, 25, 10, child, 0},
-    {K::AutoCheckBox, 1004, "interlaced", 11, 77, 47, 10, child | WS_TABSTOP, 0},
-    {K::AutoCheckBox, 1003, "save`em all", 11, 89, 50, 10, child | WS_TABSTOP, 0},
-    {K::PushButton, 1000, "nop", 105, 110, 50, 14, child | WS_TABSTOP, 0},
+    {K::AutoRadioButton, dialogDepth32, "32", 71, 84, 24, 10, child, 0},
+    {K::AutoRadioButton, dialogDepth24, "24", 98, 84, 22, 10, child, 0},
+    {K::AutoRadioButton, dialogDepth16, "16", 127, 84, 25, 10, child, 0},
+    {K::AutoCheckBox, dialogInterlaced, "interlaced", 11, 77, 47, 10, child | WS_TABSTOP, 0},
+    {K::AutoCheckBox, dialogSaveAll, "save`em all", 11, 89, 50, 10, child | WS_TABSTOP, 0},
+    {K::PushButton, dialogNop, "nop", 105, 110, 50, 14, child | WS_TABSTOP, 0},
 };
 
 const DialogTemplate dlgbox = {

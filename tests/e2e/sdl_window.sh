@@ -313,7 +313,7 @@ done
 escape_show
 status=$?
 [ $status -eq 0 ] || fail "the show with an unusable cache directory ended with status $status"
-[ "$(grep -c "nothing will be saved" "$out/kelvarin.log")" -eq 1 ] ||
+[ "$(grep -c "neither read nor saved" "$out/kelvarin.log")" -eq 1 ] ||
     fail "an unusable cache directory was not said once on standard error"
 # With a cache directory that cannot be used, "save`em all" checked again in
 # the dialog writes nothing anywhere: not into the current directory either.

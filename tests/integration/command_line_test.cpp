@@ -93,7 +93,8 @@ TEST(RenderCommandLine, AnUnusableCacheDirectoryRunsTheShowWithoutTheCacheAndSay
         Outcome run = runFrom(root, environment, std::string(shortShow) + " " + c.arguments);
         EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.what << ": one line, " << run.err;
-        EXPECT_NE(run.err.find("cache"), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("kelvarin-render: the cache files are neither read nor saved: ", 0), 0u)
+            << c.what << ": " << run.err;
         EXPECT_EQ(namesIn(root + "/cwd"), std::set<std::string>{"afile"}) << c.what << ": nothing saved";
         EXPECT_FALSE(fs::exists(root + "/home")) << c.what;
     }
@@ -113,6 +114,30 @@ TEST(RenderCommandLine, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("kelvarin-render ") + KELVARIN_VERSION + "\n");
     EXPECT_TRUE(namesIn(root + "/cwd").empty());
+}
+
+// A refused command line is one line naming the option, status 2, before
+// anything is made (--dir . would have put the cache files in cwd).
+TEST(RenderCommandLine, ABadOptionIsOneLineAndStatusTwo) {
+    const struct {
+        const char* arguments;
+        const char* said;
+    } cases[] = {
+        {"--frobnicate", "kelvarin-render: unknown option --frobnicate; try kelvarin-render --help\n"},
+        {"--rate 48000", "kelvarin-render: bad value for --rate: '48000' (44100, 22050, 11025 or 0); try "
+                         "kelvarin-render --help\n"},
+        {"--index", "kelvarin-render: missing value for --index (FILE); try kelvarin-render --help\n"},
+        {"--every 2", "kelvarin-render: option --every needs --frames DIR: it chooses which frames are written; "
+                      "try kelvarin-render --help\n"},
+    };
+    for (const auto& c : cases) {
+        std::string root = freshRoot();
+        Outcome run = runFrom(root, "HOME=" + root, std::string("--quiet --dir . ") + c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.err, c.said);
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_TRUE(namesIn(root + "/cwd").empty()) << c.arguments;
+    }
 }
 
 // Each bad output ends the run with one line naming it before the show

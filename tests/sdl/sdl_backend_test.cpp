@@ -1,6 +1,7 @@
 // The sdl backend on SDL's dummy drivers, no display needed. The test's
 // own thread is the user-interface thread; "worker" threads are started
 // through the layer (CreateThread), so that stop requests reach them.
+#include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/sdl.h"
@@ -40,7 +41,7 @@ class SdlBackend : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         WindowOptions options;
-        options.dialogPresets = {1013, 1016, 1005};  // mute, 16 bits, "ok"
+        options.dialogPresets = {dialogMute, dialogDepth16, dialogOk};
         std::string whyNot;
         ASSERT_TRUE(installSdlBackend(options, whyNot)) << whyNot;
         WNDCLASSA windowClass{};

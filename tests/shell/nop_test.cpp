@@ -2,6 +2,7 @@
 // worker starts or the display mode changes. WinMain runs on a headless
 // backend of its own, answering the dialog with the clicks; the backend the
 // other shell tests run on is put back afterwards.
+#include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
@@ -14,7 +15,7 @@ void installShellTestBackend();  // shell_test.cpp
 
 TEST(Program, NopEndsWithoutWorkerOrDisplayChange) {
     HeadlessConfig config;
-    config.dialogClicks = {1013, 1004, 1000};  // mute, interlaced, then "nop"
+    config.dialogClicks = {dialogMute, dialogInterlaced, dialogNop};
     installHeadlessBackend(config);
     shellState = ShellState{};
     const int threads = platformCounters.threadsStarted.load(), modes = platformCounters.displayModesSet.load(),

@@ -1,5 +1,6 @@
 // The dialog procedure, the window procedure and the message loop's ends,
 // driven as the user-interface thread would drive them.
+#include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
@@ -48,8 +49,11 @@ void click(WindowRecord& dialog, int id) { sendDialogCommand(&dialog, dialogCont
 
 TEST(ConfigDialog, InitialChecksMatchTheDefaults) {
     WindowRecord dialog = openDialog();
-    for (int id : {1001, 1010, 1014, 1003}) EXPECT_TRUE(isChecked(dialog, id)) << id;
-    for (int id : {1002, 1008, 1009, 1011, 1012, 1013, 1015, 1016, 1004}) EXPECT_FALSE(isChecked(dialog, id)) << id;
+    for (int id : {dialogMode320x200, dialogRate44100, dialogDepth32, dialogSaveAll})
+        EXPECT_TRUE(isChecked(dialog, id)) << id;
+    for (int id : {dialogMode320x240, dialogMode640x480, dialogMode800x600, dialogRate22050, dialogRate11025, dialogMute,
+                   dialogDepth24, dialogDepth16, dialogInterlaced})
+        EXPECT_FALSE(isChecked(dialog, id)) << id;
 }
 
 TEST(ConfigDialog, ClicksSetTheSettings) {
@@ -57,15 +61,15 @@ TEST(ConfigDialog, ClicksSetTheSettings) {
         std::vector<int> clicks;
         Settings expected;
     } cases[] = {
-        {{1005}, {320, 200, 32, -1, 44100, 0, 0}},
-        {{1002, 1005}, {320, 240, 32, -1, 44100, 0, 0}},
-        {{1008, 1016, 1011, 1005}, {640, 480, 16, -1, 22050, 0, 0}},
-        {{1009, 1015, 1012, 1005}, {800, 600, 24, -1, 11025, 0, 0}},
-        {{1009, 1001, 1013, 1005}, {320, 200, 32, -1, 0, 0, 0}},
-        {{1004, 1004, 1005}, {320, 200, 32, -1, 44100, 0, 0}},  // interlaced twice: off again
-        {{1004, 1005}, {320, 200, 32, -1, 44100, -1, 0}},
-        {{1003, 1005}, {320, 200, 32, 0, 44100, 0, 0}},  // caching off
-        {{1000}, {320, 200, 32, -1, 44100, 0, 1}},        // "nop"
+        {{dialogOk}, {320, 200, 32, -1, 44100, 0, 0}},
+        {{dialogMode320x240, dialogOk}, {320, 240, 32, -1, 44100, 0, 0}},
+        {{dialogMode640x480, dialogDepth16, dialogRate22050, dialogOk}, {640, 480, 16, -1, 22050, 0, 0}},
+        {{dialogMode800x600, dialogDepth24, dialogRate11025, dialogOk}, {800, 600, 24, -1, 11025, 0, 0}},
+        {{dialogMode800x600, dialogMode320x200, dialogMute, dialogOk}, {320, 200, 32, -1, 0, 0, 0}},
+        {{dialogInterlaced, dialogInterlaced, dialogOk}, {320, 200, 32, -1, 44100, 0, 0}},  // twice: off again
+        {{dialogInterlaced, dialogOk}, {320, 200, 32, -1, 44100, -1, 0}},
+        {{dialogSaveAll, dialogOk}, {320, 200, 32, 0, 44100, 0, 0}},  // caching off
+        {{dialogNop}, {320, 200, 32, -1, 44100, 0, 1}},
     };
     for (const Case& c : cases) {
         WindowRecord dialog = openDialog();
@@ -85,29 +89,33 @@ TEST(ConfigDialog, ClicksSetTheSettings) {
 
 TEST(ConfigDialog, RadioClicksKeepOneCheckPerGroup) {
     WindowRecord dialog = openDialog();
-    click(dialog, 1008);
-    click(dialog, 1013);
-    click(dialog, 1016);
-    EXPECT_TRUE(isChecked(dialog, 1008));
-    EXPECT_FALSE(isChecked(dialog, 1001));
-    EXPECT_TRUE(isChecked(dialog, 1013));
-    EXPECT_FALSE(isChecked(dialog, 1010));
-    EXPECT_TRUE(isChecked(dialog, 1016));
-    EXPECT_FALSE(isChecked(dialog, 1014));
-    EXPECT_TRUE(isChecked(dialog, 1003)) << "a radio click leaves the check boxes alone";
+    click(dialog, dialogMode640x480);
+    click(dialog, dialogMute);
+    click(dialog, dialogDepth16);
+    EXPECT_TRUE(isChecked(dialog, dialogMode640x480));
+    EXPECT_FALSE(isChecked(dialog, dialogMode320x200));
+    EXPECT_TRUE(isChecked(dialog, dialogMute));
+    EXPECT_FALSE(isChecked(dialog, dialogRate44100));
+    EXPECT_TRUE(isChecked(dialog, dialogDepth16));
+    EXPECT_FALSE(isChecked(dialog, dialogDepth32));
+    EXPECT_TRUE(isChecked(dialog, dialogSaveAll)) << "a radio click leaves the check boxes alone";
 }
 
 TEST(ConfigDialog, EnterEscapeAndUnknownIdsDoNothing) {
     WindowRecord dialog = openDialog();
-    for (WPARAM id : {WPARAM(IDOK), WPARAM(IDCANCEL), WPARAM(1006), WPARAM(1007), WPARAM(999), WPARAM(1017)}) {
-        EXPECT_EQ(configDialogProc(&dialog, WM_COMMAND, id, 0), FALSE) << id;
-    }
+    // Every id no control of the template carries, from just below the
+    // lowest to just above the highest (the two gaps among them too).
+    std::vector<WPARAM> unknown = {WPARAM(IDOK), WPARAM(IDCANCEL)};
+    for (int id = dialogNop - 1; id <= dialogDepth16 + 1; ++id)
+        if (dialogControlIndex(&dialog, id) < 0) unknown.push_back(WPARAM(id));
+    EXPECT_EQ(unknown.size(), 2u + 4u) << "one id on each side and the two gaps";
+    for (WPARAM id : unknown) EXPECT_EQ(configDialogProc(&dialog, WM_COMMAND, id, 0), FALSE) << id;
     EXPECT_EQ(configDialogProc(&dialog, WM_KEYDOWN, VK_RETURN, 0), FALSE);
     EXPECT_FALSE(dialog.dialogEnded);
     EXPECT_EQ(settings.width, 320);
     EXPECT_EQ(settings.quitRequested, 0);
     // The notification code in the high word is not looked at.
-    EXPECT_EQ(configDialogProc(&dialog, WM_COMMAND, (WPARAM(5) << 16) | 1002, 0), TRUE);
+    EXPECT_EQ(configDialogProc(&dialog, WM_COMMAND, (WPARAM(5) << 16) | dialogMode320x240, 0), TRUE);
     EXPECT_EQ(settings.height, 240);
 }
 
@@ -115,7 +123,7 @@ TEST(ConfigDialog, EnterEscapeAndUnknownIdsDoNothing) {
 // was chosen before it.
 TEST(ConfigDialog, CloseRequestIsNop) {
     WindowRecord dialog = openDialog();
-    click(dialog, 1013);
+    click(dialog, dialogMute);
     EXPECT_EQ(configDialogProc(&dialog, WM_CLOSE, 0, 0), TRUE);
     EXPECT_TRUE(dialog.dialogEnded);
     EXPECT_EQ(dialog.dialogResult, 0);

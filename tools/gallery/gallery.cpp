@@ -237,7 +237,7 @@ void decayPictures() {
 
 int main(int argc, char** argv) {
     bool procedural = false;
-    const ToolOption options[] = {{"--procedural", nullptr, nullptr, &procedural}};
+    const CommandLineOption options[] = {{"--procedural", nullptr, setCommandLineFlag, &procedural}};
     ToolCommandLine line{"kelvarin-gallery", "kelvarin-gallery [--procedural] DIRECTORY\n", options, 1, {}};
     if (int status = parseToolArguments(argc, argv, line); status >= 0) return status;
     if (line.operands.size() != 1) return refuseToolArguments(line, "one output directory is needed");

@@ -46,7 +46,8 @@ struct Program {
 int main(int argc, char** argv) {
     std::string outDir = ".";
     bool builtin = false;
-    const ToolOption options[] = {{"--out", "DIR", &outDir, nullptr}, {"--builtin", nullptr, nullptr, &builtin}};
+    const CommandLineOption options[] = {{"--out", "DIR", takeCommandLineString, &outDir},
+                                         {"--builtin", nullptr, setCommandLineFlag, &builtin}};
     ToolCommandLine line{"synthrender",
                          "synthrender [--out DIR] PROGRAM.bin ...\n"
                          "       synthrender --builtin [--out DIR]\n",

@@ -19,7 +19,7 @@
 
 int main(int argc, char** argv) {
     bool crcOnly = false;
-    const ToolOption options[] = {{"--crc", nullptr, nullptr, &crcOnly}};
+    const CommandLineOption options[] = {{"--crc", nullptr, setCommandLineFlag, &crcOnly}};
     ToolCommandLine line{"texdump", "texdump DIRECTORY | texdump --crc\n", options, 1, {}};
     if (int status = parseToolArguments(argc, argv, line); status >= 0) return status;
     if (crcOnly != line.operands.empty())

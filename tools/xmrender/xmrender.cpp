@@ -107,7 +107,8 @@ void outOfMemory() {
 int main(int argc, char** argv) {
     std::set_new_handler(outOfMemory);
     std::string rateText, secondsText;
-    const ToolOption options[] = {{"--rate", "HZ", &rateText, nullptr}, {"--seconds", "S", &secondsText, nullptr}};
+    const CommandLineOption options[] = {{"--rate", "HZ", takeCommandLineString, &rateText},
+                                         {"--seconds", "S", takeCommandLineString, &secondsText}};
     ToolCommandLine line{"xmrender", "xmrender IN.xm OUT.wav [--rate HZ] [--seconds S]\n", options, 2, {}};
     if (int status = parseToolArguments(argc, argv, line); status >= 0) return status;
     if (line.operands.size() != 2) return refuseToolArguments(line, "an input module and an output file are needed");

@@ -7,6 +7,7 @@
 #include "app/render/outputs.h"
 #include "app/render/video.h"
 #include "app/common/args.h"
+#include "base/dialog_ids.h"
 #include "kelvarin_version.h"
 #include "platform/backend.h"
 #include "cache/cache_dir.h"
@@ -253,17 +254,30 @@ void onPhaseEnd(const char* name) {
     std::_Exit(ok ? 0 : 2);
 }
 
-std::vector<int> dialogClicks(const RenderOptions& o) {
+// The headless backend as the options set it up: the device faults, the
+// dialog answered with their choices (with "save`em all" off when the cache
+// directory cannot be had), and the observers that record the show.
+HeadlessConfig headlessConfig(const RenderOptions& o, bool cacheLost) {
+    HeadlessConfig config;
+    config.failDisplay = o.failDisplay;
+    config.failAudio = o.failAudio;
+    config.audioLostAtMs = o.audioLostAtMs;
+    config.audioReturns = o.audioReturns;
+    config.audioDiesAgain = o.audioDiesAgain;
+    config.quitAtMs = o.quitAtMs;
     DialogChoices choices;
     choices.width = o.width;
     choices.height = o.height;
     choices.bitsPerPixel = o.bitsPerPixel;
     choices.mixRate = o.mixRate;
     choices.interlaced = o.interlaced;
-    choices.noCache = o.noCache;
-    std::vector<int> clicks = dialogChoiceClicks(choices);
-    clicks.push_back(1005);  // "ok"
-    return clicks;
+    choices.noCache = o.noCache || cacheLost;
+    config.dialogClicks = dialogChoiceClicks(choices);
+    config.dialogClicks.push_back(dialogOk);
+    config.frameObserver = onFrame;
+    config.audioObserver = onAudio;
+    config.messageObserver = onMessage;
+    return config;
 }
 
 int fail(const std::string& message) {
@@ -302,49 +316,11 @@ bool writeStats(std::FILE* file) {
     return file == stdout ? ok : std::fclose(file) == 0 && ok;
 }
 
-// The cache directory: --dir or the per-user one, made when missing, and
-// made the current directory, where the show reads and writes its cache
-// files. When that fails the show runs as with --no-cache, and says why.
-bool useCacheDirectory(const RenderOptions& o) {
-    std::string problem;
-    std::string path = cacheDirectoryPath(o.directory, problem);
-    bool ok = !path.empty() && prepareCacheDirectory(path, problem);
-    // One that takes no files may still hold a cache: it is read.
-    bool readOnly = !ok && !path.empty() && readableCacheDirectory(path);
-    std::string reason;
-    if ((ok || readOnly) && !enterDirectory(path, reason)) {
-        problem = "cannot use " + path + ": " + reason;
-        ok = readOnly = false;
-    }
-    if (readOnly) {
-        std::fprintf(stderr, "kelvarin-render: the cache files are read, nothing new is saved: %s\n", problem.c_str());
-        keepCacheFilesAsTheyAre(true);
-        return true;
-    }
-    if (!ok) {
-        std::fprintf(stderr, "kelvarin-render: the cache files are neither read nor saved: %s\n", problem.c_str());
-        turnCacheFilesOff(true);
-    }
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string error;
-    if (!parseRenderOptions(argc, argv, rec.options, error)) {
-        std::fprintf(stderr, "kelvarin-render: %s; try kelvarin-render --help\n", error.c_str());
-        return 2;
-    }
     RenderOptions& o = rec.options;
-    if (o.help) {
-        std::printf("%s\n%s", renderUsage, renderHelp);
-        return 0;
-    }
-    if (o.version) {
-        std::printf("kelvarin-render %s\n", KELVARIN_VERSION);
-        return 0;
-    }
+    if (int status = readRenderCommandLine(argc, argv, o); status >= 0) return status;
     rec.progress.terminal = isatty(2);
     setCacheReportProgram("kelvarin-render");
     // "-" is standard output for the index and the figures.
@@ -357,7 +333,7 @@ int main(int argc, char** argv) {
 
     // Every output is made and checked before the show starts: a path that
     // cannot be written costs one line, not a whole show.
-    std::string problem;
+    std::string problem, error;
     if (o.indexPath == "-" && o.statsPath == "-")
         return fail("--index - and --stats - cannot both go to the standard output");
     // No output may be written over another.
@@ -411,21 +387,8 @@ int main(int argc, char** argv) {
 
     // Without --no-cache the show runs inside the cache directory; when
     // that cannot be used it runs as if --no-cache had been given.
-    bool cacheUnusable = !o.noCache && !useCacheDirectory(o);
-
-    HeadlessConfig config;
-    config.failDisplay = o.failDisplay;
-    config.failAudio = o.failAudio;
-    config.audioLostAtMs = o.audioLostAtMs;
-    config.audioReturns = o.audioReturns;
-    config.audioDiesAgain = o.audioDiesAgain;
-    config.quitAtMs = o.quitAtMs;
-    config.dialogClicks = dialogClicks(o);
-    if (cacheUnusable) config.dialogClicks.insert(config.dialogClicks.end() - 1, 1003);  // "save`em all" off
-    config.frameObserver = onFrame;
-    config.audioObserver = onAudio;
-    config.messageObserver = onMessage;
-    installHeadlessBackend(config);
+    bool cacheLost = !o.noCache && !enterCacheDirectory(o.directory, "kelvarin-render", false);
+    installHeadlessBackend(headlessConfig(o, cacheLost));
     if (o.untilMs > 0) showEndMs = uint32_t(o.untilMs);
     phaseEndObserver = onPhaseEnd;
 

@@ -1,8 +1,11 @@
 #include "app/render/options.h"
 
+#include "app/common/args.h"
 #include "app/render/video.h"
+#include "kelvarin_version.h"
 #include "shell/choices.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,16 +58,40 @@ const char* const renderHelp =
 
 namespace {
 
-bool parseCount(const char* text, int64_t minimum, int64_t& value) {
-    if (!text || !*text) return false;
+// A whole number from minimum to maximum, in decimal.
+bool readCount(const char* text, int64_t minimum, int64_t maximum, int64_t& value) {
     char* end = nullptr;
     long long v = std::strtoll(text, &end, 10);
-    if (*end != '\0' || v < minimum || v > 0x7FFFFFFFLL) return false;
+    if (*end != '\0' || v < minimum || v > maximum) return false;
     value = v;
     return true;
 }
 
-bool parseMode(const char* text, RenderOptions& o) {
+constexpr int64_t largestCount = 0x7FFFFFFF;
+
+bool takeMs(const char* text, void* ms) { return readCount(text, 0, largestCount, *static_cast<int64_t*>(ms)); }
+bool takePositiveMs(const char* text, void* ms) {
+    return readCount(text, 1, largestCount, *static_cast<int64_t*>(ms));
+}
+// An int option in a range.
+bool takeInt(const char* text, int minimum, int maximum, void* target) {
+    int64_t number = 0;
+    if (!readCount(text, minimum, maximum, number)) return false;
+    *static_cast<int*>(target) = int(number);
+    return true;
+}
+bool takeVideoHeight(const char* text, void* lines) {
+    return takeInt(text, minVideoHeight, maxVideoHeight, lines) && *static_cast<int*>(lines) % 2 == 0;
+}
+bool takeCrf(const char* text, void* crf) { return takeInt(text, minVideoCrf, maxVideoCrf, crf); }
+bool takeVideoFps(const char* text, void* fps) {
+    if (std::strcmp(text, "source") != 0) return takeInt(text, 1, 240, fps);
+    *static_cast<int*>(fps) = videoSourceFps;
+    return true;
+}
+
+bool takeMode(const char* text, void* options) {
+    RenderOptions& o = *static_cast<RenderOptions*>(options);
     DialogChoices choices;
     if (!parseModeChoice(text, choices)) return false;
     o.width = choices.width;
@@ -72,10 +99,46 @@ bool parseMode(const char* text, RenderOptions& o) {
     o.bitsPerPixel = choices.bitsPerPixel;
     return true;
 }
+bool takeRate(const char* text, void* rate) {
+    DialogChoices choices;
+    if (!parseRateChoice(text, choices)) return false;
+    *static_cast<int*>(rate) = choices.mixRate;
+    return true;
+}
 
-// What single options cannot say: the range runs forwards, and the video
-// options need a video whose extension names a container they apply to.
-bool checkRangeAndVideo(const RenderOptions& o, std::string& error) {
+// What the reading keeps beside the options: whether --every was given.
+struct Reading {
+    RenderOptions& options;
+    bool everyGiven = false;
+};
+bool takeEvery(const char* text, void* reading) {
+    Reading& r = *static_cast<Reading*>(reading);
+    r.everyGiven = true;
+    return takeInt(text, 1, largestCount, &r.options.every);
+}
+
+// --fail audio-at MS, audio-moves-at MS, audio-dies-at MS: the sound device
+// goes away at that virtual time; with audio-moves-at another default
+// device is there to take over, with audio-dies-at every device opened
+// after it dies at once.
+bool takeLoss(const char* text, void* options, bool returns, bool diesAgain) {
+    RenderOptions& o = *static_cast<RenderOptions*>(options);
+    o.audioReturns = returns;
+    o.audioDiesAgain = diesAgain;
+    return readCount(text, 0, largestCount, o.audioLostAtMs);
+}
+bool takeLossAt(const char* text, void* o) { return takeLoss(text, o, false, false); }
+bool takeMoveAt(const char* text, void* o) { return takeLoss(text, o, true, false); }
+bool takeDeathAt(const char* text, void* o) { return takeLoss(text, o, true, true); }
+
+// What single options cannot say: --every chooses among written frames,
+// the range runs forwards, and the video options need a video whose
+// extension names a container they apply to.
+bool checkCombinations(const RenderOptions& o, bool everyGiven, std::string& error) {
+    if (everyGiven && o.framesDirectory.empty()) {
+        error = "option --every needs --frames DIR: it chooses which frames are written";
+        return false;
+    }
     if (o.fromMs > 0 && o.untilMs > 0 && o.fromMs >= o.untilMs) {
         error = "--from-ms " + std::to_string(o.fromMs) + " is not before --until-ms " + std::to_string(o.untilMs);
         return false;
@@ -104,133 +167,44 @@ bool checkRangeAndVideo(const RenderOptions& o, std::string& error) {
 
 }  // namespace
 
-bool parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
-    bool everyGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        // --name=VALUE is --name VALUE.
-        std::string attached;
-        bool hasAttached = false;
-        if (size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
-            attached = option.substr(equals + 1);
-            option.resize(equals);
-            hasAttached = true;
-        }
-        const char* value = hasAttached ? attached.c_str() : i + 1 < argc ? argv[i + 1] : nullptr;
-        auto needValue = [&]() {
-            if (hasAttached) {
-                hasAttached = false;  // a second value (--fail audio-at MS) follows as a word
-                return true;
-            }
-            // A following option is not taken as the value: `--index --quiet`
-            // is an index without its file name.
-            if (!value || std::strncmp(value, "--", 2) == 0) {
-                error = "option " + option + " needs a value";
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        if (hasAttached && (option == "--interlaced" || option == "--no-cache" || option == "--quiet" ||
-                            option == "--help" || option == "--version")) {
-            error = "option " + option + " takes no value";
-            return false;
-        }
-        auto bad = [&](const char* what) {
-            error = "bad value for " + option + ": '" + std::string(value ? value : "") + "' (" + what + ")";
-            return false;
-        };
-        int64_t number = 0;
-        if (option == "--mode") {
-            if (!needValue()) return false;
-            if (!parseMode(value, o)) return bad(modeChoiceValues);
-        } else if (option == "--rate") {
-            if (!needValue()) return false;
-            DialogChoices choices;
-            if (!parseRateChoice(value, choices)) return bad(rateChoiceValues);
-            o.mixRate = choices.mixRate;
-        } else if (option == "--interlaced") {
-            o.interlaced = true;
-        } else if (option == "--no-cache") {
-            o.noCache = true;
-        } else if (option == "--quiet") {
-            o.quiet = true;
-        } else if (option == "--dir" || option == "--index" || option == "--frames" || option == "--audio" ||
-                   option == "--video" || option == "--stats" || option == "--dump-textures") {
-            if (!needValue()) return false;
-            if (!*value) return bad("a path");
-            std::string& target = option == "--dir"      ? o.directory
-                                  : option == "--index"  ? o.indexPath
-                                  : option == "--frames" ? o.framesDirectory
-                                  : option == "--audio"  ? o.audioPath
-                                  : option == "--video"  ? o.videoPath
-                                  : option == "--stats"  ? o.statsPath
-                                                         : o.dumpTexturesDirectory;
-            target = value;
-        } else if (option == "--every") {
-            if (!needValue()) return false;
-            if (!parseCount(value, 1, number)) return bad("a whole number of at least 1");
-            o.every = int(number);
-            everyGiven = true;
-        } else if (option == "--until-ms") {
-            if (!needValue()) return false;
-            if (!parseCount(value, 1, number)) return bad("milliseconds, at least 1");
-            o.untilMs = number;
-        } else if (option == "--quit-at-ms") {
-            if (!needValue()) return false;
-            if (!parseCount(value, 0, number)) return bad("milliseconds");
-            o.quitAtMs = number;
-        } else if (option == "--fail") {
-            if (!needValue()) return false;
-            if (std::strcmp(value, "display") == 0) o.failDisplay = true;
-            else if (std::strcmp(value, "audio") == 0) o.failAudio = true;
-            else if (std::strcmp(value, "audio-at") == 0 || std::strcmp(value, "audio-moves-at") == 0 ||
-                     std::strcmp(value, "audio-dies-at") == 0) {
-                // The sound device goes away at that virtual time; with
-                // audio-moves-at another default device is there to take
-                // over, with audio-dies-at every device opened after it
-                // dies at once.
-                o.audioDiesAgain = std::strcmp(value, "audio-dies-at") == 0;
-                o.audioReturns = o.audioDiesAgain || std::strcmp(value, "audio-moves-at") == 0;
-                option += std::string(" ") + value;
-                value = i + 1 < argc ? argv[i + 1] : nullptr;
-                if (!needValue()) return false;
-                if (!parseCount(value, 0, number)) return bad("milliseconds");
-                o.audioLostAtMs = number;
-            } else
-                return bad("display, audio, audio-at MS, audio-moves-at MS or audio-dies-at MS");
-        } else if (option == "--help" || option == "-h") {
-            o.help = true;
-            return true;
-        } else if (option == "--version") {
-            o.version = true;
-            return true;
-        } else if (option == "--from-ms") {
-            if (!needValue()) return false;
-            if (!parseCount(value, 0, number)) return bad("milliseconds");
-            o.fromMs = number;
-        } else if (option == "--video-height") {
-            if (!needValue()) return false;
-            if (!parseCount(value, minVideoHeight, number) || number > maxVideoHeight || number % 2 != 0)
-                return bad("an even number of lines from 120 to 4320");
-            o.videoHeight = int(number);
-        } else if (option == "--video-fps") {
-            if (!needValue()) return false;
-            if (std::strcmp(value, "source") == 0) o.videoFps = videoSourceFps;
-            else if (parseCount(value, 1, number) && number <= 240) o.videoFps = int(number);
-            else return bad("frames per second from 1 to 240, or source");
-        } else if (option == "--crf") {
-            if (!needValue()) return false;
-            if (!parseCount(value, minVideoCrf, number) || number > maxVideoCrf) return bad("1 to 51; lower is better");
-            o.videoCrf = int(number);
-        } else {
-            error = "unknown option " + option;
-            return false;
-        }
+int readRenderCommandLine(int argc, char** argv, RenderOptions& o) {
+    Reading reading{o};
+    const char* const ms = "milliseconds";
+    const CommandLineOption options[] = {
+        {"--mode", modeChoiceValues, takeMode, &o},
+        {"--rate", rateChoiceValues, takeRate, &o.mixRate},
+        {"--interlaced", nullptr, setCommandLineFlag, &o.interlaced},
+        {"--no-cache", nullptr, setCommandLineFlag, &o.noCache},
+        {"--dir", "DIR", takeCommandLineString, &o.directory},
+        {"--index", "FILE", takeCommandLineString, &o.indexPath},
+        {"--frames", "DIR", takeCommandLineString, &o.framesDirectory},
+        {"--every", "a whole number of at least 1", takeEvery, &reading},
+        {"--audio", "FILE.wav", takeCommandLineString, &o.audioPath},
+        {"--video", "FILE.mp4 or FILE.mkv", takeCommandLineString, &o.videoPath},
+        {"--crf", "1 to 51; lower is better", takeCrf, &o.videoCrf},
+        {"--video-height", "an even number of lines from 120 to 4320", takeVideoHeight, &o.videoHeight},
+        {"--video-fps", "frames per second from 1 to 240, or source", takeVideoFps, &o.videoFps},
+        {"--from-ms", ms, takeMs, &o.fromMs},
+        {"--until-ms", "milliseconds, at least 1", takePositiveMs, &o.untilMs},
+        {"--quit-at-ms", ms, takeMs, &o.quitAtMs},
+        {"--fail", "display, audio, audio-at MS, audio-moves-at MS or audio-dies-at MS", nullptr, nullptr},
+        {"--fail display", nullptr, setCommandLineFlag, &o.failDisplay},
+        {"--fail audio", nullptr, setCommandLineFlag, &o.failAudio},
+        {"--fail audio-at", ms, takeLossAt, &o},
+        {"--fail audio-moves-at", ms, takeMoveAt, &o},
+        {"--fail audio-dies-at", ms, takeDeathAt, &o},
+        {"--stats", "FILE", takeCommandLineString, &o.statsPath},
+        {"--quiet", nullptr, setCommandLineFlag, &o.quiet},
+        {"--dump-textures", "DIR", takeCommandLineString, &o.dumpTexturesDirectory},
+    };
+    CommandLine line = {options, int(sizeof options / sizeof options[0]), nullptr, nullptr, {}};
+    switch (readCommandLine(argc, argv, line)) {
+    case CommandLineVerdict::run: break;
+    case CommandLineVerdict::help: std::printf("%s\n%s", renderUsage, renderHelp); return 0;
+    case CommandLineVerdict::version: std::printf("kelvarin-render %s\n", KELVARIN_VERSION); return 0;
+    case CommandLineVerdict::refused: return sayRefusedCommandLine("kelvarin-render", line.refusal);
     }
-    if (everyGiven && o.framesDirectory.empty()) {
-        error = "option --every needs --frames DIR: it chooses which frames are written";
-        return false;
-    }
-    return checkRangeAndVideo(o, error);
+    std::string error;
+    if (checkCombinations(o, reading.everyGiven, error)) return -1;
+    return sayRefusedCommandLine("kelvarin-render", error.c_str());
 }

@@ -19,7 +19,6 @@ struct RenderOptions {
     bool audioReturns = false;   // audio-moves-at: another sound device opens after the loss
     bool audioDiesAgain = false; // audio-dies-at: every device opened after the loss dies at once
     bool quiet = false;
-    bool help = false, version = false;  // --help, --version: say it and stop
     // The range to write and the video's form (video.h).
     int64_t fromMs = -1;  // frames and sound before this clock time are not written; -1: from the start
     int videoHeight = 0;  // 0: native size
@@ -27,9 +26,12 @@ struct RenderOptions {
     int videoCrf = -1;    // -1: the default
 };
 
-// Parses argv into options. On a bad option returns false with a one-line
-// message in error. --help or --version stops the parsing there.
-bool parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
+// Reads argv into options (app/common/command_line.h), then checks the
+// options that go together. Returns -1 when the show is to run, otherwise
+// the status to end with at once: 0 after --help or --version, said on
+// standard output; 2 after a refused command line, said in one line on
+// standard error.
+int readRenderCommandLine(int argc, char** argv, RenderOptions& options);
 
 extern const char* const renderUsage;
 // --help: the usage, what each option does, where the cache files go and

@@ -4,6 +4,7 @@
 // the full screen, and say where the cache files go. Without a display it
 // says so and points to kelvarin-render, which plays the show without one.
 #include "app/show/show_options.h"
+#include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "platform/sdl/sdl.h"
 #include "shell/choices.h"
@@ -34,19 +35,14 @@ int noDisplay(const std::string& why) {
 
 int main(int argc, char** argv) {
     ShowOptions options;
-    switch (parseShowOptions(argc, argv, options, usageTail, sayOnStandardError)) {
-    case ShowParse::Done: return 0;
-    case ShowParse::Bad: return 2;
-    case ShowParse::Run: break;
-    }
-    // With "save`em all" off and no dialog to turn it back on, nothing is
-    // read or saved: no cache directory is made.
-    if (!(options.choices.noCache && options.skipDialog)) enterShowCacheDirectory(options);
+    if (int status = readShowCommandLine(argc, argv, options, usageTail, sayOnStandardError); status >= 0)
+        return status;
+    enterShowCacheDirectory(options);
     WindowOptions sdl;
     sdl.windowed = options.windowed;
     sdl.scale = options.integerScale ? PictureScale::Integer : PictureScale::Fit;
     sdl.dialogPresets = dialogChoiceClicks(options.choices);
-    if (options.skipDialog) sdl.dialogPresets.push_back(1005);  // "ok"
+    if (options.skipDialog) sdl.dialogPresets.push_back(dialogOk);
 
     std::string whyNot;
     if (!startSdlVideo(whyNot)) return noDisplay(whyNot);

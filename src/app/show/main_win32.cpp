@@ -4,6 +4,7 @@
 // start-up error when there is none). The cache files are kept in the
 // user's local application data folder, kelvarin\.
 #include "app/show/show_options.h"
+#include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "platform/win32/win32.h"
 #include "shell/choices.h"
@@ -37,19 +38,14 @@ int main() {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     ShowOptions options;
-    switch (parseShowOptions(int(words.size()), argv.data(), options, usageTail, sayAtStart)) {
-    case ShowParse::Done: std::fflush(stdout); return 0;
-    case ShowParse::Bad: return 2;
-    case ShowParse::Run: break;
-    }
-    // With "save`em all" off and no dialog to turn it back on, nothing is
-    // read or saved: no cache directory is made.
-    if (!(options.choices.noCache && options.skipDialog)) enterShowCacheDirectory(options);
+    if (int status = readShowCommandLine(int(words.size()), argv.data(), options, usageTail, sayAtStart); status >= 0)
+        return status;
+    enterShowCacheDirectory(options);
     WindowOptions window;
     window.windowed = options.windowed;
     window.scale = options.integerScale ? PictureScale::Integer : PictureScale::Fit;
     window.dialogPresets = dialogChoiceClicks(options.choices);
-    if (options.skipDialog) window.dialogPresets.push_back(1005);  // "ok"
+    if (options.skipDialog) window.dialogPresets.push_back(dialogOk);
 
     std::string whyNot;
     if (!installWin32Backend(window, whyNot)) {

@@ -1,12 +1,10 @@
 #include "app/show/show_options.h"
 
+#include "app/common/command_line.h"
 #include "cache/cache_dir.h"
-#include "cache/cache_files.h"
 #include "kelvarin_version.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -35,113 +33,59 @@ const char* const usageHead =
 #endif
     ;
 
-bool is(const char* option, const char* name) { return std::strcmp(option, name) == 0; }
-
-// One line, in printf's form, to say; and the refusal.
-void (*sayLine)(const char*) = nullptr;
-[[gnu::format(printf, 1, 2)]] ShowParse refuse(const char* format, ...) {
-    char line[512];
-    int used = std::snprintf(line, sizeof line, "kelvarin: ");
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line + used, sizeof line - size_t(used), format, arguments);
-    va_end(arguments);
-    size_t length = std::strlen(line);
-    std::snprintf(line + length, sizeof line - length, " (try --help)");
-    sayLine(line);
-    return ShowParse::Bad;
+bool takeMode(const char* value, void* choices) {
+    return parseModeChoice(value, *static_cast<DialogChoices*>(choices));
+}
+bool takeRate(const char* value, void* choices) {
+    return parseRateChoice(value, *static_cast<DialogChoices*>(choices));
 }
 
 }  // namespace
 
-ShowParse parseShowOptions(int argc, char** argv, ShowOptions& o, const char* usageTail,
-                           void (*say)(const char* line)) {
-    sayLine = say;
-    for (int i = 1; i < argc; ++i) {
-        // --name=VALUE is --name VALUE: the name is copied out (an option
-        // name longer than the buffer is unknown in any case).
-        char name[24];
-        const char* option = argv[i];
-        const char* attached = nullptr;
-        if (const char* equals = std::strchr(option, '='); option[0] == '-' && option[1] == '-' && equals) {
-            size_t length = size_t(equals - option);
-            if (length >= sizeof name) return refuse("unknown option: %s", option);
-            std::memcpy(name, option, length);
-            name[length] = 0;
-            option = name;
-            attached = equals + 1;
-        }
-        const bool takesValue = is(option, "--scale") || is(option, "--mode") || is(option, "--rate") ||
-                                is(option, "--cache-dir");
-        if (attached && !takesValue) return refuse("option %s takes no value", option);
-        if (is(option, "--help") || is(option, "-h")) {
-            std::fputs(usageHead, stdout);
+int readShowCommandLine(int argc, char** argv, ShowOptions& o, const char* usageTail, void (*say)(const char* line)) {
+    const CommandLineOption options[] = {
+        {"--window", nullptr, setCommandLineFlag, &o.windowed},
+        {"--fullscreen", nullptr, clearCommandLineFlag, &o.windowed},
+        {"--scale", "fit or integer", nullptr, nullptr},
+        {"--scale fit", nullptr, clearCommandLineFlag, &o.integerScale},
+        {"--scale integer", nullptr, setCommandLineFlag, &o.integerScale},
+        {"--mode", modeChoiceValues, takeMode, &o.choices},
+        {"--rate", rateChoiceValues, takeRate, &o.choices},
+        {"--interlaced", nullptr, setCommandLineFlag, &o.choices.interlaced},
+        {"--no-cache", nullptr, setCommandLineFlag, &o.choices.noCache},
+        {"--no-dialog", nullptr, setCommandLineFlag, &o.skipDialog},
+        {"--cache-dir", "a directory", takeCommandLineWord, &o.cacheDirectory},
+    };
+    CommandLine line = {options, int(sizeof options / sizeof options[0]), nullptr, nullptr, {}};
+    switch (readCommandLine(argc, argv, line)) {
+    case CommandLineVerdict::run: return -1;
+    case CommandLineVerdict::help:
+        std::fputs(usageHead, stdout);
 #ifndef KELVARIN_SIZE_BUILD
-            std::fputs(usageTail, stdout);
+        std::fputs(usageTail, stdout);
 #else
-            (void)usageTail;
+        (void)usageTail;
 #endif
-            return ShowParse::Done;
-        } else if (is(option, "--version")) {
-            std::printf("kelvarin %s\n", KELVARIN_VERSION);
-            return ShowParse::Done;
-        } else if (is(option, "--window")) {
-            o.windowed = true;
-        } else if (is(option, "--fullscreen")) {
-            o.windowed = false;
-        } else if (is(option, "--interlaced")) {
-            o.choices.interlaced = true;
-        } else if (is(option, "--no-cache")) {
-            o.choices.noCache = true;
-        } else if (is(option, "--no-dialog")) {
-            o.skipDialog = true;
-        } else if (takesValue) {
-            if (!attached && i + 1 >= argc) return refuse("option %s needs a value", option);
-            const char* value = attached ? attached : argv[++i];
-            const char* expected = nullptr;  // set when the value is refused
-            if (is(option, "--scale")) {
-                if (is(value, "fit")) o.integerScale = false;
-                else if (is(value, "integer")) o.integerScale = true;
-                else expected = "fit or integer";
-            } else if (is(option, "--mode")) {
-                if (!parseModeChoice(value, o.choices)) expected = modeChoiceValues;
-            } else if (is(option, "--rate")) {
-                if (!parseRateChoice(value, o.choices)) expected = rateChoiceValues;
-            } else if (*value) {
-                o.cacheDirectory = value;
-            } else {
-                expected = "a directory";
-            }
-            if (expected) return refuse("bad value for %s: '%s' (%s)", option, value, expected);
-        } else {
-            return refuse("unknown option: %s", option);
-        }
+        break;
+    case CommandLineVerdict::version: std::printf("kelvarin %s\n", KELVARIN_VERSION); break;
+    case CommandLineVerdict::refused: {
+        char said[sizeof line.refusal + 32];
+        std::snprintf(said, sizeof said, "kelvarin: %s (try --help)", line.refusal);
+        say(said);
+        return 2;
     }
-    return ShowParse::Run;
+    }
+    // Out before the program returns (on Windows, into the console it
+    // attached at the start).
+    std::fflush(stdout);
+    return 0;
 }
 
 void enterShowCacheDirectory(ShowOptions& o) {
-    std::string problem;
-    std::string path = cacheDirectoryPath(o.cacheDirectory, problem);
-    bool usable = !path.empty() && prepareCacheDirectory(path, problem);
-    // One that takes no files may still hold a cache: it is read.
-    bool readOnly = !usable && !path.empty() && readableCacheDirectory(path);
-    std::string reason;
-    if ((usable || readOnly) && !enterDirectory(path, reason)) {
-        problem = "cannot enter " + path + ": " + reason;
-        usable = readOnly = false;
-    }
-    if (usable) return;
-    if (readOnly) {
-        if (!o.choices.noCache)
-            std::fprintf(stderr, "kelvarin: the cache files are read, nothing new is saved: %s\n", problem.c_str());
-        keepCacheFilesAsTheyAre(true);
-        return;
-    }
-    if (!o.choices.noCache)
-        std::fprintf(stderr, "kelvarin: nothing will be saved, everything is generated: %s\n", problem.c_str());
-    o.choices.noCache = true;
-    // The dialog's box may still be checked: with no directory of its own
-    // the cache stays out of use, so that nothing lands in the current one.
-    turnCacheFilesOff(true);
+    // With "save`em all" off and no dialog to turn it back on, nothing is
+    // read or saved: no cache directory is made. Without one to be had, the
+    // dialog starts with "save`em all" off.
+    if (o.choices.noCache && o.skipDialog) return;
+    if (!enterCacheDirectory(o.cacheDirectory ? o.cacheDirectory : "", "kelvarin", o.choices.noCache))
+        o.choices.noCache = true;
 }

@@ -7,27 +7,23 @@
 
 #include "shell/choices.h"
 
-#include <string>
-
 struct ShowOptions {
     bool windowed = false;      // --window; the default covers the screen
     bool integerScale = false;  // --scale integer; the default fits
     DialogChoices choices;
     bool skipDialog = false;
-    std::string cacheDirectory;  // empty: the per-user default
+    const char* cacheDirectory = nullptr;  // --cache-dir, a word of argv; null: the per-user default
 };
 
-enum class ShowParse { Run, Done, Bad };
-
-// Reads the options (--name VALUE or --name=VALUE). --help prints the usage
-// with usageTail after it (the system's lines on where the files go) and
-// --version the version, on standard output; a refused option is one line
+// Reads the options (app/common/command_line.h). Returns -1 when the show
+// is to run, otherwise the status to end with at once: 0 after --help (the
+// usage with usageTail after it, the system's lines on where the files go)
+// or --version, said on standard output; 2 after a refused option, one line
 // given to say ("kelvarin: ... (try --help)").
-ShowParse parseShowOptions(int argc, char** argv, ShowOptions& o, const char* usageTail,
-                           void (*say)(const char* line));
+int readShowCommandLine(int argc, char** argv, ShowOptions& o, const char* usageTail, void (*say)(const char* line));
 
 // The show reads and writes its cache files in the current directory, so
-// the program moves into the cache directory. When there is none to be
-// had, the show still runs: it generates everything and saves nothing, and
-// says so once on standard error.
+// the program moves into the cache directory (enterCacheDirectory), unless
+// the options leave the cache out of use and no dialog can turn it on.
+// Without a cache directory "save`em all" starts off.
 void enterShowCacheDirectory(ShowOptions& o);

@@ -6,6 +6,7 @@
 // on, virtual time advances one millisecond at a time until one can.
 #include "platform/headless/headless.h"
 
+#include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "platform/frame_handoff.h"
 #include "platform/run_queue.h"
@@ -194,7 +195,7 @@ void runDialog(WindowRecord* dialog) {
         if (dialog->dialogEnded) return;
         sendDialogCommand(dialog, dialogControlIndex(dialog, id));
     }
-    if (!dialog->dialogEnded) sendDialogCommand(dialog, dialogControlIndex(dialog, 1005));
+    if (!dialog->dialogEnded) sendDialogCommand(dialog, dialogControlIndex(dialog, dialogOk));
 }
 
 void messageBox(const char* text, const char* caption) {
