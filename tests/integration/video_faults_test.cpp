@@ -6,6 +6,7 @@
 #include "../support/spawn_tool.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -50,24 +51,25 @@ TEST(VideoFaults, LinksAtTheTemporariesAreNeverWrittenThrough) {
         }
 }
 
-// A directory at a temporary's name, empty or not, is refused before the
-// show with one line that names the output and what is in its way, and is
-// left where it was.
-TEST(VideoFaults, ADirectoryAtATemporaryIsNamedAndLeftAlone) {
-    for (const char* suffix : temporarySuffixes)
-        for (bool empty : {true, false}) {
-            std::string dir = makeScratchDir("video-dir");
+// A directory under a temporary's name of an older run (one without a
+// process id), empty or not, is no run's temporary: it is left where it
+// was, and the video is made beside it.
+TEST(VideoFaults, ADirectoryAtATemporaryIsLeftAlone) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    for (bool empty : {true, false}) {
+        std::string dir = makeScratchDir("video-dir");
+        for (const char* suffix : temporarySuffixes) {
             std::string in = dir + "/out.mkv" + suffix;
             fs::create_directories(empty ? in : in + "/inside");
-            std::string what = std::string(suffix) + (empty ? " (empty)" : "");
-            ToolRun run = runRenderTool(dir, "--rate 22050 --until-ms 500 --no-cache --video out.mkv", false);
-            EXPECT_EQ(run.status, 2) << what;
-            EXPECT_EQ(firstLine(run.errors),
-                      "kelvarin-render: cannot write " + dir + "/out.mkv: " + in + " is a directory in the way")
-                << what;
-            EXPECT_TRUE(fs::is_directory(in)) << what;
-            EXPECT_EQ(leftovers(dir, "out.mkv").size(), 1u) << what;
         }
+        const char* what = empty ? "empty" : "not empty";
+        ToolRun run = runRenderTool(dir, "--rate 22050 --until-ms 500 --no-cache --video out.mkv", false);
+        EXPECT_EQ(run.status, 0) << what << ": " << run.errors;
+        for (const char* suffix : temporarySuffixes)
+            EXPECT_TRUE(fs::is_directory(dir + "/out.mkv" + suffix)) << suffix << ", " << what;
+        EXPECT_TRUE(fs::is_regular_file(dir + "/out.mkv")) << what;
+        EXPECT_EQ(leftovers(dir, "out.mkv").size(), 4u) << what;
+    }
 }
 
 // An encoder that dies during the show (a stand-in that takes 100 kB and
@@ -112,7 +114,7 @@ TEST(VideoFaults, AKilledRunsEncodersEndAndTheNextRunClearsItsTemporaries) {
     SpawnedTool tool = spawnRenderTool(dir, {"--no-cache", "--rate", "22050", "--video", "out.mkv"});
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::error_code ignored;
-    while (fs::file_size(dir + "/out.mkv.picture.tmp", ignored) == uintmax_t(0) ||
+    while (fs::file_size(dir + "/out.mkv." + std::to_string(tool.pid) + ".picture.tmp", ignored) == uintmax_t(0) ||
            ignored)  // the encoder has begun to write
     {
         ASSERT_LT(std::chrono::steady_clock::now(), until) << "the encoder never wrote";
@@ -158,4 +160,87 @@ TEST(VideoFaults, FramesOnAFullDiskLeaveNoCutPicture) {
         std::string bytes = readFile(entry.path());
         EXPECT_TRUE(bytes.size() >= 12 && bytes.compare(bytes.size() - 8, 4, "IEND") == 0) << name << " is cut";
     }
+}
+
+// Two runs writing the same video at the same time each write their own
+// temporaries: both succeed, and the file is the later run's whole video.
+TEST(VideoFaults, TwoRunsWritingOneVideoBothSucceed) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    std::string dir = makeScratchDir("video-two");
+    SpawnedTool first =
+        spawnRenderTool(dir, {"--no-cache", "--rate", "22050", "--until-ms", "3000", "--video-fps", "10", "--video", "v.mkv"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    SpawnedTool second =
+        spawnRenderTool(dir, {"--no-cache", "--rate", "22050", "--until-ms", "6000", "--video-fps", "10", "--video", "v.mkv"});
+    EXPECT_EQ(waitForTool(first), 0) << readFile(first.errorsPath);
+    EXPECT_EQ(waitForTool(second), 0) << readFile(second.errorsPath);
+    EXPECT_EQ(leftovers(dir, "v.mkv"), std::vector<std::string>{});
+    // The later rename wins: 6 s of video at 10 frames a second (3 s: the
+    // earlier run's).
+    std::string count = dir + "/frames.txt";
+    std::system(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 " +
+                 dir + "/v.mkv > " + count)
+                    .c_str());
+    std::string frames = readFile(count);
+    EXPECT_GE(std::atoi(frames.c_str()), 55) << "frames: " << frames;
+}
+
+// An encoder that exits with 0 and writes nothing makes no video: the run
+// says so and ends with status 2, and no empty file is left.
+TEST(VideoFaults, AnEmptyResultIsAFailure) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    std::string bin = makeScratchDir("video-empty-standin");
+    std::ofstream(bin + "/ffmpeg") << "#!/bin/sh\n"
+                                      "case \" $* \" in *\" pipe:0 \"*) exec \"$KLV_FFMPEG\" \"$@\" ;; esac\n"
+                                      "exit 0\n";
+    fs::permissions(bin + "/ffmpeg", fs::perms::owner_all);
+    std::string dir = makeScratchDir("video-empty");
+    std::string command = renderToolCommand(dir, "KLV_FFMPEG=$(command -v ffmpeg) PATH=" + bin + ":$PATH") +
+                          " --quiet --dir . --no-cache --rate 22050 --until-ms 500 --video out.mkv 2>run.err";
+    EXPECT_EQ(commandStatus(std::system(command.c_str())), 2);
+    EXPECT_EQ(firstLine(readFile(dir + "/run.err")), "kelvarin-render: ffmpeg made an empty file for " + dir + "/out.mkv");
+    EXPECT_FALSE(fs::exists(dir + "/out.mkv"));
+    EXPECT_EQ(leftovers(dir, "out.mkv"), std::vector<std::string>{});
+}
+
+// Ctrl-C during --video (SIGINT to the whole process group, as a terminal
+// sends it): the run says that the capture was interrupted and nothing
+// about the encoders, and leaves no file.
+TEST(VideoFaults, AnInterruptedCaptureSaysSo) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    std::string dir = makeScratchDir("video-interrupted");
+    std::string errors = dir + "/run.err";
+    std::string tool = KLV_RENDER_TOOL;
+    std::vector<std::string> words = {tool, "--quiet", "--dir", dir, "--no-cache", "--rate", "22050", "--video-fps", "10",
+                                      "--video", dir + "/out.mkv"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A process group of its own, as a shell gives a foreground job.
+        setpgid(0, 0);
+        int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    SpawnedTool spawned{pid, errors};
+    std::string picture = dir + "/out.mkv." + std::to_string(pid) + ".picture.tmp";
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::error_code ignored;
+    while (fs::file_size(picture, ignored) == uintmax_t(0) || ignored) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the encoder never wrote";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ignored.clear();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(-pid, SIGINT);
+    EXPECT_EQ(waitForTool(spawned), -1) << readFile(errors);
+    std::string said = readFile(errors);
+    EXPECT_NE(said.find("the capture of " + dir + "/out.mkv was interrupted"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ffmpeg"), std::string::npos) << said;
+    EXPECT_EQ(leftovers(dir, "out.mkv"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir + "/out.mkv"));
 }

@@ -1,11 +1,13 @@
 // Writes the synthesizer fuzz target's seeds: the show's 26 instrument
 // programs, one file each (NN.bin).
+#include "app/common/standard_streams.h"
 #include "synth/instrument_program.h"
 
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_synth_seeds DIR\n");
         return 2;

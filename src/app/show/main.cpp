@@ -3,6 +3,7 @@
 // line can preset them (and skip the dialog), choose a window instead of
 // the full screen, and say where the cache files go. Without a display it
 // says so and points to kelvarin-render, which plays the show without one.
+#include "app/common/standard_streams.h"
 #include "app/show/show_options.h"
 #include "platform/backend.h"
 #include "platform/sdl/sdl.h"
@@ -64,6 +65,7 @@ int initVideoQuietly() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     ShowOptions options;
     switch (parseShowOptions(argc, argv, options, usageTail, sayOnStandardError)) {
     case ShowParse::Done: return 0;
