@@ -35,13 +35,18 @@ int runInDir(const std::string& dir, const std::string& toolArguments, const std
     return commandStatus(std::system(command.c_str()));
 }
 
-// Waits until path exists with more than minimum bytes; false after 60 s.
-bool awaitBytes(const std::string& path, uintmax_t minimum) {
+// Waits until a file in dir whose name starts with stem holds more than
+// minimum bytes (the output or its temporary, whichever is written);
+// false after 60 s.
+bool awaitBytes(const std::string& dir, const std::string& stem, uintmax_t minimum) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::error_code error;
     while (std::chrono::steady_clock::now() < until) {
-        uintmax_t size = fs::file_size(path, error);
-        if (!error && size > minimum) return true;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir, error)) {
+            std::string name = entry.path().filename();
+            uintmax_t size = fs::file_size(entry.path(), error);
+            if (name.rfind(stem, 0) == 0 && !error && size > minimum) return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -72,7 +77,7 @@ TEST(Outputs, LinksPlantedAtMadeUpNamesAreNeverFollowed) {
         fs::create_symlink(victim, dir + "/" + c.planted);
         int status = runInDir(dir, std::string("--quiet ") + c.arguments, "2>run.err");
         EXPECT_EQ(status, 0) << c.planted << ": " << readFile(dir + "/run.err");
-        EXPECT_EQ(readFile(victim), "precious\n") << c.planted << " was written through";
+        EXPECT_TRUE(readFile(victim) == "precious\n") << c.planted << " was written through";
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/" + c.made))) << c.made;
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir + "/" + c.planted))) << c.planted << " stays";
     }
@@ -153,8 +158,7 @@ TEST(Outputs, SignalsKeepTheDispositionTheRunInherited) {
             std::signal(signal, ignored ? SIG_IGN : SIG_DFL);
             SpawnedTool tool = spawnRenderTool(dir, arguments);
             std::signal(signal, SIG_DFL);
-            std::string pid = std::to_string(tool.pid);
-            ASSERT_TRUE(awaitBytes(dir + "/a.wav." + pid + ".tmp", 20000)) << what << ": the sound never came";
+            ASSERT_TRUE(awaitBytes(dir, "a.wav", 20000)) << what << ": the sound never came";
             kill(tool.pid, signal);
             int status = waitForTool(tool);
             for (size_t i = 0; i < (video ? 4u : 3u); ++i) {

@@ -227,13 +227,19 @@ TEST(VideoFaults, AnInterruptedCaptureSaysSo) {
     }
     setpgid(pid, pid);
     SpawnedTool spawned{pid, errors};
-    std::string picture = dir + "/out.mkv." + std::to_string(pid) + ".picture.tmp";
+    // The picture's encoder has begun to write its temporary.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::error_code ignored;
-    while (fs::file_size(picture, ignored) == uintmax_t(0) || ignored) {
+    auto pictureWritten = [&] {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+            std::string name = entry.path().filename();
+            if (name.ends_with(".picture.tmp") && fs::file_size(entry.path(), ignored) > 0 && !ignored) return true;
+        }
+        return false;
+    };
+    while (!pictureWritten()) {
         ASSERT_LT(std::chrono::steady_clock::now(), until) << "the encoder never wrote";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ignored.clear();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(-pid, SIGINT);

@@ -4,8 +4,10 @@
 // at the end. An interrupted or failed output so leaves nothing under its
 // name, and a complete earlier file of that name stays until the new one is
 // whole. An output that cannot be renamed over is written directly: "-"
-// (standard output), a FIFO, a device, a terminal, or a name for what
-// standard output or error already is (/dev/stdout).
+// (standard output), a FIFO, a device, a terminal, a name for what
+// standard output or error already is, and the system's names of
+// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N: a link in /dev is
+// never replaced by a file, even while its descriptor is closed).
 #pragma once
 
 #include <cstdio>

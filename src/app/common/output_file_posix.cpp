@@ -42,13 +42,19 @@ bool openOutputFile(OutputFile& out, const std::string& path, const char* suffix
         out.seekable = canSeek(1);
         return true;
     }
+    // The system's names of descriptors and devices (/dev/stdout,
+    // /dev/fd/3, /proc/self/fd/1) are never renamed over: with the
+    // descriptor closed, a rename would put a file in place of the link.
     struct stat named;
-    if (stat(path.c_str(), &named) == 0) {
+    bool systemName = path.rfind("/proc/", 0) == 0 || path.rfind("/dev/fd/", 0) == 0 ||
+                      (path.rfind("/dev/", 0) == 0 && lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode));
+    if (systemName && stat(path.c_str(), &named) != 0) return false;
+    if (systemName || stat(path.c_str(), &named) == 0) {
         if (S_ISDIR(named.st_mode)) {
             errno = EISDIR;
             return false;
         }
-        if (!S_ISREG(named.st_mode) || sameFile(named, 1) || sameFile(named, 2)) {
+        if (systemName || !S_ISREG(named.st_mode) || sameFile(named, 1) || sameFile(named, 2)) {
             // O_NONBLOCK only for the open: a FIFO without a reader is
             // refused (ENXIO) instead of waiting for one.
             int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
