@@ -98,17 +98,6 @@ void removeStaleCacheTemporary(const char* path) {
     ::unlink(path);
 }
 
-namespace {
-struct CacheBase {
-    const std::string& base;
-    const std::string& suffix;
-};
-long cacheBasePid(const char* name, const void* context) {
-    const auto* c = static_cast<const CacheBase*>(context);
-    return cacheTemporaryPid(name, c->base, c->suffix);
-}
-}  // namespace
-
 void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix) {
     const char* slash = std::strrchr(path, '/');
     const std::string directory = slash ? std::string(path, size_t(slash - path) + 1) : std::string("./");
@@ -117,8 +106,7 @@ void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix) 
     // The name without a process id is no run's temporary any more: a file
     // or a link there is left over (or planted) and goes.
     removeStaleCacheTemporary((std::string(path) + temporarySuffix).c_str());
-    const CacheBase context{base, suffix};
-    removeStaleRunTemporaries(directory, cacheBasePid, &context);
+    removeStaleTemporariesOf(directory, base, suffix);
 }
 
 void removeStaleRunTemporaries(const std::string& directory, long (*pidOf)(const char* name, const void* context),

@@ -118,17 +118,6 @@ void closeCacheFile(CacheFile* file) {
 // A directory under the name is left alone: DeleteFileW removes files only.
 void removeStaleCacheTemporary(const char* path) { DeleteFileW(widePath(path).c_str()); }
 
-namespace {
-struct CacheBase {
-    const std::string& base;
-    const std::string& suffix;
-};
-long cacheBasePid(const char* name, const void* context) {
-    const auto* c = static_cast<const CacheBase*>(context);
-    return cacheTemporaryPid(name, c->base, c->suffix);
-}
-}  // namespace
-
 void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix) {
     const char* slash = std::strrchr(path, '/');
     const char* backslash = std::strrchr(path, '\\');
@@ -137,8 +126,7 @@ void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix) 
     const std::string base = slash ? slash + 1 : path;
     const std::string suffix = temporarySuffix;
     removeStaleCacheTemporary((std::string(path) + temporarySuffix).c_str());
-    const CacheBase context{base, suffix};
-    removeStaleRunTemporaries(directory, cacheBasePid, &context);
+    removeStaleTemporariesOf(directory, base, suffix);
 }
 
 void removeStaleRunTemporaries(const std::string& directory, long (*pidOf)(const char* name, const void* context),
