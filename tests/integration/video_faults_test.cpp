@@ -35,12 +35,17 @@ std::vector<std::string> leftovers(const std::string& dir, const std::string& st
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// Runs the tool inside dir with these arguments and what follows them on
-// the shell's line; its status. The runs share one cache directory, which
-// the first fills.
-int runInDir(const std::string& dir, const std::string& toolArguments, const std::string& after = "") {
+// One cache directory for the runs of a test program that need no cache
+// of their own: the first run fills it, the others read it.
+const std::string& sharedCache() {
     static const std::string cache = makeScratchDir("outputs-cache");
-    std::string command = renderToolCommand(dir) + " --dir " + cache + " " + toolArguments + " " + after;
+    return cache;
+}
+
+// Runs the tool inside dir with these arguments and what follows them on
+// the shell's line; its status.
+int runInDir(const std::string& dir, const std::string& toolArguments, const std::string& after = "") {
+    std::string command = renderToolCommand(dir) + " --dir " + sharedCache() + " " + toolArguments + " " + after;
     return commandStatus(std::system(command.c_str()));
 }
 
@@ -381,7 +386,7 @@ TEST(Outputs, SignalsKeepTheDispositionTheRunInherited) {
             std::string what = std::string(strsignal(signal)) + (ignored ? ", ignored" : ", default");
             std::string dir = makeScratchDir("outputs-signal");
             for (const char* name : names) std::ofstream(dir + "/" + name) << "earlier\n";
-            std::vector<std::string> arguments = {"--no-cache", "--rate", "22050", "--until-ms", "3000",
+            std::vector<std::string> arguments = {"--dir", sharedCache(), "--rate", "22050", "--until-ms", "2000",
                                                   "--audio", "a.wav", "--index", "i.tsv", "--stats", "s.tsv"};
             if (video) arguments.insert(arguments.end(), {"--video-fps", "10", "--video", "v.mkv"});
             // The disposition goes to the child through fork and exec.
