@@ -200,7 +200,8 @@ TEST(VideoFaults, FramesOnAFullDiskLeaveNoCutPicture) {
 }
 
 // Two runs writing the same video at the same time each write their own
-// temporaries: both succeed, and the file is the later run's whole video.
+// temporaries: both succeed, and the file is the whole video of the run
+// that renamed last.
 TEST(VideoFaults, TwoRunsWritingOneVideoBothSucceed) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     std::string dir = makeScratchDir("video-two");
@@ -212,14 +213,16 @@ TEST(VideoFaults, TwoRunsWritingOneVideoBothSucceed) {
     EXPECT_EQ(waitForTool(first), 0) << readFile(first.errorsPath);
     EXPECT_EQ(waitForTool(second), 0) << readFile(second.errorsPath);
     EXPECT_EQ(leftovers(dir, "v.mkv"), std::vector<std::string>{});
-    // The later rename wins: 6 s of video at 10 frames a second (3 s: the
-    // earlier run's).
+    // The later rename wins, whichever run made it: the file is one run's
+    // whole video, 3 s or 6 s at 10 frames a second (the first and the
+    // last frame at their ends), never a mix.
     std::string count = dir + "/frames.txt";
     std::system(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 " +
                  dir + "/v.mkv > " + count)
                     .c_str());
     std::string frames = readFile(count);
-    EXPECT_GE(std::atoi(frames.c_str()), 55) << "frames: " << frames;
+    int n = std::atoi(frames.c_str());
+    EXPECT_TRUE((n >= 28 && n <= 36) || (n >= 58 && n <= 66)) << "frames: " << frames;
 }
 
 // An encoder that exits with 0 and writes nothing makes no video: the run
