@@ -3,6 +3,7 @@
 // cache_files_win32.cpp), which give their failures as errno values.
 #include "cache/cache_files.h"
 #include "cache/cache_files_system.h"
+#include "cache/run_temporary.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -70,6 +71,22 @@ long cacheTemporaryPid(const char* name, const std::string& base, const std::str
         pid = pid * 10 + (name[i] - '0');
     }
     return pid;
+}
+
+namespace {
+struct CacheBase {
+    const std::string& base;
+    const std::string& suffix;
+};
+long cacheBasePid(const char* name, const void* context) {
+    const auto* c = static_cast<const CacheBase*>(context);
+    return cacheTemporaryPid(name, c->base, c->suffix);
+}
+}  // namespace
+
+void removeStaleTemporariesOf(const std::string& directory, const std::string& base, const std::string& suffix) {
+    const CacheBase context{base, suffix};
+    removeStaleRunTemporaries(directory, cacheBasePid, &context);
 }
 
 void turnCacheFilesOff(bool off) { run.turnedOff = off; }

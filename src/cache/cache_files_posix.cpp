@@ -1,6 +1,7 @@
 // The cache's file primitives over the POSIX file calls.
 #include "cache/cache_files.h"
 #include "cache/cache_files_system.h"
+#include "cache/run_temporary.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -105,33 +106,53 @@ void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix) 
     // The name without a process id is no run's temporary any more: a file
     // or a link there is left over (or planted) and goes.
     removeStaleCacheTemporary((std::string(path) + temporarySuffix).c_str());
-    DIR* listing = ::opendir(directory.c_str());
+    removeStaleTemporariesOf(directory, base, suffix);
+}
+
+void removeStaleRunTemporaries(const std::string& directory, long (*pidOf)(const char* name, const void* context),
+                               const void* context) {
+    DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
     if (!listing) return;
     const long self = long(::getpid());
     const time_t now = std::time(nullptr);
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(listing)) {
-        long pid = cacheTemporaryPid(entry->d_name, base, suffix);
-        if (pid <= 0) continue;
+        long pid = pidOf(entry->d_name, context);
+        if (pid == 0) continue;
         std::string name = directory + entry->d_name;
         struct stat status;
         if (::lstat(name.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
         // This process writes one file at a time: a name with its own id
         // is left from an earlier process that had the same id.
-        if (pid == self || processGone(pid) || now - status.st_mtime > staleCacheTemporarySeconds) stale.push_back(name);
+        if (pid == orphanedTemporary || pid == self || processGone(pid) || now - status.st_mtime > staleCacheTemporarySeconds) stale.push_back(name);
     }
     ::closedir(listing);
     for (const std::string& name : stale) ::unlink(name.c_str());
 }
+
+int createRunTemporary(const char* path, const char* suffix, bool sweep, std::string* temporary) {
+    *temporary = cacheTemporaryName(path, suffix, long(::getpid()));
+    if (sweep) removeStaleCacheTemporaries(path, suffix);
+    return ::open(temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+}
+
+bool replaceWithRunTemporary(const std::string& temporary, const char* path) {
+    if (::rename(temporary.c_str(), path) == 0) return true;
+    int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return false;
+}
+
+void removeRunTemporary(const std::string& temporary) { ::unlink(temporary.c_str()); }
 
 bool writeCacheFile(const char* path, const char* temporarySuffix, const CacheFilePiece* pieces, int pieceCount) {
     if (cacheFilesTurnedOff() || cacheFilesReadOnly()) return false;
     // Each run writes under a name of its own, so that runs sharing the
     // directory never remove, fill or rename each other's temporaries; the
     // rename makes the whole file appear at once.
-    const std::string temporary = cacheTemporaryName(path, temporarySuffix, long(::getpid()));
-    removeStaleCacheTemporaries(path, temporarySuffix);
-    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    std::string temporary;
+    int descriptor = createRunTemporary(path, temporarySuffix, true, &temporary);
     if (descriptor < 0) {
         reportCacheWriteFailure(path, errno);
         return false;
@@ -144,19 +165,16 @@ bool writeCacheFile(const char* path, const char* temporarySuffix, const CacheFi
         error = errno;
     }
     if (!ok) {
-        ::unlink(temporary.c_str());
+        removeRunTemporary(temporary);
         reportCacheWriteFailure(path, error);
         return false;
     }
-    if (::rename(temporary.c_str(), path) != 0) {
-        error = errno;
-        ::unlink(temporary.c_str());
-        reportCacheWriteFailure(path, error);
+    if (!replaceWithRunTemporary(temporary, path)) {
+        reportCacheWriteFailure(path, errno);
         return false;
     }
     return true;
 }
-
 
 intptr_t lockCacheDirectory(const char* directory) {
     int lock = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -18,3 +18,6 @@ std::string cacheTemporaryName(const char* path, const char* temporarySuffix, lo
 // The process id in a temporary's name "BASE.PID SUFFIX", or 0 when the
 // name is not of that form.
 long cacheTemporaryPid(const char* name, const std::string& base, const std::string& suffix);
+// Removes the stale temporaries "BASE.PID SUFFIX" of base in directory
+// (removeStaleRunTemporaries, cache/run_temporary.h).
+void removeStaleTemporariesOf(const std::string& directory, const std::string& base, const std::string& suffix);

@@ -5,6 +5,7 @@
 #include "cache/cache_files.h"
 
 #include "cache/cache_files_system.h"
+#include "cache/run_temporary.h"
 #include "cache/system_text.h"
 
 #include <windows.h>
@@ -125,59 +126,90 @@ void removeStaleCacheTemporaries(const char* path, const char* temporarySuffix) 
     const std::string base = slash ? slash + 1 : path;
     const std::string suffix = temporarySuffix;
     removeStaleCacheTemporary((std::string(path) + temporarySuffix).c_str());
+    removeStaleTemporariesOf(directory, base, suffix);
+}
+
+void removeStaleRunTemporaries(const std::string& directory, long (*pidOf)(const char* name, const void* context),
+                               const void* context) {
     WIN32_FIND_DATAW entry;
-    HANDLE listing = FindFirstFileW(widePath(directory + base + ".*" + suffix).c_str(), &entry);
+    HANDLE listing = FindFirstFileW(widePath((directory.empty() ? std::string(".\\") : directory) + "*").c_str(), &entry);
     if (listing == INVALID_HANDLE_VALUE) return;
     const long self = long(GetCurrentProcessId());
     const time_t now = std::time(nullptr);
     std::vector<std::string> stale;
     do {
         std::string name = narrowPath(entry.cFileName);
-        long pid = cacheTemporaryPid(name.c_str(), base, suffix);
-        if (pid <= 0 || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        long pid = pidOf(name.c_str(), context);
+        if (pid == 0 || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         // This process writes one file at a time: a name with its own id
         // is left from an earlier process that had the same id.
-        if (pid == self || processGone(pid) || now - unixTime(entry.ftLastWriteTime) > staleCacheTemporarySeconds)
+        if (pid == orphanedTemporary || pid == self || processGone(pid) || now - unixTime(entry.ftLastWriteTime) > staleCacheTemporarySeconds)
             stale.push_back(directory + name);
     } while (FindNextFileW(listing, &entry));
     FindClose(listing);
     for (const std::string& name : stale) DeleteFileW(widePath(name).c_str());
 }
 
+int createRunTemporary(const char* path, const char* suffix, bool sweep, std::string* temporary) {
+    *temporary = cacheTemporaryName(path, suffix, long(GetCurrentProcessId()));
+    if (sweep) removeStaleCacheTemporaries(path, suffix);
+    // CREATE_NEW fails on anything under the name, a link included.
+    HANDLE handle = CreateFileW(widePath(*temporary).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoFromSystemError(GetLastError());
+        return -1;
+    }
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        DeleteFileW(widePath(*temporary).c_str());
+        errno = EMFILE;
+    }
+    return descriptor;
+}
+
+bool replaceWithRunTemporary(const std::string& temporary, const char* path) {
+    const std::wstring wideTemporary = widePath(temporary), wideFinal = widePath(path);
+    if (MoveFileExW(wideTemporary.c_str(), wideFinal.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    int error = errnoFromSystemError(GetLastError());
+    // The system refuses a directory under the name as access denied;
+    // said as what it is, as on POSIX systems.
+    DWORD attributes = GetFileAttributesW(wideFinal.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) error = EISDIR;
+    DeleteFileW(wideTemporary.c_str());
+    errno = error;
+    return false;
+}
+
+void removeRunTemporary(const std::string& temporary) { DeleteFileW(widePath(temporary).c_str()); }
+
 bool writeCacheFile(const char* path, const char* temporarySuffix, const CacheFilePiece* pieces, int pieceCount) {
     if (cacheFilesTurnedOff() || cacheFilesReadOnly()) return false;
     // Each run writes under a name of its own (see cache_files_posix.cpp);
     // the replace makes the whole file appear at once.
-    const std::string temporary = cacheTemporaryName(path, temporarySuffix, long(GetCurrentProcessId()));
-    const std::wstring wideTemporary = widePath(temporary), wideFinal = widePath(path);
-    removeStaleCacheTemporaries(path, temporarySuffix);
-    // CREATE_NEW fails on anything under the name, a link included.
-    HANDLE handle = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        reportCacheWriteFailure(path, errnoFromSystemError(GetLastError()));
+    std::string temporary;
+    int descriptor = createRunTemporary(path, temporarySuffix, true, &temporary);
+    if (descriptor < 0) {
+        reportCacheWriteFailure(path, errno);
         return false;
     }
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     bool ok = true;
     for (int i = 0; ok && i < pieceCount; ++i) ok = writeAll(handle, pieces[i].bytes, pieces[i].byteCount);
     int error = ok ? 0 : errno;
-    if (!CloseHandle(handle) && ok) {
+    if (_close(descriptor) != 0 && ok) {
         ok = false;
-        error = errnoFromSystemError(GetLastError());
+        error = errno;
     }
     if (!ok) {
-        DeleteFileW(wideTemporary.c_str());
+        removeRunTemporary(temporary);
         reportCacheWriteFailure(path, error);
         return false;
     }
-    if (!MoveFileExW(wideTemporary.c_str(), wideFinal.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = errnoFromSystemError(GetLastError());
-        // The system refuses a directory under the name as access denied;
-        // said as what it is, for this file only, as on POSIX systems.
-        DWORD attributes = GetFileAttributesW(wideFinal.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) error = EISDIR;
-        DeleteFileW(wideTemporary.c_str());
-        reportCacheWriteFailure(path, error);
+    if (!replaceWithRunTemporary(temporary, path)) {
+        reportCacheWriteFailure(path, errno);
         return false;
     }
     return true;

@@ -22,7 +22,19 @@ export function serve(directory, {mirrors = [], headers = {}, compressed = false
   const failed = [];
   const sent = [];
   const server = http.createServer((request, response) => {
-    let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    // A path that does not decode (`/%E0%A4%A`) or holds a NUL (`/%00`,
+    // which the file calls refuse by throwing) is a bad request, answered
+    // as one; the server goes on.
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      name = null;
+    }
+    if (name === null || name.includes('\0')) {
+      response.writeHead(400).end();
+      return;
+    }
     for (const prefix of mirrors) {
       if (name.startsWith(prefix)) name = '/' + name.slice(prefix.length);
     }

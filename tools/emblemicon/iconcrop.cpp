@@ -9,6 +9,7 @@
 // Exit status 0 when the picture was written, 2 for bad arguments, a square
 // that does not fit inside the frame, or a file that cannot be read or
 // written (with one line on standard error saying which).
+#include "app/common/standard_streams.h"
 #include <png.h>
 
 #include <cstdint>
@@ -83,6 +84,7 @@ Picture cropScaled(const Picture& source, int x, int y, int side, int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     int x = 0, y = 0, side = 0, size = 0;
     if (argc != 7 || !parseSize(argv[2], 0, x) || !parseSize(argv[3], 0, y) || !parseSize(argv[4], 1, side) ||
         !parseSize(argv[5], 1, size)) {

@@ -1,5 +1,6 @@
 // Writes the synthesizer fuzz target's seeds: the show's 26 instrument
 // programs, one file each (NN.bin).
+#include "app/common/standard_streams.h"
 #include "content/built_in_music.h"
 #include "synth/instrument_program.h"
 
@@ -7,6 +8,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_synth_seeds DIR\n");
         return 2;

@@ -1,6 +1,7 @@
 // Writes the fuzz target's seed corpus with the tests' XM writer: small
 // modules using packed and plain cells, 8- and 16-bit samples, both loop
 // kinds, envelopes with sustain and loop, and the implemented effects.
+#include "app/common/standard_streams.h"
 #include "xm_writer.h"
 #include "app/common/wav.h"
 
@@ -34,6 +35,7 @@ XmModule shrunk(XmModule m, size_t values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_seeds DIR\n");
         return 2;

@@ -5,6 +5,7 @@
 // without waves; the tunnel; light rays made visible with the alpha glow; a
 // cross-fade; five frames of finishFrame's decay. The textures are the
 // generator's (or, with --procedural, simple test patterns).
+#include "app/common/standard_streams.h"
 #include "render_setup.h"
 
 #include "platform/headless/headless.h"
@@ -236,6 +237,7 @@ void decayPictures() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     bool procedural = false;
     const CommandLineOption options[] = {{"--procedural", nullptr, setCommandLineFlag, &procedural}};
     ToolCommandLine line{"kelvarin-gallery", "kelvarin-gallery [--procedural] DIRECTORY\n", options, 1, {}};

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/standard_streams.h"
 #include "app/common/args.h"
 #include "app/common/run_program.h"
 #include "app/common/wav.h"
@@ -123,6 +124,7 @@ bool writePlot(const std::string& path, const std::vector<double>& levels, const
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     ToolCommandLine line{"mixcheck", "mixcheck OUTPUT_DIRECTORY [CHANNEL ...]\n", nullptr, 0, {}};
     if (int status = parseToolArguments(argc, argv, line); status >= 0) return status;
     if (line.operands.empty()) return refuseToolArguments(line, "an output directory is needed");

@@ -1,5 +1,6 @@
 // Writes the LZMA fuzz target's seeds: short texts and x86-looking bytes,
 // compressed by liblzma, each behind the properties byte it was made with.
+#include "app/common/standard_streams.h"
 #include <lzma.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_lzma_seeds DIR\n");
         return 2;

@@ -7,6 +7,7 @@
 // pb) are those that give the shortest stream of a small grid of them. The
 // payload is decoded again with our own decoder before it is written, so a
 // payload that the stub could not unpack is never made.
+#include "app/common/standard_streams.h"
 #include "lzma_decoder.h"
 #include "x86_branches.h"
 
@@ -106,6 +107,7 @@ bool trimSectionTable(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     if (argc == 3 && std::strcmp(argv[1], "--trim") == 0) {
         if (trimSectionTable(argv[2])) return 0;
         std::fprintf(stderr, "pack: cannot trim the section table of %s\n", argv[2]);

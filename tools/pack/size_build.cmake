@@ -101,7 +101,7 @@ if(PNG_FOUND AND ZLIB_FOUND)
   file(GLOB render_tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/render/*.cpp)
   klv_system_sources(render_tool_sources)
   add_executable(kelvarin-render-size EXCLUDE_FROM_ALL ${render_tool_sources} ${headless_sources}
-                 ${CMAKE_SOURCE_DIR}/src/app/pictures/texture_dump.cpp ${CMAKE_SOURCE_DIR}/src/app/pictures/png_libpng.cpp)
+                 ${CMAKE_SOURCE_DIR}/src/app/pictures/texture_dump.cpp ${CMAKE_SOURCE_DIR}/src/app/pictures/png_libpng.cpp ${KLV_APP_OUTPUT_SOURCES})
   target_link_libraries(kelvarin-render-size PRIVATE kelvarin_show PNG::PNG ZLIB::ZLIB)
   target_compile_options(kelvarin-render-size PRIVATE -Os -fno-pie)
   target_link_options(kelvarin-render-size PRIVATE -no-pie)

@@ -7,6 +7,7 @@
 // makes the samples from them before the show starts.
 //
 // The rendering is synth/recorded_recipe.h, the same for both forms.
+#include "app/common/standard_streams.h"
 #include "app/common/wav.h"
 #include "synth/recorded_recipe.h"
 
@@ -164,6 +165,7 @@ void writeWav(const std::string& path, const std::vector<int8_t>& values, double
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     bool asRecipes = argc > 1 && std::string(argv[1]) == "--recipes";
     if (asRecipes) {
         --argc;

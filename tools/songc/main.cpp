@@ -6,11 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/common/standard_streams.h"
 #include "app/common/wav.h"
 #include "module_writer.h"
 #include "score.h"
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: songc SCORE OUTPUT.cpp [OUTPUT.xm]\n");
         return 2;

@@ -11,6 +11,7 @@
 // its parents when missing. A fatal program error prints its message, which
 // starts with "synthrender: " and the program's name, and ends with status 1;
 // bad usage, an unreadable file or an unwritable output, status 2.
+#include "app/common/standard_streams.h"
 #include "app/common/args.h"
 #include "common/input_file.h"
 #include "app/common/wav.h"
@@ -44,6 +45,7 @@ struct Program {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     std::string outDir = ".";
     bool builtin = false;
     const CommandLineOption options[] = {{"--out", "DIR", takeCommandLineString, &outDir},

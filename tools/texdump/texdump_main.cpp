@@ -1,6 +1,7 @@
 // texdump DIR: generates the built-in textures and writes every bank slot as
 // DIR/NN.png, and two overview sheets. texdump --crc prints the CRC-32 of
 // each generated texture, the table the texture tests compare against.
+#include "app/common/standard_streams.h"
 #include "app/pictures/texture_dump.h"
 #include "app/common/args.h"
 
@@ -18,6 +19,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     bool crcOnly = false;
     const CommandLineOption options[] = {{"--crc", nullptr, setCommandLineFlag, &crcOnly}};
     ToolCommandLine line{"texdump", "texdump DIRECTORY | texdump --crc\n", options, 1, {}};

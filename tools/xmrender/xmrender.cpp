@@ -5,6 +5,7 @@
 // 16-bit stereo WAV file: until the order list wraps to the restart position,
 // or for S seconds. It mixes in the show's 20 ms blocks with the block
 // filler's own routine, so the sound is, value for value, what the show plays.
+#include "app/common/standard_streams.h"
 #include "app/common/args.h"
 #include "common/input_file.h"
 #include "app/common/wav.h"
@@ -105,6 +106,7 @@ void outOfMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     std::set_new_handler(outOfMemory);
     std::string rateText, secondsText;
     const CommandLineOption options[] = {{"--rate", "HZ", takeCommandLineString, &rateText},

@@ -36,6 +36,10 @@ struct ProgramIo {
     // Open descriptors handed to the program as 3, 4, ... in this order
     // (it may open them again as /proc/self/fd/3 and so on).
     std::vector<int> handOver;
+    // In a process group of its own: a Ctrl-C at the terminal (a signal to
+    // the foreground group) then reaches only this program, which decides
+    // what becomes of the started one.
+    bool ownGroup = false;
 };
 
 // The name under which a program reaches the n-th handed-over descriptor.
@@ -103,7 +107,9 @@ inline pid_t startProgram(const std::vector<std::string>& arguments, const Progr
     for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (io.ownGroup) posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                (io.ownGroup ? POSIX_SPAWN_SETPGROUP : 0)));
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -2,6 +2,7 @@
 
 #include "texgen/bank.h"
 
+#include "app/common/output_file.h"
 #include "app/pictures/png_file.h"
 
 #include <cerrno>
@@ -11,24 +12,22 @@
 #include <string>
 #include <vector>
 
-// The picture goes to PATH.tmp, renamed over PATH once it is whole, so that
-// a full disk never leaves a cut picture under the final name.
-bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows) {
-    const std::string temporary = std::string(path) + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "wbe");
-    if (!file) return false;
-    bool ok = writePngFile(file, width, height, grey, compressionLevel, rows);
-    int error = errno;
-    ok = fclose(file) == 0 && ok;
-    // std::filesystem::rename replaces an existing picture on every system
-    // (on Windows a plain rename would refuse).
-    std::error_code renamed;
-    if (ok) std::filesystem::rename(temporary, path, renamed);
-    if (ok && !renamed) return true;
-    if (ok) error = renamed.value();
-    remove(temporary.c_str());
-    errno = error;
-    return false;
+// The picture goes through a temporary of this run's own, renamed over
+// PATH once it is whole, so that a full disk or a kill never leaves a cut
+// picture under the final name and a link planted at a temporary's name is
+// never written through.
+bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows,
+                  bool sweep) {
+    OutputFile out;
+    if (!openOutputFile(out, path, ".tmp", sweep)) return false;
+    bool ok = writePngFile(out.stream, width, height, grey, compressionLevel, rows);
+    if (!ok) {
+        int error = errno;
+        abandonOutputFile(out);
+        errno = error;
+        return false;
+    }
+    return finishOutputFile(out);
 }
 
 bool writePixelsPng(const char* path, const uint32_t* pixels, int width, int height, bool alpha) {

@@ -14,9 +14,12 @@
 bool dumpTexturesPng(const char* directory, std::string* failedPath = nullptr);
 
 // 8-bit rows, top first, packed: RGB (3 bytes a pixel) or grey (1 byte).
-// compressionLevel 0..9, or -1 for libpng's default. Written through PATH.tmp: a
-// failure leaves nothing under path (errno says why).
-bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows);
+// compressionLevel 0..9, or -1 for libpng's default. Written through a
+// temporary of this run's own (app/common/output_file.h): a failure leaves
+// nothing under path (errno says why). sweep: the stale temporaries of path
+// go first (a caller writing a whole directory of pictures clears it once).
+bool writePngRows(const char* path, int width, int height, bool grey, int compressionLevel, const uint8_t* rows,
+                  bool sweep = true);
 
 // Any image of 0xAARRGGBB words, top row first, as an 8-bit RGB PNG (alpha
 // dropped), or with alpha set its alpha byte as grey.

@@ -2,8 +2,11 @@
 // answers the dialog with the command line's choices (as the clicks a user
 // would make), then records every flip and everything the sound device
 // plays.
+#include "app/common/standard_streams.h"
 #include "app/pictures/texture_dump.h"
+#include "app/common/interrupt.h"
 #include "app/render/options.h"
+#include "app/render/output_names.h"
 #include "app/render/outputs.h"
 #include "app/render/video.h"
 #include "app/common/args.h"
@@ -44,8 +47,8 @@ struct Progress {
 
 struct Recorder {
     RenderOptions options;
-    std::FILE* index = nullptr;
-    std::FILE* stats = nullptr;  // opened before the show, written after it
+    OutputFile indexOut, statsOut;  // the stats: opened before the show, written after it
+    std::FILE* index = nullptr;     // indexOut's stream while the index is written
     uint64_t frames = 0;
     uint64_t framesWritten = 0;
     WavWriter wav;
@@ -168,7 +171,7 @@ void onFrame(const HeadlessFrame& frame) {
                      unsigned(clockRow()), int(drivenScene), frameCrc(frame));
     if (rec.index && std::ferror(rec.index)) {
         outputFailedDuringShow(rec.options.indexPath == "-" ? "the standard output" : rec.options.indexPath, errno);
-        if (rec.index != stdout) std::fclose(rec.index);
+        abandonOutputFile(rec.indexOut);
         rec.index = nullptr;
     }
     if (!rec.inRange) {
@@ -214,7 +217,7 @@ void onAudio(const uint8_t* bytes, uint32_t count) {
     rec.audioBytesPlayed += count;
     // Without --from-ms the WAV holds everything played, as it always has.
     if (rec.inRange || rec.options.fromMs <= 0) {
-        if (rec.wav.file) {
+        if (outputOpen(rec.wav.out)) {
             uint32_t before = rec.wav.dataBytes;
             appendWav(rec.wav, bytes, count);
             if (rec.wav.dataBytes - before != count) outputFailedDuringShow(rec.options.audioPath, errno);
@@ -244,6 +247,10 @@ void onPhaseEnd(const char* name) {
     bool ok = dumpTexturesPng(rec.options.dumpTexturesDirectory.c_str(), &failed);
     endProgressLine();
     if (rec.capturing) abandonVideoCapture(rec.video);  // no show follows to capture
+    // The other outputs end here as they are.
+    finishOutputFile(rec.indexOut);
+    closeWav(rec.wav);
+    finishOutputFile(rec.statsOut);
     if (ok) {
         if (!rec.options.quiet)
             std::fprintf(stderr, "kelvarin-render: wrote the texture bank to %s\n",
@@ -289,11 +296,11 @@ int fail(const std::string& message) {
 // Opens a text output ("-": standard output) and writes its header line
 // through to the file, so that a file that takes no bytes (a full disk,
 // /dev/full) is found before the show.
-std::FILE* openTextOutput(const std::string& path, const char* header, std::string& problem) {
-    std::FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "wbe");  // binary; not inherited by ffmpeg
-    if (file && std::fputs(header, file) >= 0 && std::fflush(file) == 0) return file;
+std::FILE* openTextOutput(OutputFile& out, const std::string& path, const char* header, std::string& problem) {
+    if (openOutputFile(out, path) && std::fputs(header, out.stream) >= 0 && std::fflush(out.stream) == 0)
+        return out.stream;
     problem = "cannot write " + (path == "-" ? std::string("the standard output") : path) + ": " + std::strerror(errno);
-    if (file && file != stdout) std::fclose(file);
+    abandonOutputFile(out);
     return nullptr;
 }
 
@@ -312,16 +319,18 @@ bool writeStats(std::FILE* file) {
         double mean = s.frames ? s.totalMilliseconds / s.frames : 0.0;
         std::fprintf(file, "scene\t%d\t%u\t%.3f\t%.3f\n", i, s.frames, mean, s.worstMilliseconds);
     }
-    bool ok = std::fflush(file) == 0 && !std::ferror(file);
-    return file == stdout ? ok : std::fclose(file) == 0 && ok;
+    return std::fflush(file) == 0 && !std::ferror(file);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     RenderOptions& o = rec.options;
     if (int status = readRenderCommandLine(argc, argv, o); status >= 0) return status;
     rec.progress.terminal = isatty(2);
+    // Ctrl-C and its kin take the outputs' temporaries with them.
+    catchInterrupts();
     setCacheReportProgram("kelvarin-render");
     // "-" is standard output for the index and the figures.
     if (o.indexPath != "-") o.indexPath = absolute(o.indexPath);
@@ -347,22 +356,25 @@ int main(int argc, char** argv) {
                 outputs[b].path != "-" && namesSameFile(outputs[a].path, outputs[b].path))
                 return fail(std::string(outputs[a].option) + " and " + outputs[b].option + " name the same file " +
                             outputs[a].path);
+    std::string clash = outputNameClash(o);
+    if (!clash.empty()) return fail(clash);
     if (!o.videoPath.empty() && !videoEncoderAvailable(problem)) return fail(problem);
     if (!o.framesDirectory.empty() && !makeDirectories(o.framesDirectory, 0777, problem))
         return fail("the frames directory: " + problem);
     if (!o.dumpTexturesDirectory.empty() && !makeDirectories(o.dumpTexturesDirectory, 0777, problem))
         return fail("the textures directory: " + problem);
+    if (!o.framesDirectory.empty()) removeStaleFrameTemporaries(o.framesDirectory);
     if (!o.indexPath.empty()) {
-        rec.index = openTextOutput(o.indexPath, "frame\ttime_ms\tclock_ms\torder\trow\tscene\tcrc32\n", problem);
+        rec.index = openTextOutput(rec.indexOut, o.indexPath, "frame\ttime_ms\tclock_ms\torder\trow\tscene\tcrc32\n", problem);
         if (!rec.index) return fail(problem);
     }
     if (!o.statsPath.empty()) {
-        rec.stats = openTextOutput(o.statsPath, statsHeader, problem);
-        if (!rec.stats) return fail(problem);
+        if (!openTextOutput(rec.statsOut, o.statsPath, statsHeader, problem)) return fail(problem);
     }
     uint32_t wavRate = o.mixRate ? uint32_t(o.mixRate) : 44100;
     if (!o.audioPath.empty() &&
-        (!openWav(rec.wav, o.audioPath, wavRate) || std::fflush(rec.wav.file) != 0 || std::ferror(rec.wav.file)))
+        (!openWav(rec.wav, o.audioPath, wavRate) || std::fflush(rec.wav.out.stream) != 0 ||
+         std::ferror(rec.wav.out.stream)))
         return fail("cannot write " + o.audioPath + ": " + std::strerror(errno));
     if (!o.videoPath.empty()) {
         VideoSettings video;
@@ -403,11 +415,7 @@ int main(int argc, char** argv) {
                           std::strerror(errno));
         written = false;
     };
-    if (rec.index) {
-        bool ok = std::fflush(rec.index) == 0 && !std::ferror(rec.index);
-        if (rec.index != stdout) ok = std::fclose(rec.index) == 0 && ok;
-        if (!ok) failed(o.indexPath);
-    }
+    if (rec.index && !finishOutputFile(rec.indexOut)) failed(o.indexPath);
     if (!closeWav(rec.wav)) failed(o.audioPath);
     if (rec.capturing) {
         // After a "video..." or "audio..." failure, or an output that could
@@ -437,7 +445,13 @@ int main(int argc, char** argv) {
         fail("the show ended before --from-ms " + std::to_string(o.fromMs) + ": nothing was written");
         written = false;
     }
-    if (rec.stats && !writeStats(rec.stats)) failed(o.statsPath);
+    if (outputOpen(rec.statsOut)) {
+        bool ok = writeStats(rec.statsOut.stream) && finishOutputFile(rec.statsOut);
+        int reason = errno;
+        abandonOutputFile(rec.statsOut);  // after a failed write: the temporary goes
+        errno = reason;
+        if (!ok) failed(o.statsPath);
+    }
     if (!written) return 2;
     // The desktop must have been given back exactly once if a mode was set.
     int expectedCloses = platformCounters.displayModesSet.load() ? 1 : 0;

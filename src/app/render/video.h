@@ -24,15 +24,18 @@
 // Three runs of ffmpeg: while the show runs, one encodes the picture and
 // one the sound (each fed down a pipe) into temporary files next to the
 // output; at the end a third copies the two, with the chapters and the
-// metadata, into "<file>.part", which is renamed over the output only when
-// everything worked. Every temporary file is removed on every way out.
-// The temporaries are made by this program before ffmpeg starts, each
-// created exclusively and without following a link (a stale file or link
-// under the name, left by a run that was killed or planted there, is
-// removed first; a directory there is refused), and ffmpeg reaches them
-// only through the descriptors it is handed, so nothing is ever written
-// through a link and no name can be swapped under ffmpeg. The encoders see
-// the end of their input when this program dies, and end too.
+// metadata, into "<file>.PID.part", which is renamed over the output only
+// when everything worked and it is not empty. Every temporary file is
+// removed on every way out. The temporaries are this run's own
+// ("<file>.PID.picture.tmp" and so on, cache/run_temporary.h), so two runs
+// writing the same video never touch each other's and the later rename
+// wins. They are made by this program before ffmpeg starts, each created
+// exclusively and without following a link (the stale ones of runs that
+// are gone, and a file or link under a name without an id, are removed
+// first), and ffmpeg reaches them only through the descriptors it is
+// handed, so nothing is ever written through a link and no name can be
+// swapped under ffmpeg. The encoders see the end of their input when this
+// program dies, and end too.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,11 @@
 #include <vector>
 
 enum class VideoContainer { unknown, mp4, mkv };
+
+// The temporaries' suffixes after "<file>.PID": picture, sound, chapters
+// and the last pass's part file. A file or link under "<file>" + suffix
+// (no id) is a leftover of an older run and is removed.
+extern const char* const videoTemporarySuffixes[4];
 
 // .mp4 or .mkv, upper or lower case; anything else is unknown.
 VideoContainer videoContainerOf(const std::string& path);

@@ -2,6 +2,8 @@
 // container by file name and the picture width for a number of lines.
 #include "app/render/video.h"
 
+const char* const videoTemporarySuffixes[4] = {".picture.tmp", ".sound.tmp", ".chapters.tmp", ".part"};
+
 // One chapter per scene, named after what it shows.
 const char* const sceneChapterTitles[9] = {
     "Emblem intro",                         // 0: the baked emblem glows behind fading masks and light bands

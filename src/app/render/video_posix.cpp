@@ -1,7 +1,10 @@
 #include "app/render/video.h"
 
+#include "app/common/interrupt.h"
 #include "app/common/run_program.h"
 #include "app/render/video_matroska.h"
+#include "cache/cache_files.h"
+#include "cache/run_temporary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -216,8 +219,14 @@ void appendSilence(VideoCapture& video, uint64_t frames) {
     video.soundFrames += frames;
 }
 
-const std::string* temporaryPath(const VideoCapture& video, int i) {
-    const std::string* paths[4] = {&video.picturePath, &video.soundPath, &video.metadataPath, &video.partPath};
+// The slots that an interrupt's handler reads (app/common/interrupt.h):
+// the encoders' pids and the temporaries' names.
+enum { picturePid, soundPid, muxPid };
+int heldPrograms[3] = {-1, -1, -1};
+int heldTemporaries[4] = {-1, -1, -1, -1};
+
+std::string* temporaryPath(VideoCapture& video, int i) {
+    std::string* paths[4] = {&video.picturePath, &video.soundPath, &video.metadataPath, &video.partPath};
     return paths[i];
 }
 
@@ -235,58 +244,23 @@ void removeFiles(VideoCapture& video) {
         close(*file);
         *file = -1;
         unlink(temporaryPath(video, i)->c_str());
+        releaseTemporary(heldTemporaries[i]);
+        heldTemporaries[i] = -1;
     }
 }
 
 // An interrupted run (Ctrl-C, a kill) takes its temporary files with it:
-// the handler stops the encoders, which would otherwise still make their
-// files once this program's end closes their input, and removes the
-// names. It only calls async-signal-safe routines; the pids it reads are
-// atomic, and a pid is cleared while its program is still unreaped (ended
-// or not), so the handler never signals a pid given to another process.
-// The paths are set before the handler is installed.
-struct InterruptState {
-    std::atomic<const VideoCapture*> video{nullptr};
-    std::atomic<int> pids[3] = {-1, -1, -1};  // picture, sound, mux
-};
-InterruptState interrupt;
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<const VideoCapture*>::is_always_lock_free);
+// the interrupt's handler (app/common/interrupt.h) stops the encoders,
+// which would otherwise still make their files once this program's end
+// closes their input, and removes the names. The encoders run in a process
+// group of their own, so that a Ctrl-C reaches this program alone (or is
+// ignored by it alone, as it was told) and never ends an encoder first.
+std::string interruptLine;
 
-enum { picturePid, soundPid, muxPid };
-
-void onInterrupt(int signal) {
-    if (const VideoCapture* video = interrupt.video.load()) {
-        for (std::atomic<int>& slot : interrupt.pids) {
-            int pid = slot.load();
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-        for (const std::string* path : {&video->picturePath, &video->soundPath, &video->metadataPath, &video->partPath})
-            if (!path->empty()) unlink(path->c_str());
-    }
-    _exit(128 + signal);
-}
-
-void installInterruptHandler(const VideoCapture& video) {
-    interrupt.video = &video;
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    std::signal(SIGHUP, onInterrupt);
-}
-
-// The capture is over: signals have their usual effect again.
-void removeInterruptHandler() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
-    interrupt.video = nullptr;
-}
-
-pid_t startTracked(int slot, const std::vector<std::string>& arguments, const ProgramIo& io, int* input) {
+pid_t startTracked(int slot, const std::vector<std::string>& arguments, ProgramIo io, int* input) {
+    io.ownGroup = true;
     pid_t pid = startProgram(arguments, io, input);
-    interrupt.pids[slot] = pid;
+    heldPrograms[slot] = holdProgram(pid);
     return pid;
 }
 
@@ -296,25 +270,23 @@ pid_t startTracked(int slot, const std::vector<std::string>& arguments, const Pr
 bool reapTracked(int slot, int* pid) {
     if (*pid <= 0) return false;
     awaitProgramEnd(*pid);
-    interrupt.pids[slot] = -1;
+    releaseProgram(heldPrograms[slot]);
+    heldPrograms[slot] = -1;
     int reaped = *pid;
     *pid = -1;
     return waitForProgram(reaped) == 0;
 }
 
-// Makes the temporary at path for this capture: a file or link left under
-// the name goes, a directory there is refused, and the new file is created
-// exclusively without following a link.
-bool makeTemporary(const VideoSettings& settings, const std::string& path, int* file, std::string& error) {
-    struct stat status;
-    if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        error = "cannot write " + settings.path + ": " + path + " is a directory in the way";
-        return false;
-    }
-    unlink(path.c_str());
-    *file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+// Makes this run's temporary for the capture (path.PID + suffix, see
+// cache/run_temporary.h): created exclusively without following a link,
+// after the stale ones of killed runs (and a file or link under the name
+// without an id) are gone.
+bool makeTemporary(const VideoSettings& settings, const char* suffix, std::string* path, int* file,
+                   std::string& error) {
+    *file = createRunTemporary(settings.path.c_str(), suffix, true, path);
     if (*file < 0) {
         error = "cannot write " + settings.path + ": " + std::strerror(errno);
+        path->clear();
         return false;
     }
     return true;
@@ -342,10 +314,6 @@ std::string videoFailure(const VideoCapture& video, bool atTheEnd);
 bool startVideoCapture(VideoCapture& video, const VideoSettings& settings, std::string& error) {
     video = VideoCapture{};
     video.settings = settings;
-    video.picturePath = settings.path + ".picture.tmp";
-    video.metadataPath = settings.path + ".chapters.tmp";
-    video.partPath = settings.path + ".part";
-    if (settings.mixRate) video.soundPath = settings.path + ".sound.tmp";
     // A broken pipe (ffmpeg gave up) must come back as a failed write, not
     // end this program before it can clean up.
     std::signal(SIGPIPE, SIG_IGN);
@@ -359,18 +327,18 @@ bool startVideoCapture(VideoCapture& video, const VideoSettings& settings, std::
     }
     // A mute video makes no sound temporary, but one left by a run that
     // was killed goes all the same.
-    const std::string staleSound = settings.path + ".sound.tmp";
-    struct stat sound;
-    if (!settings.mixRate && lstat(staleSound.c_str(), &sound) == 0 && !S_ISDIR(sound.st_mode))
-        unlink(staleSound.c_str());
+    if (!settings.mixRate) removeStaleCacheTemporaries(settings.path.c_str(), videoTemporarySuffixes[1]);
     for (int i = 0; i < 4; ++i) {
-        const std::string& path = *temporaryPath(video, i);
-        if (!path.empty() && !makeTemporary(settings, path, temporaryFile(video, i), error)) {
+        if (i == 1 && !settings.mixRate) continue;
+        std::string* path = temporaryPath(video, i);
+        if (!makeTemporary(settings, videoTemporarySuffixes[i], path, temporaryFile(video, i), error)) {
             removeFiles(video);
             return false;
         }
+        heldTemporaries[i] = holdTemporary(path->c_str());
     }
-    installInterruptHandler(video);
+    interruptLine = "kelvarin-render: the capture of " + settings.path + " was interrupted; nothing was written\n";
+    setInterruptLine(interruptLine.c_str());
     int input = -1;
     ProgramIo io;
     io.pipeInput = true;
@@ -400,6 +368,8 @@ namespace {
 // failed at its close.
 std::string videoFailure(const VideoCapture& video, bool atTheEnd) {
     if (!video.failed && !atTheEnd) return "";
+    // An encoder that ended with this program's interrupt did not fail.
+    if (interruptArrived()) return "the capture of " + video.settings.path + " was interrupted";
     return std::string("ffmpeg could not encode the ") + (video.failedStream ? video.failedStream : "video") +
            " for " + video.settings.path;
 }
@@ -502,7 +472,15 @@ bool finishVideoCapture(VideoCapture& video, uint64_t endMs, std::string& error)
     io.handOver.push_back(video.partFile);
     video.muxPid = startTracked(muxPid, muxArguments(video), io, nullptr);
     bool muxed = reapTracked(muxPid, &video.muxPid);
-    // The part file is renamed only while its name still leads to it.
+    // The part file is renamed only while its name still leads to it, and
+    // only when the last pass put something into it (an encoder may exit
+    // with 0 and write nothing).
+    struct stat made;
+    if (muxed && (fstat(video.partFile, &made) != 0 || made.st_size == 0)) {
+        abandonVideoCapture(video);
+        error = "ffmpeg made an empty file for " + s.path;
+        return false;
+    }
     if (!muxed || !sameFile(video.partPath, video.partFile) ||
         std::rename(video.partPath.c_str(), s.path.c_str()) != 0) {
         abandonVideoCapture(video);
@@ -512,7 +490,7 @@ bool finishVideoCapture(VideoCapture& video, uint64_t endMs, std::string& error)
     close(video.partFile);
     video.partFile = -1;
     removeFiles(video);
-    removeInterruptHandler();
+    setInterruptLine(nullptr);
     return true;
 }
 
@@ -528,5 +506,5 @@ void abandonVideoCapture(VideoCapture& video) {
         reapTracked(slots[i], pids[i]);
     }
     removeFiles(video);
-    removeInterruptHandler();
+    setInterruptLine(nullptr);
 }

@@ -3,6 +3,7 @@
 // line can preset them (and skip the dialog), choose a window instead of
 // the full screen, and say where the cache files go. Without a display it
 // says so and points to kelvarin-render, which plays the show without one.
+#include "app/common/standard_streams.h"
 #include "app/show/show_options.h"
 #include "base/dialog_ids.h"
 #include "platform/backend.h"
@@ -34,6 +35,7 @@ int noDisplay(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reopenClosedStandardStreams();
     ShowOptions options;
     if (int status = readShowCommandLine(argc, argv, options, usageTail, sayOnStandardError); status >= 0)
         return status;

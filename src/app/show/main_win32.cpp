@@ -3,6 +3,7 @@
 // go to the console of the program that started it (a message box for a
 // start-up error when there is none). The cache files are kept in the
 // user's local application data folder, kelvarin\.
+#include "app/common/standard_streams.h"
 #include "app/show/show_options.h"
 #include "base/dialog_ids.h"
 #include "platform/backend.h"
@@ -31,6 +32,7 @@ void sayAtStart(const char* line) { reportStartupError(line, console); }
 }  // namespace
 
 int main() {
+    reopenClosedStandardStreams();
     console = attachParentConsole();
     // The command line as UTF-8 words, read by the same parser as on Linux.
     std::vector<std::string> words = win32Arguments();

@@ -69,7 +69,7 @@ add_library(kelvarin_show_threads STATIC ${KLV_SHOW_SOURCES}
 file(GLOB headless_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/headless/*.cpp)
 file(GLOB render_tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/render/*.cpp)
 klv_system_sources(render_tool_sources)
-add_executable(kelvarin-render ${render_tool_sources} ${headless_sources} ${CMAKE_SOURCE_DIR}/src/app/render/node/render_outputs.cpp)
+add_executable(kelvarin-render ${render_tool_sources} ${headless_sources} ${CMAKE_SOURCE_DIR}/src/app/render/node/render_outputs.cpp ${KLV_APP_OUTPUT_SOURCES})
 target_link_libraries(kelvarin-render PRIVATE -Wl,--whole-archive kelvarin_show_threads -Wl,--no-whole-archive)
 foreach(target kelvarin_show_threads kelvarin-render)
   target_compile_options(${target} PRIVATE -pthread)

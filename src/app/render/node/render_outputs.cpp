@@ -21,7 +21,7 @@ bool dumpTexturesPng(const char* directory, std::string* failedPath) {
     return reportNoPng(directory);
 }
 
-bool writePngRows(const char* path, int, int, bool, int, const uint8_t*) { return reportNoPng(path); }
+bool writePngRows(const char* path, int, int, bool, int, const uint8_t*, bool) { return reportNoPng(path); }
 
 bool writePixelsPng(const char* path, const uint32_t*, int, int, bool) { return reportNoPng(path); }
 
