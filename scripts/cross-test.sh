@@ -14,8 +14,10 @@
 # $CROSS_CXXFLAGS adds compiler options (say -mfpu=neon for an armhf build
 # with the NEON kernels: Debian's armhf baseline has no NEON, and the
 # vector code is chosen when building); $CROSS_CTEST_EXCLUDE is a CTest -E
-# pattern of tests to leave out (CI leaves the cache kill test, machine-
-# independent and minutes long under qemu, to the native and i686 runs).
+# pattern of tests to leave out and $CROSS_CTEST_LABEL_EXCLUDE a CTest -LE
+# pattern of labels (CI leaves the tests labelled machine_independent,
+# which check no bytes that depend on the machine and are most of the time
+# under qemu, to the native and i686 runs; CMakeLists.txt says which).
 #
 # The i686 build uses SSE2 for all float and double arithmetic (-msse2
 # -mfpmath=sse): the x87 unit's excess precision would change the show's
@@ -156,4 +158,5 @@ export PKG_CONFIG_LIBDIR
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure ${CROSS_CTEST_EXCLUDE:+-E "$CROSS_CTEST_EXCLUDE"}
+ctest --test-dir "$build" -j "$jobs" --output-on-failure ${CROSS_CTEST_EXCLUDE:+-E "$CROSS_CTEST_EXCLUDE"} \
+  ${CROSS_CTEST_LABEL_EXCLUDE:+-LE "$CROSS_CTEST_LABEL_EXCLUDE"}
