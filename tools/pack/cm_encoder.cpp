@@ -1,0 +1,53 @@
+// The context-mixing encoder: the decoder's arithmetic coder run the other
+// way, on the same model.
+#include "cm_encoder.h"
+
+#include "cm_model.h"
+
+#include <cstdlib>
+
+namespace cm {
+
+std::vector<uint8_t> encode(const Settings& settings, const uint8_t* data, size_t size) {
+    std::vector<uint8_t> out(headerBytes);
+    writeSettings(settings, out.data());
+    Settings check;
+    if (!readSettings(out.data(), check)) return {};
+    // Zeroed pages from the system, touched only where the model reaches.
+    void* workspace = std::calloc(1, workspaceBytes(settings));
+    if (!workspace) return {};
+    Model m;
+    std::vector<uint8_t> history(size);
+    start(m, check, static_cast<uint8_t*>(workspace), history.data());
+    uint32_t low = 0, high = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        for (int bit = 7; bit >= 0; --bit) {
+            int y = data[i] >> bit & 1;
+            uint32_t middle = low + ((high - low) >> 12) * uint32_t(predict(m));
+            if (y)
+                high = middle;
+            else
+                low = middle + 1;
+            update(m, y);
+            while (((low ^ high) & 0xFF000000) == 0) {
+                out.push_back(uint8_t(high >> 24));
+                low <<= 8;
+                high = high << 8 | 255;
+            }
+        }
+    }
+    std::free(workspace);
+    // The fewest bytes that, with the zeros the decoder reads past the end,
+    // make a value inside [low, high].
+    for (int bytes = 1; bytes <= 4; ++bytes) {
+        uint32_t unit = bytes == 4 ? 1 : 1u << (32 - 8 * bytes);
+        uint64_t value = (uint64_t(low) + unit - 1) / unit * unit;
+        if (value <= high) {
+            for (int k = 0; k < bytes; ++k) out.push_back(uint8_t(value >> (24 - 8 * k)));
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace cm
