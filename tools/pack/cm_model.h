@@ -126,13 +126,15 @@ inline uint32_t hash(uint32_t a, uint32_t b) {
     return h ^ (h >> 15);
 }
 
-// The slot of model number `table` for context hash h in this half-byte:
-// of the two slots of its bucket, the one holding h, else the one whose
+// The bucket of model number `table` for context hash h in this
+// half-byte: two slots side by side.
+inline uint32_t* bucketOf(const Model& m, uint32_t table, uint32_t h) {
+    return m.slots + ((size_t(table) << m.settings.tableBits) + (h >> (32 - m.settings.tableBits) & ~1u)) * slotWords;
+}
+
+// Of the two slots of a bucket, the one holding h, else the one whose
 // first node has seen fewer bits, emptied for h.
-inline uint32_t* findSlot(Model& m, uint32_t table, uint32_t h) {
-    h = hash(h, m.partial);
-    uint32_t* base = m.slots + ((size_t(table) << m.settings.tableBits) + (h >> (32 - m.settings.tableBits) & ~1u)) *
-                                   slotWords;
+inline uint32_t* findSlot(uint32_t* base, uint32_t h) {
     uint32_t check = h | 1;
     if (base[0] == check) return base;
     uint32_t* other = base + slotWords;
@@ -143,8 +145,17 @@ inline uint32_t* findSlot(Model& m, uint32_t table, uint32_t h) {
     return victim;
 }
 
+// Every model's slot for the half-byte to come. The buckets are fetched
+// from memory all at once first: each is most likely out of the caches.
 inline void findSlots(Model& m) {
-    for (uint32_t i = 0; i < m.activeCount; ++i) m.current[i] = findSlot(m, i, m.context[i]);
+    uint32_t hashes[contextModelCount];
+    for (uint32_t i = 0; i < m.activeCount; ++i) {
+        hashes[i] = hash(m.context[i], m.partial);
+        m.current[i] = bucketOf(m, i, hashes[i]);
+        __builtin_prefetch(m.current[i]);
+        __builtin_prefetch(m.current[i] + slotWords);
+    }
+    for (uint32_t i = 0; i < m.activeCount; ++i) m.current[i] = findSlot(m.current[i], hashes[i]);
 }
 
 // The immediate bytes after a one-byte opcode with the operand size known.

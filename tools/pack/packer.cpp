@@ -218,9 +218,15 @@ cm::Settings searchSettings(const Bytes& filtered, size_t& withoutX86) {
     std::vector<size_t> sizes = sizesOf(filtered, third);
     withoutX86 = sizes.back();
     cm::Settings combined = search.best;
+    size_t before = search.bestSize;
     for (uint32_t i = 0; i < cm::modelCount; ++i)
-        if (sizes[i] < search.bestSize) combined.models &= ~(1u << i);
-    tryRound(search, {combined});
+        if (sizes[i] < before) combined.models &= ~(1u << i);
+    for (size_t i = 0; i < third.size(); ++i)
+        if (sizes[i] < search.bestSize) {
+            search.bestSize = sizes[i];
+            search.best = third[i];
+        }
+    if (combined.models != search.best.models && combined.models != 0) tryRound(search, {combined});
     return search.best;
 }
 
