@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include <sys/mman.h>
+
 namespace cm {
 
 std::vector<uint8_t> encode(const Settings& settings, const uint8_t* data, size_t size) {
@@ -13,9 +15,13 @@ std::vector<uint8_t> encode(const Settings& settings, const uint8_t* data, size_
     writeSettings(settings, out.data());
     Settings check;
     if (!readSettings(out.data(), check)) return {};
-    // Zeroed pages from the system, touched only where the model reaches.
-    void* workspace = std::calloc(1, workspaceBytes(settings));
-    if (!workspace) return {};
+    // Zeroed pages from the system, touched only where the model reaches,
+    // large ones where it has them (see the stub: the tables are read at
+    // random, and small pages make coding three times as slow).
+    const size_t bytes = workspaceBytes(settings);
+    void* workspace = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (workspace == MAP_FAILED) return {};
+    madvise(workspace, bytes, MADV_HUGEPAGE);
     Model m;
     std::vector<uint8_t> history(size);
     start(m, check, static_cast<uint8_t*>(workspace), history.data());
@@ -36,7 +42,7 @@ std::vector<uint8_t> encode(const Settings& settings, const uint8_t* data, size_
             }
         }
     }
-    std::free(workspace);
+    munmap(workspace, bytes);
     // The fewest bytes that, with the zeros the decoder reads past the end,
     // make a value inside [low, high].
     for (int bytes = 1; bytes <= 4; ++bytes) {

@@ -65,6 +65,9 @@ constexpr uint32_t slotWords = 16;  // a check word and the 15 nodes of a half-b
 constexpr uint32_t apmPoints = 33;
 constexpr uint32_t mixerSets = 8 * 256;
 constexpr uint32_t inputCount = modelCount + 1;  // and a constant, the bias
+// Every mixer weight's first value, 1/4: the weights are kept as their
+// change from it, so that a zeroed workspace is the mixer's start.
+constexpr int64_t weightStart = 1 << 14;
 constexpr uint32_t matchBits = 18;                // log2 of the match model's table
 constexpr uint32_t matchOrder = 6;                // the bytes a match starts from
 
@@ -110,7 +113,10 @@ struct Model {
     uint32_t context[contextModelCount];   // each enabled model's context hash for this byte
     int inputs[inputCount];
     int mixed;       // the mixer's probability of a 1
-    int apmIndex1, apmIndex2;
+    uint16_t* apmAt1;  // the maps' entries nearest to this bit's prediction
+    uint16_t* apmAt2;
+    uint32_t apmPoint1, apmPoint2;  // and which of the 33 points they are
+    uint16_t apmStart[apmPoints];   // every entry's first value (see apmLookup)
     int probability;  // the final prediction, 1..4095
     int32_t* weightSet;  // the mixer's weights for this byte's field
     uint32_t partial;  // the bits of this byte so far, behind a leading 1
@@ -309,7 +315,6 @@ inline void start(Model& m, const Settings& s, uint8_t* workspace, uint8_t* hist
     m.activeCount = 0;
     for (uint32_t i = 0; i < contextModelCount; ++i)
         if (s.models >> i & 1) m.active[m.activeCount++] = i;
-    for (uint32_t i = 0; i < mixerSets * inputCount; ++i) m.weights[i] = 1 << 14;
     m.matches = reinterpret_cast<uint32_t*>(workspace + l.matches);
     m.at = m.matchAt = m.matchLength = 0;
     m.expected = 0;
@@ -321,11 +326,7 @@ inline void start(Model& m, const Settings& s, uint8_t* workspace, uint8_t* hist
         pi = v + 1;
     }
     for (int j = pi; j < 4096; ++j) m.stretch[j] = 2047;
-    for (uint32_t i = 0; i < apmPoints; ++i) {
-        uint16_t v = uint16_t(squash((int(i) - 16) * 128) * 16);
-        for (uint32_t c = 0; c < 256; ++c) m.apm1[c * apmPoints + i] = v;
-        for (uint32_t c = 0; c < 65536; ++c) m.apm2[c * apmPoints + i] = v;
-    }
+    for (uint32_t i = 0; i < apmPoints; ++i) m.apmStart[i] = uint16_t(squash((int(i) - 16) * 128) * 16);
     // A node's n-th bit moves its probability by 1/(n + 1.5) of the way.
     for (uint32_t n = 0; n < 1024; ++n) m.rates[n] = (1u << 17) / (2 * n + 3);
     m.partial = m.node = 1;
@@ -364,16 +365,25 @@ inline void findMatch(Model& m) {
     m.expected = m.matchLength ? m.history[m.matchAt] | 256u : 0;
 }
 
-inline int apmLookup(const uint16_t* t, int logit, int& index) {
+// An adaptive probability map: for each context, 33 probabilities (16-bit)
+// at evenly spaced logits, interpolated between the two around the mixer's
+// logit; the nearer one learns the bit. Each entry is kept as its change
+// from its first value (the logistic curve), so that a zeroed workspace is
+// the map's start and the decoder need not fill megabytes first.
+inline int apmLookup(const Model& m, uint16_t* t, int logit, uint16_t*& at, uint32_t& point) {
     int x = logit + 2048;
     int w = x & 127;
-    index = (x >> 7) + (w >> 6);
-    return (t[x >> 7] * (128 - w) + t[(x >> 7) + 1] * w) >> 11;
+    int i = x >> 7;
+    point = uint32_t(i + (w >> 6));
+    at = t + point;
+    int low = uint16_t(m.apmStart[i] + t[i]), high = uint16_t(m.apmStart[i + 1] + t[i + 1]);
+    return (low * (128 - w) + high * w) >> 11;
 }
 
-inline void apmUpdate(uint16_t* t, int bit) {
+inline void apmUpdate(const Model& m, uint16_t* at, uint32_t point, int bit) {
     int g = (bit << 16) + (bit << 6) - bit - bit;
-    *t = uint16_t(*t + ((g - *t) >> 6));
+    int v = uint16_t(m.apmStart[point] + *at);
+    *at = uint16_t(v + ((g - v) >> 6) - m.apmStart[point]);
 }
 
 // The probability (1..4095 of 4096) that the next bit is a 1.
@@ -384,7 +394,7 @@ inline int predict(Model& m) {
     for (uint32_t i = 0; i < n; ++i) {
         int st = m.stretch[m.current[i][m.node] >> 20];
         m.inputs[i] = st;
-        dot += int64_t(st) * w[i];
+        dot += int64_t(st) * (w[i] + weightStart);
     }
     // The match model: the expected bit's probability by the match's length.
     int st = 0;
@@ -395,17 +405,15 @@ inline int predict(Model& m) {
         st = m.stretch[bit ? p : 4095 - p];
     }
     m.inputs[n] = st;
-    dot += int64_t(st) * w[n];
+    dot += int64_t(st) * (w[n] + weightStart);
     m.inputs[n + 1] = 256;
-    dot += 256 * w[n + 1];
+    dot += 256 * (w[n + 1] + weightStart);
     dot >>= 16;
     int logit = dot > 2047 ? 2047 : dot < -2047 ? -2047 : int(dot);
     m.mixed = squash(logit);
-    int a1 = apmLookup(m.apm1 + (m.partial & 255) * apmPoints, logit, m.apmIndex1);
-    m.apmIndex1 += int(m.partial & 255) * int(apmPoints);
+    int a1 = apmLookup(m, m.apm1 + (m.partial & 255) * apmPoints, logit, m.apmAt1, m.apmPoint1);
     uint32_t c2 = (m.partial & 255) | (m.recent & 0xFF) << 8;
-    int a2 = apmLookup(m.apm2 + c2 * apmPoints, logit, m.apmIndex2);
-    m.apmIndex2 += int(c2 * apmPoints);
+    int a2 = apmLookup(m, m.apm2 + c2 * apmPoints, logit, m.apmAt2, m.apmPoint2);
     int p = (2 * m.mixed + a1 + a2 + 2) >> 2;
     if (p < 1) p = 1;
     if (p > 4095) p = 4095;
@@ -436,8 +444,8 @@ inline void update(Model& m, int bit) {
         if (count < limit) ++count;
         *c = uint32_t(p) << 10 | count;
     }
-    apmUpdate(m.apm1 + m.apmIndex1, bit);
-    apmUpdate(m.apm2 + m.apmIndex2, bit);
+    apmUpdate(m, m.apmAt1, m.apmPoint1, bit);
+    apmUpdate(m, m.apmAt2, m.apmPoint2, bit);
     m.partial = m.partial * 2 + uint32_t(bit);
     m.node = m.node * 2 + uint32_t(bit);
     if (m.partial >= 256) {

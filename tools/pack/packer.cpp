@@ -304,9 +304,9 @@ int pack(const char* programPath, const std::string& out) {
     return 0;
 }
 
-// Each stub with its payload beside it (STUB.payload names the payload by
-// the stub's name less ".stub"), the smaller one as `packed`; both kept as
-// PACKED.cm and PACKED.lzma, and their sizes in PACKED.sizes.
+// Each stub followed by its payload (the stub X.stub's payload is X), the
+// smaller pair as `packed`; both kept as PACKED.cm and PACKED.lzma, and
+// their sizes and the choice in PACKED.sizes.
 int finish(const std::string& packed, const char* cmStub, const char* lzmaStub) {
     struct Candidate {
         const char* name;

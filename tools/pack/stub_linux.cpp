@@ -57,8 +57,8 @@ long systemCall(long number, long a = 0, long b = 0, long c = 0, long d = 0, lon
 }
 
 constexpr long sysWrite = 1, sysOpen = 2, sysLseek = 8, sysMmap = 9, sysMunmap = 11, sysPread = 17,
-               sysExit = 60, sysFtruncate = 77, sysMemfdCreate = 319, sysExecveat = 322;
-constexpr long protReadWrite = 3, mapShared = 1, mapPrivateAnonymous = 0x22, seekEnd = 2;
+               sysMadvise = 28, sysExit = 60, sysFtruncate = 77, sysMemfdCreate = 319, sysExecveat = 322;
+constexpr long protReadWrite = 3, mapShared = 1, mapPrivateAnonymous = 0x22, seekEnd = 2, adviseHugePages = 14;
 constexpr long memfdCloseOnExec = 1, memfdExec = 0x10, atEmptyPath = 0x1000;
 constexpr long errorAccess = -13, errorInvalid = -22;
 
@@ -72,10 +72,14 @@ bool failed(long result) { return result < 0 && result > -4096; }
 
 #define KLV_FAIL(text) fail(KLV_PROGRAM_NAME ": " text "\n", sizeof(KLV_PROGRAM_NAME ": " text "\n") - 1)
 
-// Zeroed memory of its own, or the stub ends.
+// Zeroed memory of its own, or the stub ends. In large pages where the
+// system has them: the context-mixing model's tables are tens of
+// megabytes read at random, and with small pages most of the decoding
+// time goes to finding the pages (three times as long on the show).
 uint8_t* memory(size_t bytes) {
     long mapped = systemCall(sysMmap, 0, long(bytes), protReadWrite, mapPrivateAnonymous, -1, 0);
     if (failed(mapped)) KLV_FAIL("not enough memory to unpack the program");
+    systemCall(sysMadvise, mapped, long(bytes), adviseHugePages);
     return reinterpret_cast<uint8_t*>(mapped);
 }
 

@@ -4,8 +4,9 @@
 # system what the stub asks of it (refused here by a seccomp filter, see
 # refuse.cpp). A cut inside its headers is the system's refusal. Nothing
 # of the program runs in any of these cases, and no NUL byte is written.
-# Usage: stub_failures.sh PACKED_PROGRAM REFUSE
-#   PACKED_PROGRAM: NAME.cm or NAME.lzma, with NAME.sizes beside it.
+# Usage: stub_failures.sh PACKED_PROGRAM REFUSE [PROGRAM_NAME]
+#   PACKED_PROGRAM: NAME.cm or NAME.lzma, with NAME.sizes beside it;
+#   PROGRAM_NAME: the name its messages start with (pack_echo).
 set -u
 packed=$(readlink -f "$1")
 refuse=$(readlink -f "$2")
@@ -17,7 +18,7 @@ size=$(stat -c %s "$packed")
 [ -n "$stub" ] && [ $((stub + payload)) -eq "$size" ] || { echo "FAIL: $sizes does not describe $packed"; exit 1; }
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
-name=pack_echo
+name=${3:-pack_echo}
 fail=0
 
 # expect CASE FILE LINE CALL ERRNO: FILE run (through refuse, CALL refused
