@@ -234,9 +234,9 @@ bool writeHeader(const std::string& path, bool cm, const Bytes& payload, const B
     char text[256];
     std::snprintf(text, sizeof text,
                   "// Made by pack: the payload's coder and figures for the stub.\n"
-                  "#define KLV_CODER_CM %d\n#define KLV_PAYLOAD_BYTES %zuL\n#define KLV_PROGRAM_BYTES %zuUL\n"
-                  "#define KLV_PROGRAM_CRC 0x%08Xu\n",
-                  cm ? 1 : 0, payload.size(), program.size(), crc32(program));
+                  "#define KLV_CODER_CM %d\n#define KLV_PAYLOAD_BYTES %zuL\n#define KLV_PAYLOAD_CRC 0x%08Xu\n"
+                  "#define KLV_PROGRAM_BYTES %zuUL\n#define KLV_PROGRAM_CRC 0x%08Xu\n",
+                  cm ? 1 : 0, payload.size(), crc32(payload), program.size(), crc32(program));
     return writeFile(path, Bytes(text, text + std::strlen(text)));
 }
 

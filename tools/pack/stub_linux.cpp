@@ -10,7 +10,10 @@
 //
 // The payload's coder and its figures come from the header the packer
 // wrote for it (-include): KLV_CODER_CM (else LZMA), KLV_PAYLOAD_BYTES,
-// KLV_PROGRAM_BYTES, KLV_PROGRAM_CRC. Only that coder's decoder is linked.
+// KLV_PAYLOAD_CRC, KLV_PROGRAM_BYTES, KLV_PROGRAM_CRC. Only that coder's
+// decoder is linked. The payload's CRC-32 finds any changed byte before
+// decoding (a changed last byte of an arithmetic code may decode alike);
+// the program's, after, any fault of the decoding.
 #if KLV_CODER_CM
 #include "cm_stream.h"
 #else
@@ -18,8 +21,9 @@
 #endif
 #include "x86_branches.h"
 
-#if !defined(KLV_PAYLOAD_BYTES) || !defined(KLV_PROGRAM_BYTES) || !defined(KLV_PROGRAM_CRC)
-#error "the payload's header (KLV_PAYLOAD_BYTES, KLV_PROGRAM_BYTES, KLV_PROGRAM_CRC) is not included"
+#if !defined(KLV_PAYLOAD_BYTES) || !defined(KLV_PAYLOAD_CRC) || !defined(KLV_PROGRAM_BYTES) || \
+    !defined(KLV_PROGRAM_CRC)
+#error "the payload's header (KLV_PAYLOAD_BYTES, KLV_PAYLOAD_CRC, KLV_PROGRAM_BYTES, KLV_PROGRAM_CRC) is not included"
 #endif
 #ifndef KLV_PROGRAM_NAME
 #define KLV_PROGRAM_NAME "program"
@@ -113,6 +117,7 @@ extern "C" [[noreturn]] void stubMain(long* stack) {
         if (n <= 0) KLV_FAIL("cannot read its own file (/proc/self/exe)");
         done += n;
     }
+    if (crc32(payload, KLV_PAYLOAD_BYTES) != KLV_PAYLOAD_CRC) KLV_FAIL("the file is damaged: it cannot be unpacked");
 
     // The memory file, executable: older kernels know no MFD_EXEC (all their
     // memory files are), and where the system forbids executable ones it

@@ -55,8 +55,8 @@ done
 cp "$packed" "$work/longer" && printf x >>"$work/longer"
 expect "a byte too many" "$work/longer" "$damaged" none -
 
-# Bytes changed across the payload: the decoder refuses the stream, or the
-# program's CRC-32 does not match.
+# Bytes changed across the payload, the last one too (where an arithmetic
+# code may have room to spare): the payload's CRC-32 does not match.
 for at in 0 1 2 $((payload / 7)) $((payload / 3)) $((payload / 2)) $((payload - 2)) $((payload - 1)); do
     cp "$packed" "$work/flipped"
     old=$(od -An -tu1 -j $((stub + at)) -N1 "$packed" | tr -d ' ')
@@ -78,9 +78,12 @@ for errno in EPERM ENOSYS EINVAL ENOMEM EACCES; do
 done
 
 # A kernel that does not know MFD_EXEC refuses the flag: the stub asks
-# again without it, and the program runs.
+# again without it, and the program runs as it does without the filter.
+"$refuse" none - "$packed" one two >"$work/plain.out" 2>"$work/plain.err"
+plain=$?
 "$refuse" memfd_create_exec EINVAL "$packed" one two >"$work/out" 2>"$work/err"
 status=$?
-[ $status -eq 2 ] && grep -qx 'arg two' "$work/out" && grep -qx unpacked "$work/out" ||
-    { echo "FAIL: without MFD_EXEC: status $status"; cat "$work/out" "$work/err"; fail=1; }
+[ $status -eq $plain ] && [ $status -ne 127 ] && cmp -s "$work/out" "$work/plain.out" &&
+    cmp -s "$work/err" "$work/plain.err" ||
+    { echo "FAIL: without MFD_EXEC: status $status, not $plain"; cat "$work/out" "$work/err"; fail=1; }
 exit $fail
