@@ -5,7 +5,10 @@ usage: bench/size_report.py NORMAL_BUILD SIZE_BUILD
 
 First the packer's choice for kelvarin-64k: each coder's stub and payload
 (the context-mixing coder's and LZMA's, from kelvarin-64k.sizes), and which
-one the packer wrote. Then, for each build's kelvarin (built with debug
+one the packer wrote, and how long each packed program takes to unpack:
+the shortest of five runs of `--version` less the shortest of five of the
+unpacked program's, on one core, with the machine's processor and load
+(a benchmark: nothing fails on it). Then, for each build's kelvarin (built with debug
 information: the normal build is RelWithDebInfo, the size build always has
 -g), the stripped size, the packed size as LZMA and its stub would make it,
 and, per folder of src/, the compressed bytes the folder costs: how
@@ -25,6 +28,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def compressed_size(data):
@@ -152,6 +156,42 @@ def packer_choice(size_build):
     return coders, chosen
 
 
+def shortest_run(command, runs=5):
+    """The shortest wall time of `runs` runs of command on one core (the
+    one this process runs on)."""
+    best = None
+    for _ in range(runs):
+        started = time.perf_counter()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        elapsed = time.perf_counter() - started
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def processor():
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "an unknown processor"
+
+
+def unpack_times(size_build, coders):
+    """{coder: seconds} to unpack each packed kelvarin-64k, on one core."""
+    if hasattr(os, "sched_setaffinity"):
+        cores = sorted(os.sched_getaffinity(0))
+        os.sched_setaffinity(0, {cores[-1]})
+    plain = shortest_run([os.path.join(size_build, "kelvarin"), "--version"])
+    times = {}
+    for coder in coders:
+        packed = os.path.join(size_build, "kelvarin-64k." + coder)
+        if os.path.exists(packed):
+            times[coder] = max(0.0, shortest_run([packed, "--version"]) - plain)
+    return times
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
@@ -162,10 +202,14 @@ def main():
     coders, chosen = packer_choice(size)
     names = {"cm": "context mixing", "lzma": "LZMA"}
     if coders:
-        print("%-22s %8s %8s %8s" % ("kelvarin-64k", "stub", "payload", "total"))
+        times = unpack_times(size, coders)
+        print("%-22s %8s %8s %8s %10s" % ("kelvarin-64k", "stub", "payload", "total", "unpacking"))
         for coder, (stub, payload) in sorted(coders.items()):
-            print("%-22s %8d %8d %8d%s" % (names.get(coder, coder), stub, payload, stub + payload,
-                                           "  (chosen)" if coder == chosen else ""))
+            print("%-22s %8d %8d %8d %8.3f s%s" % (names.get(coder, coder), stub, payload, stub + payload,
+                                                  times.get(coder, float("nan")),
+                                                  "  (chosen)" if coder == chosen else ""))
+        print("unpacking timed on one core of %s, load average %.1f over %d cores" %
+              (processor(), os.getloadavg()[0], os.cpu_count()))
         print()
     # The LZMA stub's own bytes, for the estimates below.
     stub_bytes = coders.get("lzma", (0, 0))[0]

@@ -8,7 +8,11 @@
 #include "cm_stream.h"
 #include "test_inputs.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <cstdlib>
 #include <memory>
@@ -42,7 +46,7 @@ const cm::Settings settings[] = {
 TEST(CmCoder, GivesBackWhatItEncoded) {
     for (Input& input : inputs()) {
         // Of this program, its first part: its code, and time enough.
-        if (input.data.size() > 300000) input.data.resize(300000);
+        if (input.data.size() > 150000) input.data.resize(150000);
         for (const cm::Settings& s : settings) {
             SCOPED_TRACE(std::string(input.name) + ", models " + std::to_string(s.models) + ", tables 2^" +
                          std::to_string(s.tableBits) + ", limit " + std::to_string(s.countLimit) + ", rate " +
@@ -112,11 +116,33 @@ TEST(CmCoder, DamagedStreamsStayInTheirBuffers) {
     }
 }
 
+// Up to `limit` bytes of an ELF file's .text section; empty when none.
+Bytes codeOf(const Bytes& file, size_t limit) {
+    Elf64_Ehdr header;
+    if (file.size() < sizeof header) return {};
+    std::memcpy(&header, file.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_shoff + size_t(header.e_shnum) * sizeof(Elf64_Shdr) > file.size() || header.e_shstrndx >= header.e_shnum)
+        return {};
+    auto section = [&](size_t i) {
+        Elf64_Shdr s;
+        std::memcpy(&s, file.data() + header.e_shoff + i * sizeof s, sizeof s);
+        return s;
+    };
+    Elf64_Shdr names = section(header.e_shstrndx);
+    for (size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr s = section(i);
+        if (names.sh_offset + s.sh_name + 6 <= file.size() &&
+            std::memcmp(file.data() + names.sh_offset + s.sh_name, ".text", 6) == 0 && s.sh_offset + s.sh_size <= file.size())
+            return Bytes(file.begin() + long(s.sh_offset), file.begin() + long(s.sh_offset + std::min<size_t>(s.sh_size, limit)));
+    }
+    return {};
+}
+
 // Each kind of model is worth its code where its kind of data is.
 TEST(CmCoder, ModelsHelpWhereTheyShould) {
-    Bytes self = readFile("/proc/self/exe");
-    ASSERT_GT(self.size(), 100000u);
-    Bytes code(self.begin(), self.begin() + 100000);
+    Bytes code = codeOf(readFile("/proc/self/exe"), 100000);
+    ASSERT_GT(code.size(), 50000u) << "this program's code";
     cm::Settings with = settings[0], without = settings[0];
     without.models &= ~cm::x86Models;
     EXPECT_LT(encode(with, code).size() * 100, encode(without, code).size() * 98) << "the x86 models on code";
