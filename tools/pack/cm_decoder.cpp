@@ -31,22 +31,16 @@ bool decode(const uint8_t* in, size_t inSize, uint8_t* workspace, uint8_t* out, 
     Model m;
     start(m, s, workspace, out);
     size_t at = headerBytes;
-    uint32_t low = 0, high = 0xFFFFFFFF, x = 0;
+    Interval range = {0, 0xFFFFFFFF};
+    uint32_t x = 0;  // where the code lies in the interval
     for (int i = 0; i < 4; ++i) x = x << 8 | (at < inSize ? in[at++] : 0);
     for (size_t i = 0; i < size; ++i) {
         for (int bit = 0; bit < 8; ++bit) {
-            uint32_t middle = low + ((high - low) >> 12) * uint32_t(predict(m));
+            uint32_t middle = middleOf(range, predict(m));
             int y = x <= middle;
-            if (y)
-                high = middle;
-            else
-                low = middle + 1;
+            narrow(range, middle, y);
             update(m, y);
-            while (((low ^ high) & 0xFF000000) == 0) {
-                low <<= 8;
-                high = high << 8 | 255;
-                x = x << 8 | (at < inSize ? in[at++] : 0);
-            }
+            for (uint8_t top; shiftOut(range, top);) x = x << 8 | (at < inSize ? in[at++] : 0);
         }
     }
     return true;

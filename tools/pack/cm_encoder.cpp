@@ -25,23 +25,16 @@ std::vector<uint8_t> encode(const Settings& settings, const uint8_t* data, size_
     Model m;
     std::vector<uint8_t> history(size);
     start(m, check, static_cast<uint8_t*>(workspace), history.data());
-    uint32_t low = 0, high = 0xFFFFFFFF;
+    Interval range = {0, 0xFFFFFFFF};
     for (size_t i = 0; i < size; ++i) {
         for (int bit = 7; bit >= 0; --bit) {
             int y = data[i] >> bit & 1;
-            uint32_t middle = low + ((high - low) >> 12) * uint32_t(predict(m));
-            if (y)
-                high = middle;
-            else
-                low = middle + 1;
+            narrow(range, middleOf(range, predict(m)), y);
             update(m, y);
-            while (((low ^ high) & 0xFF000000) == 0) {
-                out.push_back(uint8_t(high >> 24));
-                low <<= 8;
-                high = high << 8 | 255;
-            }
+            for (uint8_t top; shiftOut(range, top);) out.push_back(top);
         }
     }
+    const uint32_t low = range.low, high = range.high;
     munmap(workspace, bytes);
     // The fewest bytes that, with the zeros the decoder reads past the end,
     // make a value inside [low, high].

@@ -465,4 +465,31 @@ inline void update(Model& m, int bit) {
     }
 }
 
+// The arithmetic coder's interval, the same on both sides: each bit splits
+// it by its probability, and the top byte both ends share leaves it.
+struct Interval {
+    uint32_t low, high;
+};
+
+// Where the interval splits for a bit whose probability of being a 1 is
+// p/4096: a 1 keeps [low, middle], a 0 (middle, high].
+inline uint32_t middleOf(const Interval& r, int p) { return r.low + ((r.high - r.low) >> 12) * uint32_t(p); }
+
+inline void narrow(Interval& r, uint32_t middle, int y) {
+    if (y)
+        r.high = middle;
+    else
+        r.low = middle + 1;
+}
+
+// The top byte the ends share, shifted out (into `top`); false when they
+// differ there.
+inline bool shiftOut(Interval& r, uint8_t& top) {
+    if ((r.low ^ r.high) & 0xFF000000) return false;
+    top = uint8_t(r.high >> 24);
+    r.low <<= 8;
+    r.high = r.high << 8 | 255;
+    return true;
+}
+
 }  // namespace cm
