@@ -74,7 +74,29 @@ bool failed(long result) { return result < 0 && result > -4096; }
     __builtin_unreachable();
 }
 
-#define KLV_FAIL(text) fail(KLV_PROGRAM_NAME ": " text "\n", sizeof(KLV_PROGRAM_NAME ": " text "\n") - 1)
+// The messages (and the one path the stub opens), first of all the stub's
+// bytes (the linker puts the .text.unlikely sections before the rest of
+// the code): a copy cut inside the stub's code still has them whole, and
+// cannot print bytes that were cut off as NUL bytes. One record of them,
+// so that they lie back to back.
+#define KLV_TEXT(text) KLV_PROGRAM_NAME ": " text "\n"
+#define KLV_MESSAGES(X)                                                                    \
+    X(noMemory, "not enough memory to unpack the program")                                 \
+    X(cannotReadSelf, "cannot read its own file (/proc/self/exe)")                         \
+    X(cutShort, "the file is cut short: it cannot be unpacked")                            \
+    X(damaged, "the file is damaged: it cannot be unpacked")                               \
+    X(noExecutableMemoryFiles, "this system forbids running memory files (the setting vm.memfd_noexec)") \
+    X(noMemoryFile, "cannot make a memory file")                                           \
+    X(cannotRun, "cannot run the unpacked program")
+#define KLV_FIELD(name, text) char name[sizeof KLV_TEXT(text)];
+#define KLV_VALUE(name, text) KLV_TEXT(text),
+struct Messages {
+    char self[sizeof "/proc/self/exe"];
+    KLV_MESSAGES(KLV_FIELD)
+};
+[[gnu::section(".text.unlikely.messages")]] constexpr Messages messages = {"/proc/self/exe", KLV_MESSAGES(KLV_VALUE)};
+
+#define KLV_FAIL(name) fail(messages.name, sizeof messages.name - 1)
 
 // Zeroed memory of its own, or the stub ends. In large pages where the
 // system has them: the context-mixing model's tables are tens of
@@ -82,7 +104,7 @@ bool failed(long result) { return result < 0 && result > -4096; }
 // time goes to finding the pages (three times as long on the show).
 uint8_t* memory(size_t bytes) {
     long mapped = systemCall(sysMmap, 0, long(bytes), protReadWrite, mapPrivateAnonymous, -1, 0);
-    if (failed(mapped)) KLV_FAIL("not enough memory to unpack the program");
+    if (failed(mapped)) KLV_FAIL(noMemory);
     systemCall(sysMadvise, mapped, long(bytes), adviseHugePages);
     return reinterpret_cast<uint8_t*>(mapped);
 }
@@ -105,36 +127,36 @@ extern "C" [[noreturn]] void stubMain(long* stack) {
     const size_t size = KLV_PROGRAM_BYTES;
 
     // The payload, from the stub's own file, which must end where it does.
-    long self = systemCall(sysOpen, long("/proc/self/exe"), 0);
-    if (failed(self)) KLV_FAIL("cannot read its own file (/proc/self/exe)");
+    long self = systemCall(sysOpen, long(messages.self), 0);
+    if (failed(self)) KLV_FAIL(cannotReadSelf);
     const long payloadAt = long(_edata - __executable_start);
     long fileBytes = systemCall(sysLseek, self, 0, seekEnd);
-    if (fileBytes < payloadAt + KLV_PAYLOAD_BYTES) KLV_FAIL("the file is cut short: it cannot be unpacked");
-    if (fileBytes != payloadAt + KLV_PAYLOAD_BYTES) KLV_FAIL("the file is damaged: it cannot be unpacked");
+    if (fileBytes < payloadAt + KLV_PAYLOAD_BYTES) KLV_FAIL(cutShort);
+    if (fileBytes != payloadAt + KLV_PAYLOAD_BYTES) KLV_FAIL(damaged);
     uint8_t* payload = memory(KLV_PAYLOAD_BYTES);
     for (long done = 0; done < KLV_PAYLOAD_BYTES;) {
         long n = systemCall(sysPread, self, long(payload + done), KLV_PAYLOAD_BYTES - done, payloadAt + done);
-        if (n <= 0) KLV_FAIL("cannot read its own file (/proc/self/exe)");
+        if (n <= 0) KLV_FAIL(cannotReadSelf);
         done += n;
     }
-    if (crc32(payload, KLV_PAYLOAD_BYTES) != KLV_PAYLOAD_CRC) KLV_FAIL("the file is damaged: it cannot be unpacked");
+    if (crc32(payload, KLV_PAYLOAD_BYTES) != KLV_PAYLOAD_CRC) KLV_FAIL(damaged);
 
     // The memory file, executable: older kernels know no MFD_EXEC (all their
     // memory files are), and where the system forbids executable ones it
     // refuses the flag.
     long file = systemCall(sysMemfdCreate, long(KLV_PROGRAM_NAME), memfdCloseOnExec | memfdExec);
     if (file == errorInvalid) file = systemCall(sysMemfdCreate, long(KLV_PROGRAM_NAME), memfdCloseOnExec);
-    if (file == errorAccess) KLV_FAIL("this system forbids running memory files (the setting vm.memfd_noexec)");
-    if (failed(file) || failed(systemCall(sysFtruncate, file, long(size)))) KLV_FAIL("cannot make a memory file");
+    if (file == errorAccess) KLV_FAIL(noExecutableMemoryFiles);
+    if (failed(file) || failed(systemCall(sysFtruncate, file, long(size)))) KLV_FAIL(noMemoryFile);
     long mapped = systemCall(sysMmap, 0, long(size), protReadWrite, mapShared, file, 0);
-    if (failed(mapped)) KLV_FAIL("not enough memory to unpack the program");
+    if (failed(mapped)) KLV_FAIL(noMemory);
     uint8_t* program = reinterpret_cast<uint8_t*>(mapped);
 
 #if KLV_CODER_CM
     cm::Settings settings;
     if (!cm::readSettings(payload, settings) ||
         !cm::decode(payload, KLV_PAYLOAD_BYTES, memory(cm::workspaceBytes(settings)), program, size))
-        KLV_FAIL("the file is damaged: it cannot be unpacked");
+        KLV_FAIL(damaged);
 #else
     LzmaProperties properties;
     size_t written = 0;
@@ -142,12 +164,12 @@ extern "C" [[noreturn]] void stubMain(long* stack) {
         lzmaDecode(properties, reinterpret_cast<uint16_t*>(memory(lzmaWorkspaceWords(properties) * 2)), payload + 1,
                    KLV_PAYLOAD_BYTES - 1, program, size, &written) != lzmaDone ||
         written != size)
-        KLV_FAIL("the file is damaged: it cannot be unpacked");
+        KLV_FAIL(damaged);
 #endif
     x86BranchesDecode(program, size);
-    if (crc32(program, size) != KLV_PROGRAM_CRC) KLV_FAIL("the file is damaged: it cannot be unpacked");
+    if (crc32(program, size) != KLV_PROGRAM_CRC) KLV_FAIL(damaged);
     systemCall(sysMunmap, mapped, long(size));
     long result = systemCall(sysExecveat, file, long(""), long(argv), long(envp), atEmptyPath);
-    if (result == errorAccess) KLV_FAIL("this system forbids running memory files (the setting vm.memfd_noexec)");
-    KLV_FAIL("cannot run the unpacked program");
+    if (result == errorAccess) KLV_FAIL(noExecutableMemoryFiles);
+    KLV_FAIL(cannotRun);
 }
