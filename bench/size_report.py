@@ -3,10 +3,15 @@
 
 usage: bench/size_report.py NORMAL_BUILD SIZE_BUILD
 
-For each build's kelvarin (built with debug information: the normal build
-is RelWithDebInfo, the size build always has -g) it prints the stripped
-size, the packed size (the packer's payload and the stub, as kelvarin-64k is
-made) and, per folder of src/, the compressed bytes the folder costs: how
+First the packer's choice for kelvarin-64k: each coder's stub and payload
+(the context-mixing coder's and LZMA's, from kelvarin-64k.sizes), and which
+one the packer wrote, and how long each packed program takes to unpack:
+the shortest of five runs of `--version` less the shortest of five of the
+unpacked program's, on one core, with the machine's processor and load
+(a benchmark: nothing fails on it). Then, for each build's kelvarin (built with debug
+information: the normal build is RelWithDebInfo, the size build always has
+-g), the stripped size, the packed size as LZMA and its stub would make it,
+and, per folder of src/, the compressed bytes the folder costs: how
 much shorter the compressed program gets when the bytes of the folder's
 functions and data are zeroed. A symbol's folder is that of the source file
 its debug information names; template code of the C++ library counts as
@@ -23,6 +28,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def compressed_size(data):
@@ -129,10 +135,61 @@ def report(build, source_dir, stub_bytes, known):
     attributed = sum(r[2] for r in rows)
     return {
         "stripped": len(data),
-        "packed": whole + 5 + stub_bytes,
+        "packed": whole + 1 + stub_bytes,
         "rows": rows,
         "unattributed": whole - attributed,
     }
+
+
+def packer_choice(size_build):
+    """{coder: (stub bytes, payload bytes)} and the chosen coder, from the
+    sizes the packer wrote beside kelvarin-64k; ({}, None) without them."""
+    path = os.path.join(size_build, "kelvarin-64k.sizes")
+    coders, chosen = {}, None
+    if os.path.exists(path):
+        for line in open(path):
+            fields = line.split()
+            if len(fields) == 3:
+                coders[fields[0]] = (int(fields[1]), int(fields[2]))
+            elif len(fields) == 2 and fields[0] == "chosen":
+                chosen = fields[1]
+    return coders, chosen
+
+
+def shortest_run(command, runs=5):
+    """The shortest wall time of `runs` runs of command on one core (the
+    one this process runs on)."""
+    best = None
+    for _ in range(runs):
+        started = time.perf_counter()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        elapsed = time.perf_counter() - started
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def processor():
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "an unknown processor"
+
+
+def unpack_times(size_build, coders):
+    """{coder: seconds} to unpack each packed kelvarin-64k, on one core."""
+    if hasattr(os, "sched_setaffinity"):
+        cores = sorted(os.sched_getaffinity(0))
+        os.sched_setaffinity(0, {cores[-1]})
+    plain = shortest_run([os.path.join(size_build, "kelvarin"), "--version"])
+    times = {}
+    for coder in coders:
+        packed = os.path.join(size_build, "kelvarin-64k." + coder)
+        if os.path.exists(packed):
+            times[coder] = max(0.0, shortest_run([packed, "--version"]) - plain)
+    return times
 
 
 def main():
@@ -141,16 +198,27 @@ def main():
         return 2
     source_dir = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
     normal, size = sys.argv[1], sys.argv[2]
-    # The stub's own bytes: kelvarin-64k less the payload inside it.
     packed = os.path.join(size, "kelvarin-64k")
-    payload = os.path.join(size, "kelvarin-64k.payload")
-    stub_bytes = os.path.getsize(packed) - os.path.getsize(payload) if os.path.exists(packed) else 0
+    coders, chosen = packer_choice(size)
+    names = {"cm": "context mixing", "lzma": "LZMA"}
+    if coders:
+        times = unpack_times(size, coders)
+        print("%-22s %8s %8s %8s %10s" % ("kelvarin-64k", "stub", "payload", "total", "unpacking"))
+        for coder, (stub, payload) in sorted(coders.items()):
+            print("%-22s %8d %8d %8d %8.3f s%s" % (names.get(coder, coder), stub, payload, stub + payload,
+                                                  times.get(coder, float("nan")),
+                                                  "  (chosen)" if coder == chosen else ""))
+        print("unpacking timed on one core of %s, load average %.1f over %d cores" %
+              (processor(), os.getloadavg()[0], os.cpu_count()))
+        print()
+    # The LZMA stub's own bytes, for the estimates below.
+    stub_bytes = coders.get("lzma", (0, 0))[0]
     known = {}
     results = {name: report(build, source_dir, stub_bytes, known)
                for name, build in (("normal", normal), ("size", size))}
     print("%-22s %12s %12s" % ("", "normal", "size"))
     print("%-22s %12d %12d" % ("stripped", results["normal"]["stripped"], results["size"]["stripped"]))
-    print("%-22s %12d %12d" % ("packed (estimate)", results["normal"]["packed"], results["size"]["packed"]))
+    print("%-22s %12d %12d" % ("LZMA packed (estimate)", results["normal"]["packed"], results["size"]["packed"]))
     if os.path.exists(packed):
         print("%-22s %12s %12d" % ("kelvarin-64k", "", os.path.getsize(packed)))
     print()

@@ -3,19 +3,17 @@
 // literal coder parameters) our code gives back byte for byte, and what
 // liblzma refuses ours refuses too, within its buffers.
 #include "lzma_decoder.h"
+#include "test_inputs.h"
 #include "x86_branches.h"
 
 #include <gtest/gtest.h>
 #include <lzma.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes compress(const Bytes& data, const LzmaProperties& p, bool x86) {
     lzma_options_lzma options;
@@ -61,40 +59,6 @@ bool liblzmaAccepts(const Bytes& stream, const LzmaProperties& p, size_t capacit
     lzma_ret ret = lzma_code(&s, LZMA_FINISH);
     lzma_end(&s);
     return ret == LZMA_STREAM_END;
-}
-
-Bytes readFile(const char* path) {
-    Bytes bytes;
-    if (std::FILE* f = std::fopen(path, "rb")) {
-        uint8_t block[65536];
-        size_t n;
-        while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
-struct Input {
-    const char* name;
-    Bytes data;
-};
-
-std::vector<Input> inputs() {
-    std::mt19937 random(25);
-    Bytes noise(70000);
-    for (auto& b : noise) b = uint8_t(random());
-    std::string text;
-    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 97) + " of the text\n";
-    // This test program: x86 code with calls, data and strings.
-    Bytes self = readFile("/proc/self/exe");
-    return {
-        {"empty", {}},
-        {"one byte", {0xE8}},
-        {"one long run", Bytes(100000, 0)},
-        {"incompressible", noise},
-        {"text", Bytes(text.begin(), text.end())},
-        {"this program", self},
-    };
 }
 
 // (lc, lp, pb): the default, the packer's range, and the limits liblzma encodes (lc + lp <= 4).
