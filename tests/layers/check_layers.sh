@@ -40,7 +40,8 @@ render
 scenes
 shell
 platform/headless platform/sdl platform/web platform/win32
-app/common app/pictures
+app/common
+app/pictures
 app/render app/render/node app/show app/web
 tools
 '

@@ -7,26 +7,11 @@
 // without a console) is the NUL device in the same way.
 #pragma once
 
-#include <fcntl.h>
-#include <cstdio>
-
 #ifdef _WIN32
-#include <io.h>
-
-inline void reopenClosedStandardStreams() {
-    std::FILE* streams[3] = {stdin, stdout, stderr};
-    for (int fd = 0; fd < 3; ++fd) {
-        if (_get_osfhandle(fd) >= 0) continue;
-        int nothing = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
-        if (nothing < 0) continue;
-        if (nothing != fd) {
-            _dup2(nothing, fd);
-            _close(nothing);
-        }
-        if (_fileno(streams[fd]) < 0) std::freopen("NUL", fd == 0 ? "r" : "w", streams[fd]);
-    }
-}
+// In standard_streams_win32.cpp (the C runtime's descriptor calls).
+void reopenClosedStandardStreams();
 #else
+#include <fcntl.h>
 #include <unistd.h>
 
 inline void reopenClosedStandardStreams() {

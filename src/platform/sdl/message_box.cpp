@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -93,6 +94,13 @@ std::vector<SDL_Window*> retiredBoxWindows;
 }  // namespace
 
 void showDrawnMessageBox(const char* text, const char* caption) {
+    // On SDL's drivers that show nothing (dummy, offscreen: the tests) no
+    // one could see the box or answer it: the line alone.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+        return;
+    }
     BoxView view{};
     view.text = text;
     int width = std::max(textWidth(text, controlTextScale) + 2 * margin, buttonWidth + 2 * margin);
