@@ -147,8 +147,24 @@ set(CMAKE_CXX_COMPILER $triple-g++)
 set(CMAKE_CXX_FLAGS_INIT "$flags")
 set(CMAKE_LIBRARY_ARCHITECTURE $multiarch)
 EOF
-# The i686 programs run here directly: env stands in for the emulator, so
-# that CMake runs the build-time tools and the tests as for the others.
+# The i686 programs run here directly where the kernel runs 32-bit x86
+# programs: env stands in for the emulator, so that CMake runs the
+# build-time tools and the tests as for the others. A kernel built without
+# that (or started with ia32_emulation=0) refuses them ("Exec format
+# error"): then qemu-i386 runs them, and, as under the other emulators, the
+# tests that check no machine-dependent bytes are left to the native run.
+if [ "$arch" = i686 ]; then
+  probe=$(mktemp -d)
+  echo 'int main() { return 0; }' > "$probe/probe.cpp"
+  if $triple-g++ $flags "$probe/probe.cpp" -o "$probe/probe" && ! "$probe/probe" 2>/dev/null; then
+    echo "cross-test: this kernel does not run 32-bit x86 programs; the i686 tests run under qemu-i386"
+    qemu=i386
+    command -v qemu-i386 >/dev/null 2>&1 || as_root env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends qemu-user
+    CROSS_CTEST_LABEL_EXCLUDE=${CROSS_CTEST_LABEL_EXCLUDE:-machine_independent}
+  fi
+  rm -rf "$probe"
+fi
 if [ -n "$qemu" ]; then emulator=$(command -v "qemu-$qemu"); else emulator=$(command -v env); fi
 echo "set(CMAKE_CROSSCOMPILING_EMULATOR $emulator)" >> "$toolchain"
 
