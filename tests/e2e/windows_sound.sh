@@ -3,8 +3,8 @@
 # plugin stands in for the sound card and keeps every byte the device was
 # given. After the device's leading silence those bytes equal, sample for
 # sample, the WAV file kelvarin-render.exe writes for the same choices (the
-# show at 44,100 Hz, 16-bit stereo), for the whole stretch that was heard
-# (at least 10 s is required).
+# show at 44,100 Hz, 16-bit stereo), for the first 12 s that were heard (at
+# least 10 s is required).
 # Usage: tests/e2e/windows_sound.sh BUILD_DIR WINE WINEPREFIX
 # Needs Xvfb, xdotool and python3; without them it ends with status 77
 # (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. The heard bytes and
@@ -72,7 +72,11 @@ def sound_starts(b):
             return i
     return len(b)
 h, r = sound_starts(heard), sound_starts(reference)
-n = min(len(heard) - h, len(reference) - r)
+# ALSA's file plugin takes bytes as fast as they come, not at the rate:
+# Wine's device then runs ahead of real time, and past what the show could
+# mix in the 15 s it played (under load its writer falls behind the device
+# there). The first 12 s are the stretch it plays in real time.
+n = min(len(heard) - h, len(reference) - r, 44100 * 4 * 12)
 if n < 44100 * 4 * 10:
     sys.exit(f"only {n / 176400:.1f} s heard")
 if heard[h:h + n] != reference[r:r + n]:
