@@ -60,6 +60,11 @@ struct Simulation {
     void (*timerTick)();
     AudioDevice audio;
     DisplayDevice display;
+    // The installing threads' records, made by installHeadlessBackend. A
+    // later install (the tests reinstall) adds one; the earlier ones stay
+    // for the life of the process, as the run queue may still hold them
+    // (the list itself too: it outlives the static destructors).
+    std::vector<VirtualThread*>* installers = new std::vector<VirtualThread*>;
 };
 
 // Built on first use, so that a backend installed during static
@@ -296,6 +301,7 @@ void installHeadlessBackend(const HeadlessConfig& config) {
     auto* main = new VirtualThread{{currentThreadRecord(), RunState::Running, 0, nullptr, nullptr, nullptr}, {}, {}};
     main->queued.backendThread = main;
     runQueueStart(sim().queue, &main->queued);
+    sim().installers->push_back(main);
 
     PlatformBackend backend{};
     backend.name = "headless";
