@@ -109,3 +109,9 @@ if(PNG_FOUND AND ZLIB_FOUND)
 endif()
 
 klv_pack_program(kelvarin-64k kelvarin)
+
+# The size limit's check (tests/size/fits.sh) shown failing on a copy of
+# kelvarin-64k padded past the limit, and passing at the limit exactly
+# (ctest --test-dir build-size).
+enable_testing()
+add_test(NAME size_fits_padded COMMAND ${CMAKE_SOURCE_DIR}/tests/size/fits_test.sh ${CMAKE_BINARY_DIR}/kelvarin-64k)
