@@ -4,11 +4,11 @@
 #include "cache/cache_files.h"
 #include "cache/cache_files_system.h"
 #include "cache/run_temporary.h"
+#include "platform/sync.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,7 @@ struct CacheFilesRun {
     // The program named at the start of each message.
     const char* program = "kelvarin";
     // What reportCacheWriteFailure has said in this run.
-    std::mutex lock;
+    PlatformMutex lock;
     bool directoryReported = false;
     std::vector<std::string> filesReported;
 };
@@ -96,7 +96,7 @@ void keepCacheFilesAsTheyAre(bool keep) { run.readOnly = keep; }
 void setCacheReportProgram(const char* program) { run.program = program; }
 
 void reportCacheWriteFailure(const char* file, int errorNumber) {
-    std::lock_guard<std::mutex> hold(run.lock);
+    std::lock_guard<PlatformMutex> hold(run.lock);
     if (concernsTheDirectory(errorNumber)) {
         if (run.directoryReported) return;
         run.directoryReported = true;
@@ -112,7 +112,7 @@ void reportCacheWriteFailure(const char* file, int errorNumber) {
 }
 
 void forgetCacheWriteReports() {
-    std::lock_guard<std::mutex> hold(run.lock);
+    std::lock_guard<PlatformMutex> hold(run.lock);
     run.directoryReported = false;
     run.filesReported.clear();
 }

@@ -1,39 +1,46 @@
 // The active backend and the default routines that fill its empty slots.
-// The thread defaults are real: standard threads, one layer mutex with one
+// The thread defaults are real: the platform's threads (platform/sync.h), one layer mutex with one
 // condition variable for every wait. The other defaults are a null driver:
 // no display, no sound, no timer, a dialog that ends at once. The slots are
 // named once, in backend.h; installBackend fills by position, whatever the
 // slots are.
 #include "platform/backend.h"
+#include "platform/sync.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 PlatformCounters platformCounters;
 
 namespace {
 
-std::mutex layerMutex;
-std::condition_variable layerChanged;
+PlatformMutex layerMutex;
+PlatformCondition layerChanged;
+
+void runThreadRecord(void* thread) { runPlatformThread(static_cast<ThreadRecord*>(thread)); }
 
 void defaultStartThread(ThreadRecord* thread) {
-    thread->backendData = new std::thread(runPlatformThread, thread);
+    auto* handle = new PlatformThread{};
+    if (!startPlatformThread(*handle, runThreadRecord, thread)) {
+        // Nothing waits well for a thread that never runs.
+        std::fputs("kelvarin: the system gave no thread\n", stderr);
+        std::exit(1);
+    }
+    thread->backendData = handle;
 }
 
 void defaultJoinThread(ThreadRecord* thread) {
-    auto* handle = static_cast<std::thread*>(thread->backendData);
-    if (handle && handle->joinable()) handle->join();
+    auto* handle = static_cast<PlatformThread*>(thread->backendData);
+    if (handle) joinPlatformThread(*handle);
     delete handle;
     thread->backendData = nullptr;
 }
 
 void defaultSleep(uint32_t milliseconds) {
     ThreadRecord* self = currentThreadRecord();
-    std::unique_lock<std::mutex> lock(layerMutex);
+    PlatformLock lock(layerMutex);
     layerChanged.wait_for(lock, std::chrono::milliseconds(milliseconds),
                           [self] { return self->stopRequested.load(); });
 }
@@ -43,12 +50,12 @@ void defaultSleep(uint32_t milliseconds) {
 void defaultIdle() { defaultSleep(1); }
 
 void defaultWaitUntil(bool (*ready)(void*), void* argument) {
-    std::unique_lock<std::mutex> lock(layerMutex);
+    PlatformLock lock(layerMutex);
     layerChanged.wait(lock, [&] { return ready(argument); });
 }
 
 void defaultWake() {
-    std::lock_guard<std::mutex> lock(layerMutex);
+    std::lock_guard<PlatformMutex> lock(layerMutex);
     layerChanged.notify_all();
 }
 
@@ -56,7 +63,7 @@ void defaultLayerLock() { layerMutex.lock(); }
 void defaultLayerUnlock() { layerMutex.unlock(); }
 
 void defaultPumpEvents() {
-    std::unique_lock<std::mutex> lock(layerMutex);
+    PlatformLock lock(layerMutex);
     layerChanged.wait_for(lock, std::chrono::milliseconds(10), [] { return userInterfaceHasWork(nullptr); });
 }
 

@@ -4,7 +4,7 @@
 #include <chrono>
 
 void clockWaitIdle(ClockWait& clock, bool (*stopRequested)()) {
-    std::unique_lock<std::mutex> lock(clock.mutex);
+    PlatformLock lock(clock.mutex);
     uint32_t seen = clock.ticks;
     clock.moved.wait_for(lock, std::chrono::milliseconds(1),
                          [&] { return clock.ticks != seen || stopRequested(); });
@@ -12,7 +12,7 @@ void clockWaitIdle(ClockWait& clock, bool (*stopRequested)()) {
 
 void clockWaitTick(ClockWait& clock) {
     {
-        std::lock_guard<std::mutex> lock(clock.mutex);
+        std::lock_guard<PlatformMutex> lock(clock.mutex);
         ++clock.ticks;
     }
     clock.moved.notify_all();
@@ -21,6 +21,6 @@ void clockWaitTick(ClockWait& clock) {
 void clockWaitWake(ClockWait& clock) {
     // The mutex orders this after a waiter's last test of its condition, so
     // the notification cannot fall between test and sleep.
-    { std::lock_guard<std::mutex> lock(clock.mutex); }
+    { std::lock_guard<PlatformMutex> lock(clock.mutex); }
     clock.moved.notify_all();
 }

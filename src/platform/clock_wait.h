@@ -7,13 +7,13 @@
 // the win32 backend's Windows half uses it (platform/win32/native.h).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+
+#include "platform/sync.h"
 
 struct ClockWait {
-    std::mutex mutex;
-    std::condition_variable moved;
+    PlatformMutex mutex;
+    PlatformCondition moved;
     uint32_t ticks;  // timer calls so far, under `mutex`
 };
 

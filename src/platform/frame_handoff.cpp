@@ -35,7 +35,7 @@ bool handOffLockBack(FrameHandOff& handOff, void** pixels, int32_t* pitch) {
     return true;
 }
 
-uint32_t handOffAsk(FrameHandOff& handOff, std::unique_lock<std::mutex>& lock) {
+uint32_t handOffAsk(FrameHandOff& handOff, PlatformLock& lock) {
     uint32_t request = ++handOff.asked;
     if (handOff.onUserInterfaceThread()) {
         lock.unlock();
@@ -47,7 +47,7 @@ uint32_t handOffAsk(FrameHandOff& handOff, std::unique_lock<std::mutex>& lock) {
     return request;
 }
 
-bool handOffWait(FrameHandOff& handOff, std::unique_lock<std::mutex>& lock, uint32_t request, int maxWaitMs) {
+bool handOffWait(FrameHandOff& handOff, PlatformLock& lock, uint32_t request, int maxWaitMs) {
     handOff.changed.wait_for(lock, std::chrono::milliseconds(maxWaitMs),
                              [&] { return answeredBy(handOff.answered, request) || handOff.stopRequested(); });
     return answeredBy(handOff.answered, request);
@@ -55,7 +55,7 @@ bool handOffWait(FrameHandOff& handOff, std::unique_lock<std::mutex>& lock, uint
 
 FlipResult handOffFlip(FrameHandOff& handOff, int maxWaitMs) {
     if (!handOff.open) return FlipResult::NotOpen;
-    std::unique_lock<std::mutex> lock(handOff.mutex);
+    PlatformLock lock(handOff.mutex);
     std::memcpy(handOff.shown.data(), handOff.surfaces[handOff.back].data(), handOff.shown.size());
     handOff.haveShown = true;
     handOff.back ^= 1;
@@ -68,7 +68,7 @@ FlipResult handOffFlip(FrameHandOff& handOff, int maxWaitMs) {
 }
 
 void handOffClose(FrameHandOff& handOff) {
-    std::unique_lock<std::mutex> lock(handOff.mutex);
+    PlatformLock lock(handOff.mutex);
     handOff.open = false;
     handOff.haveShown = false;
     for (std::vector<uint8_t>& surface : handOff.surfaces) std::vector<uint8_t>().swap(surface);
@@ -87,7 +87,7 @@ void handOffAnswer(FrameHandOff& handOff, uint32_t request) {
 }
 
 void handOffSetScreen(FrameHandOff& handOff, bool present) {
-    std::lock_guard<std::mutex> lock(handOff.mutex);
+    std::lock_guard<PlatformMutex> lock(handOff.mutex);
     handOff.screen = present;
     if (present) return;
     handOff.answered = handOff.asked;
@@ -97,6 +97,6 @@ void handOffSetScreen(FrameHandOff& handOff, bool present) {
 void handOffWake(FrameHandOff& handOff) {
     // Taking the mutex orders this after a waiter's last test of its
     // condition, so the notification cannot fall between test and sleep.
-    { std::lock_guard<std::mutex> lock(handOff.mutex); }
+    { std::lock_guard<PlatformMutex> lock(handOff.mutex); }
     handOff.changed.notify_all();
 }

@@ -17,10 +17,10 @@
 // (platform/win32/native.h).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
+
+#include "platform/sync.h"
 
 struct FrameHandOff {
     // Given by the backend where it defines its hand-off.
@@ -37,8 +37,8 @@ struct FrameHandOff {
     int back = 0;
 
     // Under `mutex`.
-    std::mutex mutex{};
-    std::condition_variable changed{};
+    PlatformMutex mutex{};
+    PlatformCondition changed{};
     bool screen = false;           // there is a window to present in
     std::vector<uint8_t> shown{};  // the last frame flipped
     bool haveShown = false;        // since the mode was made
@@ -58,8 +58,8 @@ bool handOffLockBack(FrameHandOff& handOff, void** pixels, int32_t* pitch);
 // user-interface thread, the mutex released meanwhile), and the wait for its
 // answer; false when it did not come within the time or the caller's stop
 // came first.
-uint32_t handOffAsk(FrameHandOff& handOff, std::unique_lock<std::mutex>& lock);
-bool handOffWait(FrameHandOff& handOff, std::unique_lock<std::mutex>& lock, uint32_t request, int maxWaitMs);
+uint32_t handOffAsk(FrameHandOff& handOff, PlatformLock& lock);
+bool handOffWait(FrameHandOff& handOff, PlatformLock& lock, uint32_t request, int maxWaitMs);
 
 enum class FlipResult {
     NotOpen,   // no mode: nothing flipped

@@ -12,7 +12,7 @@ bool doneWith(uint32_t done, uint32_t request) { return done - request < 0x80000
 
 void mailboxAsk(MessageBoxMailbox& box, const char* text, const char* caption, void (*nudge)(),
                 bool (*stopRequested)()) {
-    std::unique_lock<std::mutex> lock(box.mutex);
+    PlatformLock lock(box.mutex);
     box.answered.wait(lock, [&] { return box.done == box.asked || stopRequested(); });
     if (box.done != box.asked) return;  // stopped while another box was up
     box.text = text;
@@ -29,7 +29,7 @@ void mailboxAsk(MessageBoxMailbox& box, const char* text, const char* caption, v
 }
 
 void mailboxService(MessageBoxMailbox& box, void (*show)(const char* text, const char* caption)) {
-    std::unique_lock<std::mutex> lock(box.mutex);
+    PlatformLock lock(box.mutex);
     if (box.done == box.asked) return;
     uint32_t request = box.asked;
     std::string text = box.text, caption = box.caption;
@@ -45,6 +45,6 @@ void mailboxService(MessageBoxMailbox& box, void (*show)(const char* text, const
 void mailboxWake(MessageBoxMailbox& box) {
     // Taking the mutex orders this after a waiter's last test of its
     // condition, so the notification cannot fall between test and sleep.
-    { std::lock_guard<std::mutex> lock(box.mutex); }
+    { std::lock_guard<PlatformMutex> lock(box.mutex); }
     box.answered.notify_all();
 }

@@ -9,14 +9,14 @@
 // (platform/win32/native.h).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "platform/sync.h"
+
 struct MessageBoxMailbox {
-    std::mutex mutex;
-    std::condition_variable answered;
+    PlatformMutex mutex;
+    PlatformCondition answered;
     std::string text, caption;
     uint32_t asked, done;  // the last request posted; the last one shown or withdrawn
 };

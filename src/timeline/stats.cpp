@@ -1,4 +1,5 @@
 #include "timeline/stats.h"
+#include "platform/sync.h"
 
 #include <chrono>
 
@@ -26,7 +27,7 @@ OpenPhases open;
 
 double wallClockMs() {
     using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+    return duration<double, std::milli>(platformSteadyNow().time_since_epoch()).count();
 }
 
 void beginPhase(const char* name) {

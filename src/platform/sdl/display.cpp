@@ -88,7 +88,7 @@ void answerModeRequest() {
 
 bool setDisplayMode(int width, int height, int bitsPerPixel) {
     if (!displayModeSupported(width, height, bitsPerPixel)) return false;
-    std::unique_lock<std::mutex> lock(handOff.mutex);
+    PlatformLock lock(handOff.mutex);
     if (!handOff.screen) return false;  // the show window is gone
     handOffMakeSurfaces(handOff, width, height, bitsPerPixel);
     display.format = pixelFormat(bitsPerPixel);
@@ -123,7 +123,7 @@ bool flip() {
 // ended. The texture goes on the user-interface thread.
 void closeDisplay() {
     {
-        std::lock_guard<std::mutex> lock(handOff.mutex);
+        std::lock_guard<PlatformMutex> lock(handOff.mutex);
         display.wantOpen = false;
     }
     handOffClose(handOff);
@@ -144,7 +144,7 @@ bool createShowRenderer(SDL_Window* window) {
 // A worker still waiting is answered: there is nothing to show on.
 void destroyShowRenderer() {
     {
-        std::lock_guard<std::mutex> lock(handOff.mutex);
+        std::lock_guard<PlatformMutex> lock(handOff.mutex);
         dropTexture();
         if (display.renderer) SDL_DestroyRenderer(display.renderer);
         display.renderer = nullptr;
@@ -158,7 +158,7 @@ void destroyShowRenderer() {
 // frame flipped.
 void serviceDisplay() {
     if (!display.renderer) return;
-    std::unique_lock<std::mutex> lock(handOff.mutex);
+    PlatformLock lock(handOff.mutex);
     uint32_t request;
     if (!handOffPending(handOff, &request)) return;
     if (display.modeAsked) answerModeRequest();

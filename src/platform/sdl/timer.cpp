@@ -8,9 +8,11 @@
 #include "platform/sdl/internal.h"
 #include "platform/clock_wait.h"
 
+#include "platform/sync.h"
+
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <thread>  // std::this_thread::sleep_for (nanosleep, in the header)
 
 namespace {
 
@@ -19,41 +21,40 @@ ClockWait clockWait;
 void idle() { clockWaitIdle(clockWait, threadStopRequested); }
 
 struct TimerThread {
-    std::thread thread;
+    PlatformThread thread;
     std::atomic<bool> stop;
     void (*tick)();
 };
 TimerThread timer;
 
-void run() {
+void run(void*) {
     using Clock = std::chrono::steady_clock;
     constexpr auto period = std::chrono::milliseconds(1);
-    Clock::time_point next = Clock::now() + period;
+    Clock::time_point next = platformSteadyNow() + period;
     while (!timer.stop.load()) {
-        std::this_thread::sleep_until(next);
+        std::this_thread::sleep_for(next - platformSteadyNow());  // none when late
         if (timer.stop.load()) break;
         timer.tick();
         clockWaitTick(clockWait);
         next += period;
-        Clock::time_point now = Clock::now();
+        Clock::time_point now = platformSteadyNow();
         if (next < now) next = now + period;
     }
 }
 
 bool startTimer(void (*tick)()) {
-    if (timer.thread.joinable() || !tick) return false;
+    if (platformThreadRunning(timer.thread) || !tick) return false;
     timer.tick = tick;
     timer.stop = false;
-    timer.thread = std::thread(run);
-    return true;
+    return startPlatformThread(timer.thread, run, nullptr);
 }
 
 }  // namespace
 
 void stopSdlTimer() {
-    if (!timer.thread.joinable()) return;
+    if (!platformThreadRunning(timer.thread)) return;
     timer.stop = true;
-    timer.thread.join();
+    joinPlatformThread(timer.thread);
 }
 
 void wakeClockWaiters() { clockWaitWake(clockWait); }

@@ -1,0 +1,91 @@
+// The locks, conditions, threads and steady clock of the platform's own
+// code and of the layers that share data between threads. The normal build
+// takes the C++ library's; the size build (Linux only) the C library's
+// POSIX threads and clock directly, because std::thread,
+// std::condition_variable and steady_clock::now live in the shared C++
+// library, and std::mutex and std::unique_lock report misuse by throwing
+// through it: kelvarin-64k imports none of it. Both have one shape:
+// PlatformLock holds a PlatformMutex (lock() and unlock() inside its scope),
+// std::lock_guard<PlatformMutex> takes one for a scope, a PlatformCondition
+// waits with a PlatformLock for a predicate, forever or for a time.
+// Plain types only: the win32 backend's Windows half uses them.
+#pragma once
+
+#include <chrono>
+
+#ifdef KELVARIN_SIZE_BUILD
+#include <pthread.h>
+
+#include <mutex>  // std::lock_guard alone (a template in the header)
+
+// Zero-filled (the initialisers are all zeros): a global needs no
+// constructor, and none is ever destroyed.
+struct PlatformMutex {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    void lock() { pthread_mutex_lock(&mutex); }
+    void unlock() { pthread_mutex_unlock(&mutex); }
+};
+
+struct PlatformLock {
+    explicit PlatformLock(PlatformMutex& held) : mutex(&held) { held.lock(); }
+    ~PlatformLock() { mutex->unlock(); }
+    PlatformLock(const PlatformLock&) = delete;
+    PlatformLock& operator=(const PlatformLock&) = delete;
+    // Only inside the lock's scope, in pairs: unlock() then lock().
+    void unlock() { mutex->unlock(); }
+    void lock() { mutex->lock(); }
+    PlatformMutex* mutex;
+};
+
+// Waits on the steady (monotonic) clock, as std::condition_variable does.
+struct PlatformCondition {
+    pthread_cond_t condition = PTHREAD_COND_INITIALIZER;
+
+    void notify_all() { pthread_cond_broadcast(&condition); }
+    template <typename Ready>
+    void wait(PlatformLock& lock, Ready ready) {
+        while (!ready()) pthread_cond_wait(&condition, &lock.mutex->mutex);
+    }
+    // True when ready() came true within the time.
+    template <typename Ready>
+    bool wait_for(PlatformLock& lock, std::chrono::milliseconds time, Ready ready) {
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        long long nanoseconds = deadline.tv_nsec + (time.count() % 1000) * 1000000LL;
+        deadline.tv_sec += time_t(time.count() / 1000 + nanoseconds / 1000000000);
+        deadline.tv_nsec = long(nanoseconds % 1000000000);
+        while (!ready())
+            if (pthread_cond_clockwait(&condition, &lock.mutex->mutex, CLOCK_MONOTONIC, &deadline) != 0)
+                return ready();
+        return true;
+    }
+};
+
+struct PlatformThread {
+    pthread_t thread;
+    bool running;  // started and not joined yet
+};
+
+#else
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using PlatformMutex = std::mutex;
+using PlatformLock = std::unique_lock<std::mutex>;
+using PlatformCondition = std::condition_variable;
+
+struct PlatformThread {
+    std::thread thread;
+};
+#endif
+
+// A thread that runs run(argument); false when the system gave none.
+bool startPlatformThread(PlatformThread& thread, void (*run)(void* argument), void* argument);
+// Whether the thread was started and has not been joined.
+bool platformThreadRunning(const PlatformThread& thread);
+// Waits for the thread's end; nothing when it is not running.
+void joinPlatformThread(PlatformThread& thread);
+
+// The steady clock's time (steady_clock::now(): CLOCK_MONOTONIC on Linux).
+std::chrono::steady_clock::time_point platformSteadyNow();
