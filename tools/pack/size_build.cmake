@@ -40,9 +40,12 @@ set(KLV_SIZE_COMPILE -Os -g -fno-exceptions -fno-rtti -fno-asynchronous-unwind-t
 # A fixed-address program (no relocations to carry), no padding between
 # segments, no build id, no read-only-after-relocation page; the whole
 # program compiled as one unit at the link (its code in one order, a little
-# shorter packed).
+# shorter packed). The compiler's helpers (128-bit division) linked in
+# rather than imported from libgcc_s: one shared library fewer to load
+# and name. There is no shared C++ library either: src/app/show/cxx_runtime.cpp
+# has the little of it the program calls.
 set(KLV_SIZE_LINK -g -no-pie -Wl,--gc-sections -Wl,--as-needed -Wl,-O1 -Wl,-z,norelro -Wl,-z,noseparate-code
-    -Wl,--build-id=none -Wl,--hash-style=gnu
+    -Wl,--build-id=none -Wl,--hash-style=gnu -static-libgcc
     -flto-partition=one)
 
 find_package(Threads REQUIRED)
@@ -115,3 +118,14 @@ klv_pack_program(kelvarin-64k kelvarin)
 # (ctest --test-dir build-size).
 enable_testing()
 add_test(NAME size_fits_padded COMMAND ${CMAKE_SOURCE_DIR}/tests/size/fits_test.sh ${CMAKE_BINARY_DIR}/kelvarin-64k)
+
+# kelvarin and kelvarin-64k with a stand-in SDL library that has none of
+# the symbols they import: one line naming the first missing one, status
+# 127 (tests/size/missing_symbol.sh).
+add_library(klv_sdl_standin SHARED EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/size/sdl_standin.cpp)
+set_target_properties(klv_sdl_standin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sdl-standin
+                      OUTPUT_NAME SDL2-2.0 SUFFIX .so.0 NO_SONAME ON)
+target_link_options(klv_sdl_standin PRIVATE -Wl,-soname,libSDL2-2.0.so.0)
+add_test(NAME size_missing_symbol
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/size/missing_symbol.sh ${CMAKE_BINARY_DIR}/sdl-standin
+                 $<TARGET_FILE:kelvarin> ${CMAKE_BINARY_DIR}/kelvarin-64k)

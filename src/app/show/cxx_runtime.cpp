@@ -1,0 +1,87 @@
+// The few pieces of the C++ runtime that the size build's kelvarin still
+// calls, defined here so that kelvarin-64k needs no shared C++ library:
+// allocation over malloc, the library's reports of impossible sizes, and
+// the guards of local statics made on first use (tables that several
+// threads may ask for at once). The size build has no exceptions: where
+// the normal build would throw and end in std::terminate, this says one
+// line and aborts. The normal build takes the C++ library's own.
+#if defined(KELVARIN_SIZE_BUILD) && defined(__linux__)
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "kelvarin: %s\n", what);
+    std::abort();
+}
+
+void* allocate(std::size_t bytes) {
+    void* memory = std::malloc(bytes ? bytes : 1);
+    if (!memory) fail("out of memory");
+    return memory;
+}
+
+// One lock and one condition for every guard: a first use is rare and
+// short, and a thread that finds another making the same table waits.
+pthread_mutex_t guardMutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t guardDone = PTHREAD_COND_INITIALIZER;
+
+// The guard's first byte says "made" (read without the lock, as the
+// compiler's inline test does); the second, "being made".
+unsigned char* guardBytes(void* guard) { return static_cast<unsigned char*>(guard); }
+
+}  // namespace
+
+void* operator new(std::size_t bytes) { return allocate(bytes); }
+void* operator new[](std::size_t bytes) { return allocate(bytes); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace std {
+// Called by the containers' templates for sizes that cannot be had.
+void __throw_bad_alloc() { fail("out of memory"); }
+void __throw_bad_array_new_length() { fail("out of memory"); }
+void __throw_length_error(const char* what) { fail(what); }
+void __throw_logic_error(const char* what) { fail(what); }
+}  // namespace std
+
+extern "C" {
+
+// 1: the caller makes the static, then calls __cxa_guard_release; 0: it
+// is made.
+int __cxa_guard_acquire(void* guard) {
+    unsigned char* bytes = guardBytes(guard);
+    if (__atomic_load_n(&bytes[0], __ATOMIC_ACQUIRE)) return 0;
+    pthread_mutex_lock(&guardMutex);
+    while (bytes[1]) pthread_cond_wait(&guardDone, &guardMutex);
+    int mine = bytes[0] ? 0 : 1;
+    if (mine) bytes[1] = 1;
+    pthread_mutex_unlock(&guardMutex);
+    return mine;
+}
+
+void __cxa_guard_release(void* guard) {
+    unsigned char* bytes = guardBytes(guard);
+    pthread_mutex_lock(&guardMutex);
+    __atomic_store_n(&bytes[0], 1, __ATOMIC_RELEASE);
+    bytes[1] = 0;
+    pthread_cond_broadcast(&guardDone);
+    pthread_mutex_unlock(&guardMutex);
+}
+
+void __cxa_guard_abort(void* guard) {
+    pthread_mutex_lock(&guardMutex);
+    guardBytes(guard)[1] = 0;
+    pthread_cond_broadcast(&guardDone);
+    pthread_mutex_unlock(&guardMutex);
+}
+
+}  // extern "C"
+#endif
