@@ -6,7 +6,6 @@
 #include "platform/backend.h"
 
 #include <cstring>
-#include <deque>
 
 namespace {
 
@@ -21,14 +20,23 @@ struct SentMessage {
     ThreadRecord* sender;
 };
 
+// The user-interface thread's queues are fixed: the posted messages a ring
+// as deep as the original system's queue (an input message that finds it
+// full is dropped, as there), the sent ones in the order sent, one at most
+// for each thread that waits in SendMessageA.
+constexpr int postedLimit = 10000;
+constexpr int sentLimit = 64;
+
 struct UserState {
     WNDCLASSA windowClass;
     char className[32];
     bool classRegistered;
     WindowRecord* popup;
     ThreadRecord* userInterfaceThread;
-    std::deque<MSG> posted;
-    std::deque<SentMessage*> sent;
+    MSG posted[postedLimit];
+    int postedFirst, postedCount;
+    SentMessage* sent[sentLimit];
+    int sentCount;
     bool quitPosted;
     int quitCode;
     int cursorCount;
@@ -55,10 +63,16 @@ LRESULT callProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Delivers the messages other threads have sent; called on the
 // user-interface thread with the layer lock held, returns with it held.
+// With the layer lock held: the sent message at `index` out of the queue.
+void removeSent(int index) {
+    --user.sentCount;
+    for (int i = index; i < user.sentCount; ++i) user.sent[i] = user.sent[i + 1];
+}
+
 void deliverSentMessages(const PlatformBackend& backend) {
-    while (!user.sent.empty()) {
-        SentMessage* sent = user.sent.front();
-        user.sent.pop_front();
+    while (user.sentCount > 0) {
+        SentMessage* sent = user.sent[0];
+        removeSent(0);
         backend.layerUnlock();
         LRESULT result = callProcedure(sent->window, sent->message, sent->wParam, sent->lParam);
         backend.layerLock();
@@ -92,13 +106,14 @@ void dialogRadioGroup(const WindowRecord* dialog, int controlIndex, int* first, 
 }
 
 bool userInterfaceHasWork(void*) {
-    return !user.sent.empty() || !user.posted.empty() || user.quitPosted || popupNeedsPaint();
+    return user.sentCount > 0 || user.postedCount > 0 || user.quitPosted || popupNeedsPaint();
 }
 
 void postInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const PlatformBackend& backend = activeBackend();
     backend.layerLock();
-    user.posted.push_back(MSG{user.popup, message, wParam, lParam});
+    if (user.postedCount < postedLimit)
+        user.posted[(user.postedFirst + user.postedCount++) % postedLimit] = MSG{user.popup, message, wParam, lParam};
     backend.layerUnlock();
     backend.wake();
 }
@@ -224,9 +239,10 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
     for (;;) {
         backend.layerLock();
         deliverSentMessages(backend);
-        if (!user.posted.empty()) {
-            *msg = user.posted.front();
-            user.posted.pop_front();
+        if (user.postedCount > 0) {
+            *msg = user.posted[user.postedFirst];
+            user.postedFirst = (user.postedFirst + 1) % postedLimit;
+            --user.postedCount;
             backend.layerUnlock();
             return TRUE;
         }
@@ -286,7 +302,12 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const PlatformBackend& backend = activeBackend();
     auto* sent = new SentMessage{window, message, wParam, lParam, 0, false, false, currentThreadRecord()};
     backend.layerLock();
-    user.sent.push_back(sent);
+    if (user.sentCount == sentLimit) {
+        backend.layerUnlock();
+        delete sent;
+        return 0;
+    }
+    user.sent[user.sentCount++] = sent;
     backend.layerUnlock();
     backend.wake();
     backend.waitUntil(sentMessageDone, sent);
@@ -298,11 +319,10 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     } else {
         // Stopped while waiting: withdraw the message if it is still queued.
         bool queued = false;
-        for (auto it = user.sent.begin(); it != user.sent.end(); ++it)
-            if (*it == sent) {
-                user.sent.erase(it);
+        for (int i = 0; i < user.sentCount && !queued; ++i)
+            if (user.sent[i] == sent) {
+                removeSent(i);
                 queued = true;
-                break;
             }
         if (queued) delete sent;
         else sent->abandoned = true;
