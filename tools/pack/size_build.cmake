@@ -43,9 +43,11 @@ set(KLV_SIZE_COMPILE -Os -g -fno-exceptions -fno-rtti -fno-asynchronous-unwind-t
 # shorter packed). The compiler's helpers (128-bit division) linked in
 # rather than imported from libgcc_s: one shared library fewer to load
 # and name. There is no shared C++ library either: src/app/show/cxx_runtime.cpp
-# has the little of it the program calls.
+# has the little of it the program calls, and the program's entry: no start
+# files (-nostartfiles), whose frame registration, transaction clones and
+# init and fini routines the show does not use.
 set(KLV_SIZE_LINK -g -no-pie -Wl,--gc-sections -Wl,--as-needed -Wl,-O1 -Wl,-z,norelro -Wl,-z,noseparate-code
-    -Wl,--build-id=none -Wl,--hash-style=gnu -static-libgcc
+    -Wl,--build-id=none -Wl,--hash-style=gnu -static-libgcc -nostartfiles
     -flto-partition=one)
 
 find_package(Threads REQUIRED)

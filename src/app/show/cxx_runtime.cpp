@@ -5,6 +5,13 @@
 // threads may ask for at once). The size build has no exceptions: where
 // the normal build would throw and end in std::terminate, this says one
 // line and aborts. The normal build takes the C++ library's own.
+//
+// Also the program's entry, in place of the C library's start files (the
+// size build links with -nostartfiles): _start hands the stack's argument
+// count and vector to __libc_start_main with main, which runs the
+// program's constructors from its dynamic section and calls exit with
+// main's status, as the C library's own entry does (its current form,
+// with no init or fini routine of ours).
 #if defined(KELVARIN_SIZE_BUILD) && defined(__linux__)
 #include <pthread.h>
 
@@ -53,6 +60,38 @@ void __throw_logic_error(const char* what) { fail(what); }
 }  // namespace std
 
 extern "C" {
+
+// The handle of this program for __cxa_atexit (the start files' own is a
+// null pointer too: an executable is never unloaded).
+__attribute__((visibility("hidden"))) void* __dso_handle = nullptr;
+
+#if defined(__x86_64__)
+int main(int argc, char** argv);
+int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(), void (*fini)(),
+                      void (*exitRoutine)(), void* stackEnd);
+
+// On entry: the argument count at the stack pointer, the vector after it;
+// rdx the dynamic linker's exit routine. The frame pointer is zeroed (the
+// outermost frame), the stack aligned to 16 bytes for the call. main and
+// __libc_start_main are operands, so that the link-time optimiser sees
+// them used.
+[[gnu::naked, gnu::used]] void _start() {
+    asm(R"(
+    xor %%ebp, %%ebp
+    mov %%rdx, %%r9            # the dynamic linker's exit routine
+    pop %%rsi                  # argc
+    mov %%rsp, %%rdx           # argv
+    and $-16, %%rsp
+    push %%rax                 # keeps the alignment
+    push %%rsp                 # the stack's end
+    xor %%r8d, %%r8d           # no fini routine
+    xor %%ecx, %%ecx           # no init routine: the dynamic section's
+    mov %0, %%edi
+    call %P1
+    hlt                        # __libc_start_main does not return
+    )" ::"i"(main), "i"(__libc_start_main));
+}
+#endif
 
 // 1: the caller makes the static, then calls __cxa_guard_release; 0: it
 // is made.
