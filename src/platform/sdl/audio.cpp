@@ -25,7 +25,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -40,7 +39,7 @@ struct SoundDevice {
     std::atomic<Uint32> removedAt;
     Uint32 openedAt;  // the open device's generation: the SDL tick it opened at
     bool subsystemUp;
-    std::string subsystemError;  // why the subsystem did not start
+    char subsystemError[1024];  // why the subsystem did not start (as long as SDL's own error text)
 };
 SoundDevice sound;
 
@@ -54,7 +53,7 @@ const char* const noDeviceLine =
 bool openAudio(uint32_t rate) {
     if (sound.device || rate == 0) return false;
     if (!sound.subsystemUp) {
-        std::fprintf(stderr, noDeviceLine, sound.subsystemError.c_str());
+        std::fprintf(stderr, noDeviceLine, sound.subsystemError);
         return false;
     }
     SDL_AudioSpec want{};
@@ -122,7 +121,7 @@ void closeSdlAudio() {
 void startSdlAudio() {
     if (sound.subsystemUp) return;
     sound.subsystemUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    sound.subsystemError = sound.subsystemUp ? "" : SDL_GetError();
+    std::snprintf(sound.subsystemError, sizeof sound.subsystemError, "%s", sound.subsystemUp ? "" : SDL_GetError());
 }
 
 void stopSdlAudio() {

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -89,7 +88,11 @@ void onEvent(BoxView& view, const SDL_Event& event) {
 // A box's window is hidden when answered and destroyed by closeSdlBackend,
 // after every other thread has ended, for the reason the dialog's is (a
 // wake sent to a destroyed window ends the program with an X error).
-std::vector<SDL_Window*> retiredBoxWindows;
+struct RetiredWindow {
+    SDL_Window* window;
+    RetiredWindow* next;
+};
+RetiredWindow* retiredBoxWindows;  // the last retired first
 
 }  // namespace
 
@@ -123,10 +126,13 @@ void showDrawnMessageBox(const char* text, const char* caption) {
         if (!view.answered) drawBox(view);
     }
     SDL_HideWindow(view.window);
-    retiredBoxWindows.push_back(view.window);
+    retiredBoxWindows = new RetiredWindow{view.window, retiredBoxWindows};
 }
 
 void closeSdlMessageBoxWindows() {
-    for (SDL_Window* window : retiredBoxWindows) SDL_DestroyWindow(window);
-    retiredBoxWindows.clear();
+    while (RetiredWindow* retired = retiredBoxWindows) {
+        SDL_DestroyWindow(retired->window);
+        retiredBoxWindows = retired->next;
+        delete retired;
+    }
 }
