@@ -25,6 +25,13 @@ bool concernsTheDirectory(int errorNumber) {
            errorNumber == EACCES || errorNumber == EPERM;
 }
 
+// A file whose write failure was said, in a list of plain records (the
+// last said first), each with its own copy of the name.
+struct ReportedFile {
+    ReportedFile* next;
+    char* name;
+};
+
 // The cache file layer's state for the run: the modes are set by the
 // programs' mains before the show (turnCacheFilesOff,
 // keepCacheFilesAsTheyAre, setCacheReportProgram) and only read after;
@@ -44,7 +51,7 @@ struct CacheFilesRun {
     // What reportCacheWriteFailure has said in this run.
     PlatformMutex lock;
     bool directoryReported = false;
-    std::vector<std::string> filesReported;
+    ReportedFile* filesReported = nullptr;
 };
 CacheFilesRun run;
 
@@ -104,9 +111,12 @@ void reportCacheWriteFailure(const char* file, int errorNumber) {
                      std::strerror(errorNumber));
         return;
     }
-    for (const std::string& reported : run.filesReported)
-        if (reported == file) return;
-    run.filesReported.emplace_back(file);
+    for (ReportedFile* reported = run.filesReported; reported; reported = reported->next)
+        if (std::strcmp(reported->name, file) == 0) return;
+    size_t length = std::strlen(file);
+    char* name = new char[length + 1];
+    std::memcpy(name, file, length + 1);
+    run.filesReported = new ReportedFile{run.filesReported, name};
     std::fprintf(stderr, "%s: cache file %s could not be written: %s\n", run.program, file,
                  std::strerror(errorNumber));
 }
@@ -114,5 +124,9 @@ void reportCacheWriteFailure(const char* file, int errorNumber) {
 void forgetCacheWriteReports() {
     std::lock_guard<PlatformMutex> hold(run.lock);
     run.directoryReported = false;
-    run.filesReported.clear();
+    while (ReportedFile* reported = run.filesReported) {
+        run.filesReported = reported->next;
+        delete[] reported->name;
+        delete reported;
+    }
 }
