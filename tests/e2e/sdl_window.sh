@@ -227,7 +227,8 @@ status=$?
 [ $status -eq 1 ] || fail "the program ended with status $status after the \"audio...\" box"
 [ "$(wc -l <"$out/kelvarin.log")" -eq 1 ] && grep -q 'no sound device could be opened.*"mute".*--rate 0' "$out/kelvarin.log" ||
     fail "the sound device's failure was not one line naming \"mute\" and --rate 0: $(cat "$out/kelvarin.log")"
-say "no sound device ($no_sound_driver): \"mute\" and the line, a command line's rate kept; 44100: \"audio...\", one line, then status 1: ok"
+say "no sound device ($no_sound_driver): \"mute\" and the line, a command line's rate kept;" \
+    "44100: \"audio...\", one line, then status 1: ok"
 
 # ---- 4. the dialog's close button is "nop" ----------------------------------------
 start_kelvarin

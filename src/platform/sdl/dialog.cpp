@@ -1,6 +1,7 @@
 // The modal dialog, drawn from its template in a window of its own: group
-// boxes, radio buttons, check boxes, push buttons and lines of text, at pixelsPerUnit
-// pixels per dialog unit, with the template's caption as the window title.
+// boxes, radio buttons, check boxes, push buttons and lines of text (which
+// take no focus or click), at pixelsPerUnit pixels per dialog unit, with the
+// template's caption as the window title.
 //
 // Mouse: a control is clicked when the button goes down and up on it.
 // Keyboard: Tab and Shift+Tab go round the tab stops (the controls with

@@ -64,7 +64,8 @@ void runDialog(WindowRecord* dialog) {
     std::vector<NativeControl> controls;
     for (int i = 0; i < t.controlCount; ++i) {
         const DialogControl& c = t.controls[i];
-        controls.push_back({kindOf(c.kind), c.id, dialogControlText(dialog, i), c.x, c.y, c.width, c.height, c.style, c.exStyle});
+        controls.push_back({kindOf(c.kind), c.id, dialogControlText(dialog, i), c.x, c.y, c.width, c.height, c.style,
+                            c.exStyle});
     }
     NativeDialog native{t.caption, t.fontName, t.fontPointSize, t.x, t.y, t.width, t.height, t.style, t.exStyle,
                         controls.data(), int(controls.size()), dialog, dialogClick, dialogChecked, dialogEnded,
