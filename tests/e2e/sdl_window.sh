@@ -174,7 +174,7 @@ status=$?
 [ $status -eq 0 ] || fail "the show ended with status $status after Escape"
 say "\"ok\", a picture (brightest value $picture), Escape: ok"
 
-# ---- 3. no sound device: "audio..." ------------------------------------------------
+# ---- 3. no sound device: "mute" and its line, then "audio..." -----------------------
 no_sound_driver=no-such-driver
 [ -e /dev/snd ] || no_sound_driver=alsa
 # The rate group's buttons: 44100, 22050, 11025 and "mute" at 105,19 / 32 /
