@@ -22,4 +22,5 @@ enum DialogControlId : int {
     dialogDepth32 = 1014,  // the colour depth group, checked at the start
     dialogDepth24 = 1015,
     dialogDepth16 = 1016,
+    dialogSoundNote = 1017,  // a line of text, empty unless no sound device opens
 };

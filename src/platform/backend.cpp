@@ -81,6 +81,12 @@ void defaultUnlockBackBuffer() {}
 bool defaultFlip() { return false; }
 void defaultCloseDisplay() {}
 bool defaultOpenAudio(uint32_t) { return false; }
+bool defaultSoundDeviceOpens() {
+    const PlatformBackend& backend = activeBackend();
+    if (!backend.openAudio(44100)) return false;
+    backend.closeAudio();
+    return true;
+}
 void defaultPlayLoop(const uint8_t*, uint32_t) {}
 void defaultPublishAudio() {}
 bool defaultAudioPosition(uint32_t*) { return false; }
@@ -116,6 +122,7 @@ const PlatformBackend defaultBackend = {
     .flip = defaultFlip,
     .closeDisplay = defaultCloseDisplay,
     .openAudio = defaultOpenAudio,
+    .soundDeviceOpens = defaultSoundDeviceOpens,
     .playLoop = defaultPlayLoop,
     .publishAudio = defaultPublishAudio,
     .audioPosition = defaultAudioPosition,

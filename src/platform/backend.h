@@ -54,6 +54,7 @@ struct WindowRecord {
     bool dialogEnded;
     INT_PTR dialogResult;
     bool checked[64];  // dialog: check state of control i of the template
+    const char* texts[64];  // dialog: control i's text from SetDlgItemTextA, or null
 };
 
 // Everything a backend provides. Times are milliseconds; positions bytes.
@@ -105,6 +106,10 @@ struct PlatformBackend {
     // own reader acquires before it copies. audioPosition is false once the
     // device has gone away (or does not play).
     bool (*openAudio)(uint32_t rate);
+    // Whether a device would open now (waveOutGetNumDevs): a trial open at
+    // 44100 Hz and a close, nothing played, nothing said on standard error.
+    // The default tries openAudio and closeAudio.
+    bool (*soundDeviceOpens)();
     void (*playLoop)(const uint8_t* buffer, uint32_t bytes);
     void (*publishAudio)();
     bool (*audioPosition)(uint32_t* bytesPlayed);
@@ -144,6 +149,8 @@ void sendDialogCommand(WindowRecord* dialog, int controlIndex);
 bool clickDialogPresets(WindowRecord* dialog, const std::vector<int>& ids);
 // The template index of the control with this id, or -1.
 int dialogControlIndex(const WindowRecord* dialog, int id);
+// The text a backend draws for control i: SetDlgItemTextA's, else the template's.
+const char* dialogControlText(const WindowRecord* dialog, int controlIndex);
 bool isRadio(const DialogControl& control);
 // The radio group around a control: indices first .. last - 1, from the last
 // WS_GROUP control at or before it up to the next WS_GROUP control.

@@ -207,6 +207,18 @@ BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
     return TRUE;
 }
 
+BOOL SetDlgItemTextA(HWND dialog, int id, const char* text) {
+    int index = dialogControlIndex(dialog, id);
+    if (index < 0) return FALSE;
+    dialog->texts[index] = text;
+    return TRUE;
+}
+
+const char* dialogControlText(const WindowRecord* dialog, int controlIndex) {
+    const char* text = dialog->texts[controlIndex];
+    return text ? text : dialog->dialog->controls[controlIndex].caption;
+}
+
 void sendDialogCommand(WindowRecord* dialog, int controlIndex) {
     if (!dialog || !dialog->dialog || controlIndex < 0 || controlIndex >= dialog->dialog->controlCount) return;
     const DialogControl* controls = dialog->dialog->controls;

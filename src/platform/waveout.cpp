@@ -6,6 +6,8 @@ struct WaveDevice {
     bool playing;
 };
 
+UINT waveOutGetNumDevs() { return activeBackend().soundDeviceOpens() ? 1 : 0; }
+
 MMRESULT waveOutOpen(HWAVEOUT* device, UINT, const WAVEFORMATEX* format, uintptr_t, uintptr_t, DWORD) {
     if (!device || !format) return MMSYSERR_ERROR;
     *device = nullptr;

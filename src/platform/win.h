@@ -97,6 +97,9 @@ HBRUSH GetStockObject(int object);
 INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
+// Gives a dialog's control new text, drawn in place of its template's. The
+// layer keeps the pointer, not a copy: the text must outlive the dialog.
+BOOL SetDlgItemTextA(HWND dialog, int id, const char* text);
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
@@ -248,6 +251,10 @@ struct MMTIME {
     DWORD cb;  // the byte position, for TIME_BYTES
 };
 
+// The sound devices there are to play on: 0 when none can be opened now,
+// else 1. The backend finds out as "ok" would, opening the default device
+// at 44100 Hz and closing it again, playing nothing and saying nothing.
+UINT waveOutGetNumDevs();
 MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format, uintptr_t callback,
                      uintptr_t instance, DWORD flags);
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, WAVEHDR* header, UINT size);
@@ -292,7 +299,7 @@ MMRESULT timeKillEvent(UINT timerId);
 // finds a template there by name.
 // The web page's dialog (src/platform/web/library.js, klv.controlKind)
 // numbers the kinds the same way: web.control_kinds_agree checks it.
-enum class ControlKind : uint8_t { PushButton, GroupBox, AutoRadioButton, AutoCheckBox };
+enum class ControlKind : uint8_t { PushButton, GroupBox, AutoRadioButton, AutoCheckBox, StaticText };
 
 constexpr DWORD WS_CHILD = 0x40000000u;
 constexpr DWORD WS_VISIBLE = 0x10000000u;

@@ -75,6 +75,7 @@ bool parseRateChoice(const char* text, DialogChoices& choices) {
     for (const RateChoice& rate : rateChoices)
         if (value == rate.mixRate) {
             choices.mixRate = rate.mixRate;
+            choices.rateChosen = true;
             return true;
         }
     return false;
@@ -86,7 +87,8 @@ std::vector<int> dialogChoiceClicks(const DialogChoices& choices) {
         if (mode.width == choices.width && mode.height == choices.height && mode.controlId != defaultModeId)
             clicks.push_back(mode.controlId);
     for (const RateChoice& rate : rateChoices)
-        if (rate.mixRate == choices.mixRate && rate.controlId != defaultRateId) clicks.push_back(rate.controlId);
+        if (rate.mixRate == choices.mixRate && (choices.rateChosen || rate.controlId != defaultRateId))
+            clicks.push_back(rate.controlId);
     for (const DepthChoice& depth : depthChoices)
         if (depth.bitsPerPixel == choices.bitsPerPixel && depth.controlId != defaultDepthId) {
             clicks.push_back(depth.controlId);

@@ -16,6 +16,15 @@ INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         CheckRadioButton(dialog, dialogRate44100, dialogMute, dialogRate44100);
         CheckRadioButton(dialog, dialogDepth32, dialogDepth16, dialogDepth32);
         CheckRadioButton(dialog, dialogSaveAll, dialogSaveAll, dialogSaveAll);
+        // Without a sound device "ok" at 44100 would only end in "audio...":
+        // the dialog starts on "mute" and says why. Another rate can still
+        // be picked (and fails as before); a rate from the command line is
+        // clicked after this and wins.
+        if (waveOutGetNumDevs() == 0) {
+            CheckRadioButton(dialog, dialogRate44100, dialogMute, dialogMute);
+            settings.mixRate = 0;
+            SetDlgItemTextA(dialog, dialogSoundNote, "no sound device");
+        }
         return TRUE;
     }
     if (message == WM_CLOSE) {

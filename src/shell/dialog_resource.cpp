@@ -1,6 +1,8 @@
 // The configuration dialog "Dlgbox" as its resource defines it: positions
 // and sizes in dialog units, controls in template order. The group boxes
 // carry WS_GROUP, which makes the three radio groups: resolution, rate, depth.
+// The last control, a line of text between the check boxes and the buttons,
+// stays empty unless the dialog procedure finds no sound device.
 #include "base/dialog_ids.h"
 #include "platform/win.h"
 
@@ -28,6 +30,7 @@ const DialogControl dlgboxControls[] = {
     {K::AutoCheckBox, dialogInterlaced, "interlaced", 11, 77, 47, 10, child | WS_TABSTOP, 0},
     {K::AutoCheckBox, dialogSaveAll, "save`em all", 11, 89, 50, 10, child | WS_TABSTOP, 0},
     {K::PushButton, dialogNop, "nop", 105, 110, 50, 14, child | WS_TABSTOP, 0},
+    {K::StaticText, dialogSoundNote, "", 11, 100, 143, 8, child, 0},
 };
 
 const DialogTemplate dlgbox = {

@@ -9,11 +9,14 @@
 #     before any show (no cache file is written);
 #  2. a click on "ok" starts the show, which puts a picture on the screen;
 #     Escape ends it with status 0;
-#  3. with no usable sound device the show says "audio..." in a message box
-#     captioned "error", and ends with status 1 once it is acknowledged;
-#     standard error holds one line for it, naming the way to play without
-#     sound, and none of ALSA's own messages (ALSA itself is tried where the
-#     machine has no sound card);
+#  3. with no usable sound device the dialog starts on "mute" and says so in
+#     a line of its own (a rate from the command line stays checked, the
+#     line still shows; with a device the line is not there); 44100 chosen
+#     anyway, the show says "audio..." in a message box captioned "error",
+#     and ends with status 1 once it is acknowledged; standard error holds
+#     one line for it, naming the way to play without sound, and none of
+#     ALSA's own messages (ALSA itself is tried where the machine has no
+#     sound card);
 #  4. the dialog's close request is "nop": status 0, no show;
 #  5. --window --no-dialog opens no dialog and shows the show in a window of
 #     the largest multiple of 320x240 within 80 % of the screen; resized to
@@ -92,6 +95,12 @@ wait_for_window_gone() {
 # The red value (0 to 255) of one pixel of a picture.
 red_at() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)]" info: 2>/dev/null || echo -1; }
 
+# The darkest value in a rectangle WxH+X+Y of a picture.
+darkest_in() { convert "$1" -crop "$2" +repage -format '%[fx:int(255*minima)]' info: 2>/dev/null || echo -1; }
+# Where the dialog's line about the sound device goes (11,100 and 143x8
+# units in the template), in pixels.
+sound_line="$((143 * unit))x$((8 * unit))+$((11 * unit))+$((100 * unit))"
+
 # The middle of a radio button's circle, in dialog pixels, from the
 # control's position in units (the circle is 17 pixels, centred in height).
 radio_x() { echo $(($1 * unit + 8)); }
@@ -107,6 +116,9 @@ point_into "$dialog" 240 390
 sleep 0.5
 import -window root "$out/dialog.png" || fail "cannot take a screenshot"
 [ "$(brightest "$out/dialog.png")" -gt 128 ] || fail "the dialog is not drawn (see $out/dialog.png)"
+import -window "$dialog" "$out/dialog_window.png" 2>/dev/null
+[ "$(darkest_in "$out/dialog_window.png" "$sound_line")" -gt 128 ] ||
+    fail "with a sound device the dialog still has a line about it (see $out/dialog_window.png)"
 xdotool key Return
 xdotool key Escape
 sleep 1
@@ -162,10 +174,38 @@ status=$?
 [ $status -eq 0 ] || fail "the show ended with status $status after Escape"
 say "\"ok\", a picture (brightest value $picture), Escape: ok"
 
-# ---- 3. no sound device: "audio..." ------------------------------------------------
+# ---- 3. no sound device: "mute" and its line, then "audio..." -----------------------
 no_sound_driver=no-such-driver
 [ -e /dev/snd ] || no_sound_driver=alsa
+# The rate group's buttons: 44100, 22050, 11025 and "mute" at 105,19 / 32 /
+# 45 / 57 units. Echoes the checked ones' tops in units.
+checked_rates() {
+    local top
+    for top in 19 32 45 57; do [ "$(red_at "$1" "$(radio_x 105)" "$(radio_y "$top")")" -lt 64 ] && echo -n "$top "; done
+}
+# A rate from the command line stays checked; the line still shows. Here
+# SDL's sound starts but its device does not open: the disk driver with a
+# file it cannot write.
+SDL_DISKAUDIOFILE=/proc/kelvarin-no-such-file start_kelvarin disk --rate 22050
+dialog=$(wait_for_window "$dialog_name" 20) || fail "no dialog window appeared without a sound device"
+sleep 0.5
+import -window "$(find_window "$dialog_name")" "$out/dialog_no_sound_22050.png" 2>/dev/null
+[ "$(checked_rates "$out/dialog_no_sound_22050.png")" = "32 " ] &&
+    [ "$(darkest_in "$out/dialog_no_sound_22050.png" "$sound_line")" -lt 64 ] ||
+    fail "without a sound device --rate 22050 did not stay checked beside the line (see $out/dialog_no_sound_22050.png)"
+"$close_request" "$(find_window "$dialog_name")" || fail "cannot send the dialog a close request"
+wait_for_exit 10 || fail "the dialog without a sound device did not end on its close request"
+# Without one: "mute" and the line; 44100 clicked, then "ok".
 start_kelvarin "$no_sound_driver"
+dialog=$(wait_for_window "$dialog_name" 20) || fail "no dialog window appeared without a sound device"
+sleep 0.5
+dialog=$(find_window "$dialog_name")
+import -window "$dialog" "$out/dialog_no_sound.png" 2>/dev/null
+[ "$(checked_rates "$out/dialog_no_sound.png")" = "57 " ] ||
+    fail "without a sound device the dialog did not start on \"mute\" (see $out/dialog_no_sound.png)"
+[ "$(darkest_in "$out/dialog_no_sound.png" "$sound_line")" -lt 64 ] ||
+    fail "without a sound device the dialog does not say so (see $out/dialog_no_sound.png)"
+xdotool mousemove --window "$dialog" "$(radio_x 105)" "$(radio_y 19)" click 1
 press_ok
 # The box is a window captioned "error"; xwininfo lists it.
 box=
@@ -187,7 +227,8 @@ status=$?
 [ $status -eq 1 ] || fail "the program ended with status $status after the \"audio...\" box"
 [ "$(wc -l <"$out/kelvarin.log")" -eq 1 ] && grep -q 'no sound device could be opened.*"mute".*--rate 0' "$out/kelvarin.log" ||
     fail "the sound device's failure was not one line naming \"mute\" and --rate 0: $(cat "$out/kelvarin.log")"
-say "no sound device ($no_sound_driver): \"audio...\", one line, then status 1: ok"
+say "no sound device ($no_sound_driver): \"mute\" and the line, a command line's rate kept;" \
+    "44100: \"audio...\", one line, then status 1: ok"
 
 # ---- 4. the dialog's close button is "nop" ----------------------------------------
 start_kelvarin

@@ -9,12 +9,14 @@
 #  3. Alt+Enter makes it a window of its own, smaller than the screen;
 #  4. Escape ends the show with status 0;
 #  5. with no usable sound device (ALSA's default device a card that does
-#     not exist) the show says "audio..." in a message box captioned
-#     "error", and ends with status 0 once its OK is clicked.
+#     not exist) the dialog starts on "mute" and has the line "no sound
+#     device" (with --rate 22050 that rate stays checked beside the line);
+#     44100 clicked and then "ok", the show says "audio..." in a message box
+#     captioned "error", and ends with status 0 once its OK is clicked.
 # Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX
 # Needs Xvfb, xdotool and ImageMagick; without them it ends with status 77
 # (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. Screenshots
-# (dialog.png, scene.png, window.png, message-box.png) and the program's output are left in
+# (dialog.png, scene.png, window.png, dialog-no-sound.png, message-box.png) and the program's output are left in
 # BUILD_DIR/e2e-windows/.
 set -u
 build=$1 wine=$2 prefix=$3
@@ -93,8 +95,31 @@ kelvarin_pid=
 
 mkdir -p "$out/no-sound"
 printf 'pcm.!default { type hw; card 99 }\nctl.!default { type hw; card 99 }\n' > "$out/no-sound/.asoundrc"
-HOME="$out/no-sound" "$wine" "$build/kelvarin.exe" --no-dialog --window --no-cache >"$out/kelvarin.log" 2>&1 &
+# The dialog's controls, one text a line, once it is there.
+dialog_controls() {
+    local controls
+    controls=$(probe dialog-controls "$caption") || fail "no dialog \"$caption\" without a sound device"
+    printf '%s\n' "$controls" > "$out/controls-no-sound.txt"
+    printf '%s\n' "$controls"
+}
+HOME="$out/no-sound" "$wine" "$build/kelvarin.exe" --rate 22050 --no-cache >"$out/kelvarin.log" 2>&1 &
 kelvarin_pid=$!
+dialog_controls | grep -qxF 'no sound device' || fail "without a sound device the dialog does not say so"
+[ "$(probe checked "$caption" 22050)" = 1 ] && [ "$(probe checked "$caption" mute)" = 0 ] ||
+    fail "without a sound device --rate 22050 did not stay checked"
+probe click "$caption" nop || fail "cannot click \"nop\""
+for _ in $(seq 100); do kill -0 "$kelvarin_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$kelvarin_pid"
+kelvarin_pid=
+HOME="$out/no-sound" "$wine" "$build/kelvarin.exe" --window --no-cache >"$out/kelvarin.log" 2>&1 &
+kelvarin_pid=$!
+dialog_controls | grep -qxF 'no sound device' || fail "without a sound device the dialog does not say so"
+[ "$(probe checked "$caption" mute)" = 1 ] && [ "$(probe checked "$caption" 44100)" = 0 ] ||
+    fail "without a sound device the dialog did not start on \"mute\""
+sleep 0.5
+shot dialog-no-sound.png
+probe click "$caption" 44100 || fail "cannot click \"44100\""
+probe click "$caption" ok || fail "cannot click \"ok\""
 box=$(probe dialog-controls error) || fail "no message box captioned \"error\" without a sound device"
 printf '%s\n' "$box" | grep -qxF 'audio...' || fail "the message box says: $(echo $box)"
 shot message-box.png
@@ -105,4 +130,4 @@ wait "$kelvarin_pid"
 status=$?
 kelvarin_pid=
 [ "$status" = 0 ] || fail "the show ended with status $status after the message box"
-say "dialog, scene, Alt+Enter, Escape and the message box as expected; screenshots in $out"
+say "dialog, scene, Alt+Enter, Escape, the dialog without sound and the message box as expected; screenshots in $out"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,36 @@ TEST(BackendSlots, InstallFillsTheEmptySlotsAndKeepsTheOthers) {
     }
 }
 
+struct TrialCalls {
+    std::vector<uint32_t> opened;
+    int closed, played;
+    bool opens;
+} trial;
+bool trialOpen(uint32_t rate) {
+    trial.opened.push_back(rate);
+    return trial.opens;
+}
+void trialClose() { ++trial.closed; }
+void trialPlay(const uint8_t*, uint32_t) { ++trial.played; }
+
+// waveOutGetNumDevs over a backend without a trial of its own: the default
+// opens at 44100 Hz, closes what opened, and plays nothing.
+TEST(BackendSlots, TheDefaultSoundTrialOpensAndClosesOnce) {
+    for (bool opens : {true, false}) {
+        PlatformBackend toy{};
+        toy.name = "toy";
+        toy.openAudio = trialOpen;
+        toy.closeAudio = trialClose;
+        toy.playLoop = trialPlay;
+        installBackend(toy);
+        trial = TrialCalls{{}, 0, 0, opens};
+        EXPECT_EQ(waveOutGetNumDevs(), opens ? 1u : 0u);
+        EXPECT_EQ(trial.opened, std::vector<uint32_t>{44100});
+        EXPECT_EQ(trial.closed, opens ? 1 : 0);
+        EXPECT_EQ(trial.played, 0);
+    }
+}
+
 // What the headless backend leaves to the null driver: it has no window to
 // make or show, no cursor, and its surfaces and ring need no unlock or
 // publication (one thread runs at a time).
@@ -48,6 +79,7 @@ TEST(BackendSlots, TheHeadlessBackendProvidesTheRest) {
         offsetof(PlatformBackend, showCursor),
         offsetof(PlatformBackend, unlockBackBuffer),
         offsetof(PlatformBackend, publishAudio),
+        offsetof(PlatformBackend, soundDeviceOpens),  // the default's trial through its own device
     });
 }
 

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -395,6 +396,35 @@ TEST_F(SdlBackend, DeviceRemovalsCountOnlyForTheDeviceTheyName) {
     noteSdlAudioDeviceRemoved(now);
     EXPECT_FALSE(activeBackend().audioPosition(&played));
     activeBackend().closeAudio();
+}
+
+// The dialog's trial finds what "ok" would find, says nothing on standard
+// error, and leaves no device open: the dummy driver opens, the disk
+// driver with a file it cannot make does not, nor does a driver SDL lacks.
+TEST_F(SdlBackend, TheSoundTrialFindsWhetherADeviceOpensQuietly) {
+    const struct {
+        const char* driver;
+        bool opens;
+    } cases[] = {{"dummy", true}, {"disk", false}, {"no-such-driver", false}};
+    setenv("SDL_DISKAUDIOFILE", "/proc/kelvarin-no-such-file", 1);
+    for (const auto& c : cases) {
+        stopSdlAudio();
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        startSdlAudio();
+        testing::internal::CaptureStderr();
+        UINT devices = waveOutGetNumDevs();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(devices, c.opens ? 1u : 0u) << c.driver;
+        EXPECT_EQ(said, "") << c.driver;
+        if (c.opens) {
+            EXPECT_TRUE(activeBackend().openAudio(44100)) << c.driver << ": the trial left its device open";
+            activeBackend().closeAudio();
+        }
+    }
+    stopSdlAudio();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_DISKAUDIOFILE");
+    startSdlAudio();
 }
 
 // SDL's disk driver writing to /dev/full: the device opens and dies at its

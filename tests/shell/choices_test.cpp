@@ -1,10 +1,13 @@
 // The dialog's choices as the command lines spell them, and the clicks that
 // put them into a fresh dialog.
+#include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "shell/choices.h"
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,29 @@ TEST(Choices, RateSpellings) {
         EXPECT_EQ(parseRateChoice(c.text, choices), c.rate >= 0) << c.text;
         EXPECT_EQ(choices.mixRate, c.rate >= 0 ? c.rate : 7) << c.text;
     }
+}
+
+// A rate from the command line is clicked even when it is the dialog's
+// default, so that it holds where the dialog starts on "mute" (no sound
+// device); left out, the default is not clicked.
+TEST(Choices, AChosenRateIsClickedEvenAtTheDefault) {
+    auto rateClicks = [](const DialogChoices& choices) {
+        std::vector<int> rates;
+        for (int id : dialogChoiceClicks(choices))
+            if (id >= dialogRate44100 && id <= dialogMute) rates.push_back(id);
+        return rates;
+    };
+    DialogChoices untouched;
+    EXPECT_TRUE(rateClicks(untouched).empty());
+    for (const char* text : {"44100", "22050", "0"}) {
+        DialogChoices chosen;
+        ASSERT_TRUE(parseRateChoice(text, chosen));
+        int expected = chosen.mixRate == 44100 ? dialogRate44100 : chosen.mixRate ? dialogRate22050 : dialogMute;
+        EXPECT_EQ(rateClicks(chosen), std::vector<int>{expected}) << text;
+    }
+    DialogChoices refused;
+    EXPECT_FALSE(parseRateChoice("48000", refused));
+    EXPECT_TRUE(rateClicks(refused).empty()) << "a refused rate chooses nothing";
 }
 
 // Every combination, clicked into a dialog fresh from WM_INITDIALOG, leaves

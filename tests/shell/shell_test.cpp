@@ -106,9 +106,10 @@ TEST(ConfigDialog, EnterEscapeAndUnknownIdsDoNothing) {
     // Every id no control of the template carries, from just below the
     // lowest to just above the highest (the two gaps among them too).
     std::vector<WPARAM> unknown = {WPARAM(IDOK), WPARAM(IDCANCEL)};
-    for (int id = dialogNop - 1; id <= dialogDepth16 + 1; ++id)
+    for (int id = dialogNop - 1; id <= dialogSoundNote + 1; ++id)
         if (dialogControlIndex(&dialog, id) < 0) unknown.push_back(WPARAM(id));
     EXPECT_EQ(unknown.size(), 2u + 4u) << "one id on each side and the two gaps";
+    unknown.push_back(WPARAM(dialogSoundNote));  // a line of text, not a button
     for (WPARAM id : unknown) EXPECT_EQ(configDialogProc(&dialog, WM_COMMAND, id, 0), FALSE) << id;
     EXPECT_EQ(configDialogProc(&dialog, WM_KEYDOWN, VK_RETURN, 0), FALSE);
     EXPECT_FALSE(dialog.dialogEnded);
@@ -117,6 +118,42 @@ TEST(ConfigDialog, EnterEscapeAndUnknownIdsDoNothing) {
     // The notification code in the high word is not looked at.
     EXPECT_EQ(configDialogProc(&dialog, WM_COMMAND, (WPARAM(5) << 16) | dialogMode320x240, 0), TRUE);
     EXPECT_EQ(settings.height, 240);
+}
+
+bool noSoundDevice() { return false; }
+
+// WM_INITDIALOG asks whether a sound device opens. Without one the dialog
+// starts on "mute" and its note says so; a rate clicked afterwards (as the
+// command line's is) wins, and the note stays. With one, nothing changes.
+TEST(ConfigDialog, WithoutASoundDeviceItStartsOnMute) {
+    const PlatformBackend headless = activeBackend();
+    PlatformBackend silent = headless;
+    silent.soundDeviceOpens = noSoundDevice;
+    struct Case {
+        bool device;
+        int clickedRate;  // 0: none
+        int checkedRate;
+        int mixRate;
+        const char* note;
+    } cases[] = {
+        {true, 0, dialogRate44100, 44100, ""},
+        {false, 0, dialogMute, 0, "no sound device"},
+        {false, dialogRate44100, dialogRate44100, 44100, "no sound device"},
+        {false, dialogRate22050, dialogRate22050, 22050, "no sound device"},
+    };
+    for (const Case& c : cases) {
+        installBackend(c.device ? headless : silent);
+        WindowRecord dialog = openDialog();
+        if (c.clickedRate) click(dialog, c.clickedRate);
+        for (int id : {dialogRate44100, dialogRate22050, dialogRate11025, dialogMute})
+            EXPECT_EQ(isChecked(dialog, id), id == c.checkedRate) << id << ", device " << c.device;
+        EXPECT_EQ(settings.mixRate, c.mixRate) << "device " << c.device << ", click " << c.clickedRate;
+        EXPECT_STREQ(dialogControlText(&dialog, dialogControlIndex(&dialog, dialogSoundNote)), c.note);
+        EXPECT_TRUE(isChecked(dialog, dialogMode320x200) && isChecked(dialog, dialogDepth32) &&
+                    isChecked(dialog, dialogSaveAll))
+            << "the other groups keep their defaults";
+    }
+    installBackend(headless);
 }
 
 // The close button a window manager puts on the dialog is "nop", whatever

@@ -30,6 +30,14 @@ async function checkAccessible(page, what) {
   check(findings.length === 0, `${what}: axe-core finds nothing`, findings.join('; '));
 }
 
+// The dialog's line of text as the user sees it: '' while it is hidden.
+function dialogLine(page) {
+  return page.evaluate(() => {
+    const line = document.querySelector('#dialog .static');
+    return line && !line.hidden && line.getClientRects().length ? line.textContent : '';
+  });
+}
+
 // The checked state of every dialog control, by caption.
 function dialogState(page) {
   return page.evaluate(() => {
@@ -103,6 +111,7 @@ try {
   check(defaults['320x200 (native)'] && defaults['44100'] && defaults['32'] && defaults['save`em all'] &&
         !defaults['interlaced'] && Object.values(defaults).filter(Boolean).length === 4,
         'the dialog starts at 320x200, 44100 Hz, 32 bpp, "save`em all"', JSON.stringify(defaults));
+  check(await dialogLine(page) === '', 'with sound the dialog shows no line about it');
   await page.focus('#dialog [data-control="ok"]');
   await page.keyboard.press('Enter');
   await page.keyboard.press('Escape');
@@ -215,8 +224,20 @@ try {
         `${olderAfter - olderStart} ms in 4 s, ${JSON.stringify(olderSound)}`);
   await endShow(older, 'without worklets');
 
-  // A browser without WebAudio: "audio...", as when the desktop has no
-  // sound device, and the page ends the show.
+  // A browser without WebAudio, or whose audio context cannot be made: the
+  // dialog starts on "mute" and says why; 44100 chosen anyway, "audio...",
+  // as when the desktop has no sound device, and the page ends the show.
+  const throwing = await browser.newPage();
+  await throwing.evaluateOnNewDocument(() => {
+    window.AudioContext = function() { throw new Error('no audio device'); };
+    delete window.webkitAudioContext;
+  });
+  await throwing.goto(server.url);
+  await waitForState(throwing, 'dialog', 30000);
+  const thrown = await dialogState(throwing);
+  check(thrown['mute'] && !thrown['44100'] && await dialogLine(throwing) === 'no sound device',
+        'an audio context that cannot be made: the dialog starts on "mute" and says so', JSON.stringify(thrown));
+  await throwing.close();
   const silent = await browser.newPage();
   await silent.evaluateOnNewDocument(() => {
     delete window.AudioContext;
@@ -224,12 +245,18 @@ try {
   });
   await silent.goto(server.url);
   await waitForState(silent, 'dialog', 30000);
+  const muted = await dialogState(silent);
+  const line = await dialogLine(silent);
+  check(muted['mute'] && !muted['44100'] && line === 'no sound device',
+        'without WebAudio the dialog starts on "mute" and says so', `${JSON.stringify(muted)}, "${line}"`);
+  await checkAccessible(silent, 'the dialog without sound');
+  await clickControl(silent, '44100');
   await clickControl(silent, 'ok');
   const failed = await waitForState(silent, 'ended', 30000);
   const failure = await silent.evaluate(() => ({message: window.kelvarin.message, exitCode: window.kelvarin.exitCode,
                                                 notice: document.getElementById('notice-text').textContent}));
   check(failed && failure.message === 'error: audio...' && failure.notice === 'error: audio...',
-        'without sound the page says "audio..." and ends the show', JSON.stringify(failure));
+        'without sound, 44100 chosen, the page says "audio..." and ends the show', JSON.stringify(failure));
 } finally {
   await browser.close();
   server.server.close();

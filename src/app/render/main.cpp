@@ -276,7 +276,11 @@ HeadlessConfig headlessConfig(const RenderOptions& o, bool cacheLost) {
     choices.width = o.width;
     choices.height = o.height;
     choices.bitsPerPixel = o.bitsPerPixel;
+    // The render's rate is always its own (44100 unless --rate says
+    // otherwise), even where the dialog finds no sound device: the run
+    // depends on its command line alone.
     choices.mixRate = o.mixRate;
+    choices.rateChosen = true;
     choices.interlaced = o.interlaced;
     choices.noCache = o.noCache || cacheLost;
     config.dialogClicks = dialogChoiceClicks(choices);

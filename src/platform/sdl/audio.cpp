@@ -50,12 +50,9 @@ const char* const noDeviceLine =
     "kelvarin: no sound device could be opened (%s); \"mute\" in the dialog or --rate 0 plays the show "
     "without sound\n";
 
-bool openAudio(uint32_t rate) {
-    if (sound.device || rate == 0) return false;
-    if (!sound.subsystemUp) {
-        std::fprintf(stderr, noDeviceLine, sound.subsystemError);
-        return false;
-    }
+// The default device at `rate`, 16-bit stereo, fed by fill; 0 when it does
+// not open (SDL_GetError says why). The subsystem is up.
+SDL_AudioDeviceID openDevice(uint32_t rate) {
     SDL_AudioSpec want{};
     want.freq = int(rate);
     want.format = AUDIO_S16LSB;
@@ -63,13 +60,30 @@ bool openAudio(uint32_t rate) {
     want.samples = deviceBufferFrames;
     want.callback = fill;
     SDL_AudioSpec have{};
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+}
+
+bool openAudio(uint32_t rate) {
+    if (sound.device || rate == 0) return false;
+    if (!sound.subsystemUp) {
+        std::fprintf(stderr, noDeviceLine, sound.subsystemError);
+        return false;
+    }
     sound.openedAt = SDL_GetTicks();
-    sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    sound.device = openDevice(rate);
     if (!sound.device) {
         std::fprintf(stderr, noDeviceLine, SDL_GetError());
         return false;
     }
     return true;
+}
+
+// The dialog's trial: the dialog itself says what it found. A device that
+// opens stays paused, so the callback never runs before the close.
+bool soundDeviceOpens() {
+    SDL_AudioDeviceID device = sound.subsystemUp ? openDevice(44100) : 0;
+    if (device) SDL_CloseAudioDevice(device);
+    return device != 0;
 }
 
 void playLoop(const uint8_t* buffer, uint32_t bytes) {
@@ -138,6 +152,7 @@ void noteSdlAudioDeviceRemoved(const SDL_AudioDeviceEvent& event) {
 
 void fillSdlAudioSlots(PlatformBackend& backend) {
     backend.openAudio = openAudio;
+    backend.soundDeviceOpens = soundDeviceOpens;
     backend.playLoop = playLoop;
     backend.publishAudio = publishAudio;
     backend.audioPosition = audioPosition;

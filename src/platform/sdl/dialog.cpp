@@ -1,6 +1,7 @@
 // The modal dialog, drawn from its template in a window of its own: group
-// boxes, radio buttons, check boxes and push buttons, at pixelsPerUnit
-// pixels per dialog unit, with the template's caption as the window title.
+// boxes, radio buttons, check boxes, push buttons and lines of text (which
+// take no focus or click), at pixelsPerUnit pixels per dialog unit, with the
+// template's caption as the window title.
 //
 // Mouse: a control is clicked when the button goes down and up on it.
 // Keyboard: Tab and Shift+Tab go round the tab stops (the controls with
@@ -51,7 +52,7 @@ Rect controlRect(const DialogControl& c) {
     return {c.x * pixelsPerUnit, c.y * pixelsPerUnit, c.width * pixelsPerUnit, c.height * pixelsPerUnit};
 }
 
-bool focusable(const DialogControl& c) { return c.kind != ControlKind::GroupBox; }
+bool focusable(const DialogControl& c) { return c.kind != ControlKind::GroupBox && c.kind != ControlKind::StaticText; }
 
 // Text is placed by its capitals: they sit in the middle of the control.
 int textTop(const Rect& r) { return r.y + (r.height - fontCapHeight * textScale) / 2; }
@@ -123,6 +124,10 @@ void drawDialog(DialogView& view) {
         case ControlKind::AutoRadioButton: drawRadioButton(canvas, c, checked, focused, pushed); break;
         case ControlKind::AutoCheckBox: drawCheckBox(canvas, c, checked, focused, pushed); break;
         case ControlKind::PushButton: drawPushButton(canvas, c, focused, pushed); break;
+        case ControlKind::StaticText:
+            drawText(canvas, c.x * pixelsPerUnit, textTop(controlRect(c)), dialogControlText(view.dialog, i),
+                     textScale, inkColour);
+            break;
         }
     }
 }

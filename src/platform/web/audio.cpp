@@ -82,8 +82,11 @@ void serviceWebAudio() {
 
 bool webAudioPlaying() { return sound.playing; }
 
+bool soundDeviceOpens() { return klvSoundDeviceOpens() != 0; }
+
 void fillWebAudioSlots(PlatformBackend& backend) {
     backend.openAudio = openAudio;
+    backend.soundDeviceOpens = soundDeviceOpens;
     backend.playLoop = playLoop;
     backend.audioPosition = audioPosition;
     backend.resetAudio = resetAudio;

@@ -41,6 +41,9 @@ void klvDisplayClose();
 // The sound device: klvAudioOpen waits (letting the browser run) until the
 // page's audio node is ready; frames are 16-bit stereo at the open rate.
 int klvAudioOpen(int rate);
+// The dialog's trial: 1 when the browser makes an audio context (made and
+// closed again at once), 0 without WebAudio or when making one throws.
+int klvSoundDeviceOpens();
 void klvAudioStart();
 void klvAudioFeed(const uint8_t* frames, int count);
 double klvAudioPlayed();  // frames played since klvAudioStart

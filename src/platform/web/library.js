@@ -26,7 +26,7 @@ mergeInto(LibraryManager.library, {
     // The dialog's control kinds as klvDialogControl receives them: the
     // numbers of ControlKind in src/platform/win.h, in its order (the test
     // web.control_kinds_agree holds the two together).
-    controlKind: {PushButton: 0, GroupBox: 1, AutoRadioButton: 2, AutoCheckBox: 3},
+    controlKind: {PushButton: 0, GroupBox: 1, AutoRadioButton: 2, AutoCheckBox: 3, StaticText: 4},
 
     page: function() { return Module['klvPage']; },
 
@@ -444,6 +444,11 @@ mergeInto(LibraryManager.library, {
       element.type = 'button';
       element.textContent = text;
       element.dataset.control = text;
+    } else if (kind === kinds.StaticText) {
+      element = document.createElement('div');
+      element.className = 'static';
+      element.textContent = text;
+      element.hidden = !text;  // an empty line takes no room in the small screen's grid
     } else if (kind === kinds.GroupBox) {
       element = document.createElement('fieldset');
       var legend = document.createElement('legend');
@@ -555,6 +560,17 @@ mergeInto(LibraryManager.library, {
   klvAudioOpen__deps: ['$klv'],
   klvAudioOpen: function(rate) {
     return Asyncify.handleAsync(function() { return klv.openAudio(rate); });
+  },
+
+  klvSoundDeviceOpens: function() {
+    var AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) return 0;
+    try {
+      new AudioContextType().close();
+      return 1;
+    } catch (e) {
+      return 0;
+    }
   },
 
   klvAudioStart__deps: ['$klv'],

@@ -59,7 +59,7 @@ void runDialog(WindowRecord* dialog) {
         const DialogControl& c = t.controls[i];
         int first = -1, last = -1;
         if (isRadio(c)) dialogRadioGroup(dialog, i, &first, &last);
-        klvDialogControl(i, int(c.kind), c.caption, c.x, c.y, c.width, c.height, first,
+        klvDialogControl(i, int(c.kind), dialogControlText(dialog, i), c.x, c.y, c.width, c.height, first,
                          (c.exStyle & WS_EX_RIGHT) ? 1 : 0);
     }
     showCheckStates(dialog);

@@ -51,6 +51,7 @@ NativeControlKind kindOf(ControlKind kind) {
     case ControlKind::GroupBox: return NativeControlKind::GroupBox;
     case ControlKind::AutoRadioButton: return NativeControlKind::RadioButton;
     case ControlKind::AutoCheckBox: return NativeControlKind::CheckBox;
+    case ControlKind::StaticText: return NativeControlKind::Text;
     }
     return NativeControlKind::PushButton;
 }
@@ -63,7 +64,8 @@ void runDialog(WindowRecord* dialog) {
     std::vector<NativeControl> controls;
     for (int i = 0; i < t.controlCount; ++i) {
         const DialogControl& c = t.controls[i];
-        controls.push_back({kindOf(c.kind), c.id, c.caption, c.x, c.y, c.width, c.height, c.style, c.exStyle});
+        controls.push_back({kindOf(c.kind), c.id, dialogControlText(dialog, i), c.x, c.y, c.width, c.height, c.style,
+                            c.exStyle});
     }
     NativeDialog native{t.caption, t.fontName, t.fontPointSize, t.x, t.y, t.width, t.height, t.style, t.exStyle,
                         controls.data(), int(controls.size()), dialog, dialogClick, dialogChecked, dialogEnded,
@@ -107,6 +109,7 @@ bool installWin32Backend(const WindowOptions& options, std::string& whyNot) {
     backend.flip = nativeFlip;
     backend.closeDisplay = nativeCloseDisplay;
     backend.openAudio = nativeOpenAudio;
+    backend.soundDeviceOpens = nativeSoundDeviceOpens;
     backend.playLoop = nativePlayLoop;
     backend.publishAudio = nativePublishAudio;
     backend.audioPosition = nativeAudioPosition;

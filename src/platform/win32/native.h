@@ -59,7 +59,7 @@ void nativeWakeDisplayWaiters();
 int nativeFlipsDropped();
 
 // ---- the dialog (native_dialog.cpp) ---------------------------------------------------
-enum class NativeControlKind { PushButton, GroupBox, RadioButton, CheckBox };
+enum class NativeControlKind { PushButton, GroupBox, RadioButton, CheckBox, Text };
 struct NativeControl {
     NativeControlKind kind;
     int id;
@@ -88,6 +88,7 @@ bool nativeRunDialog(const NativeDialog& dialog);
 
 // ---- sound (native_audio.cpp) and the timer (native_timer.cpp) -------------------------
 bool nativeOpenAudio(uint32_t rate);
+bool nativeSoundDeviceOpens();  // the dialog's trial: open and close, nothing played or said
 void nativePlayLoop(const uint8_t* buffer, uint32_t bytes);
 void nativePublishAudio();
 bool nativeAudioPosition(uint32_t* bytesPlayed);

@@ -75,10 +75,7 @@ void stopFeeder() {
     sound.feeder.join();
 }
 
-}  // namespace
-
-bool nativeOpenAudio(uint32_t rate) {
-    if (sound.device || rate == 0) return false;
+WAVEFORMATEX formatAt(uint32_t rate) {
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 2;
@@ -86,6 +83,25 @@ bool nativeOpenAudio(uint32_t rate) {
     format.wBitsPerSample = 16;
     format.nBlockAlign = 4;
     format.nAvgBytesPerSec = rate * 4;
+    return format;
+}
+
+}  // namespace
+
+// No device at all, or none that opens at 44100 Hz: quietly, as the
+// dialog says it.
+bool nativeSoundDeviceOpens() {
+    if (waveOutGetNumDevs() == 0) return false;
+    const WAVEFORMATEX format = formatAt(44100);
+    HWAVEOUT device = nullptr;
+    if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
+    waveOutClose(device);
+    return true;
+}
+
+bool nativeOpenAudio(uint32_t rate) {
+    if (sound.device || rate == 0) return false;
+    const WAVEFORMATEX format = formatAt(rate);
     sound.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     MMRESULT result = sound.done ? waveOutOpen(&sound.device, WAVE_MAPPER, &format, DWORD_PTR(sound.done), 0, CALLBACK_EVENT)
                                  : MMSYSERR_NOMEM;

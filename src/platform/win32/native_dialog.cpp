@@ -24,6 +24,7 @@ namespace {
 
 constexpr int smallestPointSize = 8;
 constexpr WORD buttonClass = 0x0080;
+constexpr WORD staticClass = 0x0082;
 
 struct TemplateWriter {
     std::vector<uint8_t> bytes;
@@ -43,12 +44,14 @@ struct TemplateWriter {
     }
 };
 
-DWORD buttonStyle(NativeControlKind kind) {
+// The style its class takes: a button of its kind, or a line of text.
+DWORD classStyle(NativeControlKind kind) {
     switch (kind) {
     case NativeControlKind::PushButton: return BS_PUSHBUTTON;
     case NativeControlKind::GroupBox: return BS_GROUPBOX;
     case NativeControlKind::RadioButton: return BS_RADIOBUTTON;
     case NativeControlKind::CheckBox: return BS_CHECKBOX;
+    case NativeControlKind::Text: return SS_LEFT | SS_NOPREFIX;
     }
     return BS_PUSHBUTTON;
 }
@@ -78,14 +81,14 @@ std::vector<uint8_t> buildTemplate(const NativeDialog& d) {
         w.align(4);
         w.put(DWORD(0));  // helpID
         w.put(DWORD(c.exStyle));
-        w.put(DWORD(c.style | WS_CHILD | WS_VISIBLE | buttonStyle(c.kind)));
+        w.put(DWORD(c.style | WS_CHILD | WS_VISIBLE | classStyle(c.kind)));
         w.put(short(c.x));
         w.put(short(c.y));
         w.put(short(c.width));
         w.put(short(c.height));
         w.put(DWORD(c.id < 0 ? 0xFFFF : c.id));
         w.put(WORD(0xFFFF));
-        w.put(buttonClass);
+        w.put(c.kind == NativeControlKind::Text ? staticClass : buttonClass);
         w.putText(c.caption);
         w.put(WORD(0));  // no creation data
     }
