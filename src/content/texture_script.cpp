@@ -231,26 +231,28 @@ constexpr int32_t keptArgs(const TextureStep& step) {
 }
 
 // The packed form implies the slots: 0 first, the next one after each
-// compose, and the end marker last. A table of another shape does not
-// compile.
-constexpr bool slotsFollowComposes() {
+// compose, and the end marker last; an opcode and its layer share a byte.
+// A table of another shape does not compile.
+constexpr bool packable() {
     int32_t slot = 0;
     for (int32_t i = 0; i + 1 < textureScriptSteps; ++i) {
-        if (textureScript[i].slot != slot) return false;
+        if (textureScript[i].slot != slot || textureScript[i].opcode >= 32 || textureScript[i].layer >= 8) return false;
         if (textureScript[i].opcode == opCompose) ++slot;
     }
     const TextureStep& end = textureScript[textureScriptSteps - 1];
     return end.slot == -1 && end.opcode == 0 && end.layer == 0 && keptArgs(end) == 0;
 }
-static_assert(slotsFollowComposes());
+static_assert(packable());
 
 constexpr int32_t packedWordCount() {
     int32_t words = 0;
-    for (int32_t i = 0; i + 1 < textureScriptSteps; ++i) words += 1 + keptArgs(textureScript[i]);
+    for (int32_t i = 0; i + 1 < textureScriptSteps; ++i) words += keptArgs(textureScript[i]);
     return words;
 }
 
 struct PackedScript {
+    uint8_t operations[textureScriptSteps - 1];  // opcode | layer << 5
+    uint8_t counts[textureScriptSteps - 1];
     uint32_t words[packedWordCount()];
 };
 
@@ -260,7 +262,8 @@ constexpr PackedScript packScript() {
     for (int32_t i = 0; i + 1 < textureScriptSteps; ++i) {
         const TextureStep& step = textureScript[i];
         int32_t count = keptArgs(step);
-        *word++ = step.opcode | uint32_t(step.layer) << 8 | uint32_t(count) << 16;
+        packed.operations[i] = uint8_t(step.opcode | step.layer << 5);
+        packed.counts[i] = uint8_t(count);
         for (int32_t k = 0; k < count; ++k) *word++ = step.args[k];
     }
     return packed;
@@ -278,11 +281,10 @@ void expandTextureScript(TextureStep* steps) {
     for (int32_t i = 0; i + 1 < textureScriptSteps; ++i) {
         TextureStep& step = steps[i];
         step = TextureStep{};
-        uint32_t head = *word++;
         step.slot = slot;
-        step.opcode = uint8_t(head);
-        step.layer = uint8_t(head >> 8);
-        for (uint32_t k = 0; k < head >> 16; ++k) step.args[k] = *word++;
+        step.opcode = packedScript.operations[i] & 31;
+        step.layer = packedScript.operations[i] >> 5;
+        for (int32_t k = 0; k < packedScript.counts[i]; ++k) step.args[k] = *word++;
         if (step.opcode == opCompose) ++slot;
     }
     steps[textureScriptSteps - 1] = TextureStep{-1, 0, 0, {}};

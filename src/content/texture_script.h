@@ -50,8 +50,8 @@ extern const TextureStep textureScript[];
 constexpr int32_t textureScriptSteps = 146;  // including the end marker
 
 // The program carries the script in a packed form, made from textureScript
-// when it is compiled: each step as one word (opcode, layer and the number
-// of argument words that follow) and its arguments up to the last that is
+// when it is compiled: each step's opcode and layer in one byte, its count
+// of argument words in another, and its arguments up to the last that is
 // not zero; the slots are implied by the order. Most of the table is the
 // zeros past the arguments, which the packed form leaves out.
 // expandTextureScript writes the textureScriptSteps steps of textureScript
