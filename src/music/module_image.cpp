@@ -86,7 +86,7 @@ bool assembleModuleImage(const uint8_t* stored, uint32_t storedSize) {
         at += 8 + uint64_t(length);
     }
     uint8_t* copy = static_cast<uint8_t*>(malloc(0xFFFF));
-    bool ordered = orderCellsByRow(image, imageSize, copy);
+    bool ordered = copy && orderCellsByRow(image, imageSize, copy);
     free(copy);
     if (!ordered) {
         free(image);
