@@ -29,7 +29,7 @@ void cellsToRowOrder(std::vector<uint8_t>& image) {
         for (uint32_t r = 0; packedSize && r < rows; r++)
             for (uint32_t c = 0; c < channels; c++)
                 rowOrder.insert(rowOrder.end(), stored.at(c * rows + r).begin(), stored.at(c * rows + r).end());
-        std::memcpy(image.data() + at, rowOrder.data(), rowOrder.size());
+        if (!rowOrder.empty()) std::memcpy(image.data() + at, rowOrder.data(), rowOrder.size());
         at += packedSize;
     }
 }
