@@ -20,5 +20,8 @@ constexpr uint16_t marchingCubesEdgeMask(int cubeIndex) {
     return mask;
 }
 
-// Row i: the triangles of cube index i as edge numbers, ended by -1.
-extern const int8_t marchingCubesTriangles[256][16];
+// Row i: the triangles of cube index i as edge numbers, ended by -1 (and
+// filled with -1 to its end). Made by makeMarchingCubesTriangles, which
+// initGeometryBuffers calls before any surface is built.
+extern int8_t marchingCubesTriangles[256][16];
+void makeMarchingCubesTriangles();

@@ -13,7 +13,7 @@
 static constexpr uint32_t R(float value) { return std::bit_cast<uint32_t>(value); }
 
 // clang-format off
-const TextureStep textureScript[] = {
+constexpr TextureStep textureScript[] = {
     // 0: embossed cells over blue clouds, multiplied by a sine field
     {0, opCellNoise, 0, {0xFFFFFF, 0x000000, 26, 10, R(3.24f), R(1.12f)}},
     {0, opEmboss, 0, {}},
@@ -219,4 +219,73 @@ const TextureStep textureScript[] = {
 };
 // clang-format on
 
-const int32_t textureScriptSteps = sizeof textureScript / sizeof textureScript[0];
+static_assert(sizeof textureScript / sizeof textureScript[0] == textureScriptSteps);
+
+namespace {
+
+// The words of a step's arguments that the packed form keeps.
+constexpr int32_t keptArgs(const TextureStep& step) {
+    int32_t count = maxStepArgs;
+    while (count > 0 && step.args[count - 1] == 0) --count;
+    return count;
+}
+
+// The packed form implies the slots: 0 first, the next one after each
+// compose, and the end marker last; an opcode and its layer share a byte.
+// A table of another shape does not compile.
+constexpr bool packable() {
+    int32_t slot = 0;
+    for (int32_t i = 0; i + 1 < textureScriptSteps; ++i) {
+        if (textureScript[i].slot != slot || textureScript[i].opcode >= 32 || textureScript[i].layer >= 8) return false;
+        if (textureScript[i].opcode == opCompose) ++slot;
+    }
+    const TextureStep& end = textureScript[textureScriptSteps - 1];
+    return end.slot == -1 && end.opcode == 0 && end.layer == 0 && keptArgs(end) == 0;
+}
+static_assert(packable());
+
+constexpr int32_t packedWordCount() {
+    int32_t words = 0;
+    for (int32_t i = 0; i + 1 < textureScriptSteps; ++i) words += keptArgs(textureScript[i]);
+    return words;
+}
+
+struct PackedScript {
+    uint8_t operations[textureScriptSteps - 1];  // opcode | layer << 5
+    uint8_t counts[textureScriptSteps - 1];
+    uint32_t words[packedWordCount()];
+};
+
+constexpr PackedScript packScript() {
+    PackedScript packed{};
+    uint32_t* word = packed.words;
+    for (int32_t i = 0; i + 1 < textureScriptSteps; ++i) {
+        const TextureStep& step = textureScript[i];
+        int32_t count = keptArgs(step);
+        packed.operations[i] = uint8_t(step.opcode | step.layer << 5);
+        packed.counts[i] = uint8_t(count);
+        for (int32_t k = 0; k < count; ++k) *word++ = step.args[k];
+    }
+    return packed;
+}
+
+// Only this packed form is in the program; the table above is for the
+// compiler and the tests.
+constexpr PackedScript packedScript = packScript();
+
+}  // namespace
+
+void expandTextureScript(TextureStep* steps) {
+    const uint32_t* word = packedScript.words;
+    int32_t slot = 0;
+    for (int32_t i = 0; i + 1 < textureScriptSteps; ++i) {
+        TextureStep& step = steps[i];
+        step = TextureStep{};
+        step.slot = slot;
+        step.opcode = packedScript.operations[i] & 31;
+        step.layer = packedScript.operations[i] >> 5;
+        for (int32_t k = 0; k < packedScript.counts[i]; ++k) step.args[k] = *word++;
+        if (step.opcode == opCompose) ++slot;
+    }
+    steps[textureScriptSteps - 1] = TextureStep{-1, 0, 0, {}};
+}

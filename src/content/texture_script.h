@@ -47,4 +47,13 @@ struct TextureStep {
 // textures of bank slots 0-27, each as the ordered steps that make it, in
 // slot order, ended by a step of slot -1.
 extern const TextureStep textureScript[];
-extern const int32_t textureScriptSteps;  // including the end marker
+constexpr int32_t textureScriptSteps = 146;  // including the end marker
+
+// The program carries the script in a packed form, made from textureScript
+// when it is compiled: each step's opcode and layer in one byte, its count
+// of argument words in another, and its arguments up to the last that is
+// not zero; the slots are implied by the order. Most of the table is the
+// zeros past the arguments, which the packed form leaves out.
+// expandTextureScript writes the textureScriptSteps steps of textureScript
+// into steps, word for word.
+void expandTextureScript(TextureStep* steps);

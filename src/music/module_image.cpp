@@ -19,6 +19,50 @@ uint32_t readWord(const uint8_t* bytes) {
 // The table, the size and at least one chunk header.
 constexpr uint32_t storedHeaderBytes = (moduleInstrumentCount + 1) * 4;
 
+uint32_t readHalf(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8; }
+
+// Puts each pattern's cells, stored channel by channel, back in row order
+// (module_image.h). Patterns hold at most 65,535 bytes of cells; `copy` has
+// room for that many. False when a header or a pattern runs past the image,
+// or a pattern's cells do not fill exactly its rows on every channel.
+bool orderCellsByRow(uint8_t* image, uint32_t imageSize, uint8_t* copy) {
+    constexpr uint32_t headerFields = 80;  // up to the pattern and instrument counts
+    if (imageSize < headerFields || memcmp(image, moduleId, moduleIdBytes) != 0) return true;  // not a module
+    uint32_t channels = readHalf(image + 68);
+    uint32_t patterns = readHalf(image + 70);
+    if (channels > moduleMaxChannels) return false;
+    uint64_t at = 60 + uint64_t(readWord(image + 60));
+    for (uint32_t p = 0; p < patterns; ++p) {
+        if (at + 9 > imageSize) return false;
+        uint32_t rows = readHalf(image + at + 5);
+        uint32_t bytes = readHalf(image + at + 7);
+        at += readWord(image + at);
+        if (at + bytes > imageSize) return false;
+        uint8_t* cells = image + at;
+        memcpy(copy, cells, bytes);
+        // Where each channel's cells begin in the copy.
+        uint32_t next[moduleMaxChannels];
+        uint32_t end = 0;
+        for (uint32_t c = 0; bytes && c < channels; ++c) {
+            next[c] = end;
+            for (uint32_t r = 0; r < rows; ++r) {
+                if (end >= bytes) return false;
+                end += packedCellBytes(copy[end]);
+            }
+        }
+        if (end != bytes) return false;
+        for (uint32_t r = 0; bytes && r < rows; ++r)
+            for (uint32_t c = 0; c < channels; ++c) {
+                uint32_t length = packedCellBytes(copy[next[c]]);
+                memcpy(cells, copy + next[c], length);
+                cells += length;
+                next[c] += length;
+            }
+        at += bytes;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool assembleModuleImage(const uint8_t* stored, uint32_t storedSize) {
@@ -40,6 +84,13 @@ bool assembleModuleImage(const uint8_t* stored, uint32_t storedSize) {
         }
         memcpy(image + destination, stored + at + 8, length);
         at += 8 + uint64_t(length);
+    }
+    uint8_t* copy = static_cast<uint8_t*>(malloc(0xFFFF));
+    bool ordered = copy && orderCellsByRow(image, imageSize, copy);
+    free(copy);
+    if (!ordered) {
+        free(image);
+        return false;
     }
     for (int i = 0; i < moduleInstrumentCount; ++i) sampleOffsetTable.offset[i] = readWord(stored + i * 4);
     free(moduleImage.owned);  // the image of an earlier load: no stream reads it any more

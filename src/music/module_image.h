@@ -10,9 +10,26 @@
 //      first offset of 0, which has no length field.
 // Bytes no chunk covers are 0 in the expanded image, which includes all sample
 // data: the music start-up writes the generated samples there.
+//
+// When the image is a module (it begins with moduleId), the chunks hold each
+// pattern's packed cells channel by channel: the cells of all rows of
+// channel 0, then those of channel 1, and so on. A channel's cells repeat
+// far more than a row's, so the program carries them shorter packed; the
+// expansion puts them back in the file's row order.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+inline constexpr char moduleId[] = "Extended Module: ";
+constexpr uint32_t moduleIdBytes = 17;
+constexpr uint32_t moduleMaxChannels = 32;
+
+// The bytes of the packed cell that begins with `first`: the flag byte and
+// the fields it names, or the five plain fields.
+constexpr uint32_t packedCellBytes(uint8_t first) {
+    return first & 0x80 ? 1 + uint32_t(std::popcount(unsigned(first & 0x1F))) : 5;
+}
 
 constexpr int moduleInstrumentCount = 31;
 
@@ -38,7 +55,9 @@ extern SampleOffsetTable sampleOffsetTable;
 // Expands a stored form of storedSize bytes into a new zero-filled buffer,
 // fills moduleImage (base and size, for memoryFileOpen) and sampleOffsetTable.
 // Returns false, leaving moduleImage untouched, when the stored form is
-// shorter than its table or a chunk runs past the stored bytes or the image.
+// shorter than its table or a chunk runs past the stored bytes or the image,
+// or when a module's header or patterns run past the image or a pattern's
+// cells do not fill exactly its rows on every channel.
 bool assembleModuleImage(const uint8_t* stored, uint32_t storedSize);
 
 // A read-only file over moduleImage; one record per open stream.

@@ -175,6 +175,7 @@ WalkFrame frameFor(int32_t gx, int32_t gy, int32_t gz, uint16_t edges) {
 }  // namespace
 
 bool initGeometryBuffers() {
+    makeMarchingCubesTriangles();
     surfaceGrid.edgeVertexCache = static_cast<MeshVertex**>(std::calloc(surfaceGridPoints * 3, sizeof(MeshVertex*)));
     surfaceGrid.visitedCells = static_cast<uint32_t*>(std::calloc(surfaceGridSize * surfaceGridSize, sizeof(uint32_t)));
     surfaceGrid.fieldSamples = static_cast<float*>(std::malloc(surfaceGridPoints * sizeof(float)));

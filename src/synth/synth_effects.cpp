@@ -94,7 +94,7 @@ void filterPassFast(int32_t type) {
 void opFilter(ProgramReader& reader) {
     uint8_t type = readByte(reader);
     uint8_t passes = readByte(reader);
-    if (type > 5) synthFatal("%s: filter type %u above 5", reader.name, type);
+    synthCheck(type <= 5, "%s: filter type %u above 5", reader.name, type);
     readCurve(reader, 0, 2000);  // cutoff, Hz
     readCurve(reader, 1, 50);    // gain, dB
     readCurve(reader, 2, 10);    // resonance

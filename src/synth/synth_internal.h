@@ -21,6 +21,19 @@ struct ProgramReader {
 // process with status 1.
 [[noreturn]] void synthFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// synthCheck(holds, format, ...): a check of a program's form, fatal with the
+// message when it does not hold. The programs are the built-in content alone
+// (content/instrument_programs.cpp; no program is read from outside), and
+// every one of them passes every check, as the synthesizer's tests show on
+// the normal build. The size build therefore compiles the checks out, their
+// messages with them; the condition and the arguments are then only
+// type-checked, never evaluated, so they must have no effect of their own.
+#ifdef KELVARIN_SIZE_BUILD
+#define synthCheck(holds, ...) ((void)sizeof((holds) ? 0 : (synthFatal(__VA_ARGS__), 0)))
+#else
+#define synthCheck(holds, ...) ((holds) ? (void)0 : synthFatal(__VA_ARGS__))
+#endif
+
 uint8_t readByte(ProgramReader& reader);
 uint16_t readWord(ProgramReader& reader);
 float readFloat(ProgramReader& reader);

@@ -29,7 +29,7 @@ void synthFatal(const char* format, ...) {
 
 int32_t synthRound(double x, const char* what) {
     double r = std::nearbyint(x);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) synthFatal("synth: %s out of range", what);
+    synthCheck(r >= -2147483648.0 && r <= 2147483647.0, "synth: %s out of range", what);
     return int32_t(r);
 }
 
@@ -42,8 +42,8 @@ double synthClamp(double x) {
 // ---- reading ---------------------------------------------------------------
 
 static void need(ProgramReader& reader, uint32_t count) {
-    if (reader.size - reader.at < count)
-        synthFatal("%s: program ends inside an operation (byte %u)", reader.name, reader.at);
+    synthCheck(reader.size - reader.at >= count, "%s: program ends inside an operation (byte %u)", reader.name,
+               reader.at);
 }
 
 uint8_t readByte(ProgramReader& reader) {
@@ -79,8 +79,7 @@ void readCurve(ProgramReader& reader, int slot, int scale) {
     SynthCurve& curve = synth.curves[slot];
     int32_t count = 0;
     while (!readListEnd(reader)) {
-        if (count == maxCurvePoints)
-            synthFatal("%s: a curve list has more than %d points", reader.name, maxCurvePoints);
+        synthCheck(count < maxCurvePoints, "%s: a curve list has more than %d points", reader.name, maxCurvePoints);
         float value = readFloat(reader);
         float duration = readFloat(reader);
         curve.points[count][0] = float(double(value) * scale);
@@ -93,7 +92,7 @@ void readCurve(ProgramReader& reader, int slot, int scale) {
 void readTaps(ProgramReader& reader) {
     int32_t count = 0;
     while (!readListEnd(reader)) {
-        if (count == maxTaps) synthFatal("%s: a tap list has more than %d taps", reader.name, maxTaps);
+        synthCheck(count < maxTaps, "%s: a tap list has more than %d taps", reader.name, maxTaps);
         synth.taps[count].delay = readWord(reader);
         synth.taps[count].level = readByte(reader);
         count++;
@@ -109,9 +108,9 @@ NoteEntry parseNoteName(const uint8_t* text) {
     }
     static const int8_t semitones[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
     int letter = text[0] >= 'a' ? text[0] - 'a' : text[0] - 'A';
-    if (letter < 0 || letter > 6) synthFatal("Wrong note");
+    synthCheck(letter >= 0 && letter <= 6, "Wrong note");
     int semitone = semitones[letter] + (text[1] == '#' ? 1 : 0);
-    if (text[2] < '0' || text[2] > '9') synthFatal("Wrong octave");
+    synthCheck(text[2] >= '0' && text[2] <= '9', "Wrong octave");
     entry.tableIndex = (text[2] - '0') * 12 + semitone;
     uint8_t flag = uint8_t(text[3] & ~0x20);  // upper case
     entry.tie = flag == 'S' || flag == 'Q';
@@ -127,10 +126,9 @@ void opDefineOscillator(ProgramReader& reader) {
     float level = readFloat(reader);
     uint8_t detune = readByte(reader);
     uint8_t shape = readByte(reader);
-    if (index > 4) synthFatal("%s: oscillator index %u above 4", reader.name, index);
-    if (waveform > 7) synthFatal("%s: waveform %u above 7", reader.name, waveform);
-    if (synth.oscillatorCount == maxOscillators)
-        synthFatal("%s: more than %d oscillators", reader.name, maxOscillators);
+    synthCheck(index <= 4, "%s: oscillator index %u above 4", reader.name, index);
+    synthCheck(waveform <= 7, "%s: waveform %u above 7", reader.name, waveform);
+    synthCheck(synth.oscillatorCount < maxOscillators, "%s: more than %d oscillators", reader.name, maxOscillators);
     Oscillator& osc = synth.oscillators[index];
     osc.waveform = waveform;
     osc.level = level;
@@ -149,20 +147,20 @@ static void opSetLengthByTempo(ProgramReader& reader) {
     uint8_t rows = readByte(reader);
     // The frames of that many tracker rows at that tempo: 125/6/4 gives 21,168.
     double length = std::nearbyint(double(synthSampleRate) * 5 / (2.0 * bpm) * speed * rows * synth.lengthMultiplier);
-    if (!(length <= synthMaxLength)) synthFatal("%s: length above %d", reader.name, synthMaxLength);
+    synthCheck(length <= synthMaxLength, "%s: length above %d", reader.name, synthMaxLength);
     synth.length = int32_t(length);
 }
 
 static void opDefinePartials(ProgramReader& reader) {
     uint8_t index = readByte(reader);
-    if (index > 4) synthFatal("%s: partial set index %u above 4", reader.name, index);
+    synthCheck(index <= 4, "%s: partial set index %u above 4", reader.name, index);
     PartialSet& set = synth.partialSets[index];
     int32_t added = 0;
     while (!readListEnd(reader)) {
         // The pairs overwrite the set from its first slot while the count
         // grows; both must stay within the set's storage.
-        if (added == maxPartials || set.count + added == maxPartials)
-            synthFatal("%s: partial set %u would have more than %d partials", reader.name, index, maxPartials);
+        synthCheck(added < maxPartials && set.count + added < maxPartials,
+                   "%s: partial set %u would have more than %d partials", reader.name, index, maxPartials);
         set.pairs[added][0] = readFloat(reader);
         set.pairs[added][1] = readFloat(reader);
         added++;
@@ -180,7 +178,7 @@ static void opDefineShapeTable(ProgramReader& reader) {
 
 static void opSetSlideDivisor(ProgramReader& reader) {
     uint8_t divisor = readByte(reader);
-    if (divisor == 0) synthFatal("%s: slide divisor 0", reader.name);
+    synthCheck(divisor != 0, "%s: slide divisor 0", reader.name);
     synth.slideDivisor = divisor;
 }
 
@@ -257,8 +255,8 @@ uint32_t renderInstrument(const uint8_t* program, uint32_t programSize, int16_t*
     for (;;) {
         uint8_t opcode = readByte(reader);
         if (opcode == programEnd) break;
-        if (opcode == 0 || opcode >= opcodeCount)
-            synthFatal("%s: invalid opcode %u at byte %u", programName, opcode, reader.at - 1);
+        synthCheck(opcode != 0 && opcode < opcodeCount, "%s: invalid opcode %u at byte %u", programName, opcode,
+                   reader.at - 1);
         // Every operation starts from round-to-nearest with no traps.
         std::fesetenv(FE_DFL_ENV);
         operations[opcode](reader);

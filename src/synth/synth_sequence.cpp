@@ -29,8 +29,8 @@ void opSequenceNotes(ProgramReader& reader) {
         readFloat(reader);  // four bytes of note name
         n++;
     }
-    if (n == 0) synthFatal("%s: a note list without entries", reader.name);
-    if (sections == 0) synthFatal("%s: a note sequence of 0 sections", reader.name);
+    synthCheck(n != 0, "%s: a note list without entries", reader.name);
+    synthCheck(sections != 0, "%s: a note sequence of 0 sections", reader.name);
 
     float* amp = synth.buffers[1];
     float* freq = synth.buffers[2];

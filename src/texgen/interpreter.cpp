@@ -178,4 +178,8 @@ void runTextureScript(const TextureStep* script) {
     textureWork.progressFrame = nullptr;
 }
 
-void generateTextures() { runTextureScript(textureScript); }
+void generateTextures() {
+    TextureStep script[textureScriptSteps];
+    expandTextureScript(script);
+    runTextureScript(script);
+}

@@ -24,6 +24,6 @@ extern const TextureOperation textureOperations[textureOpcodeCount];
 // dark blue; each call advances the count.
 void showProgress();
 
-// Runs `script` into the bank; generateTextures runs the built-in script
+// Runs `script` into the bank; generateTextures expands the built-in script
 // (content/texture_script.cpp).
 void runTextureScript(const TextureStep* script);

@@ -3,8 +3,10 @@
 // is the same module to an independent reader (libopenmpt, when installed).
 #include "../support/render_tool.h"
 
+#include <algorithm>
 #include <map>
 
+#include "base/crc32.h"
 #include "content/built_in_music.h"
 #include "music/loader.h"
 #include "music/module_image.h"
@@ -30,6 +32,19 @@ const Score& songScore() {
 }
 
 void noSamples(uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+
+// The program expands the stored module into the module file the show
+// always had, byte for byte (its samples silent until the music start-up
+// writes them): the CRC is that file's, and the test's own reading of the
+// stored form gives the same bytes.
+TEST(SongModule, TheAssembledImageIsTheModuleFileByteForByte) {
+    ASSERT_TRUE(assembleModuleImage(embeddedModuleImage, embeddedModuleImageSize));
+    ASSERT_EQ(moduleImage.size, 4040519u);
+    EXPECT_EQ(crc32Update(0, moduleImage.base, moduleImage.size), 0x8bbe11a0u);
+    const std::vector<uint8_t> independent = expandStoredModule(embeddedModuleImage);
+    EXPECT_TRUE(std::equal(independent.begin(), independent.end(), moduleImage.base));
+    releaseModuleImage();
+}
 
 TEST(SongModule, ScoreRoundTripsThroughTheLoader) {
     const Score& score = songScore();

@@ -2,6 +2,40 @@
 
 #include <cstring>
 
+namespace {
+
+uint32_t cellLength(uint8_t first) {
+    if (!(first & 0x80)) return 5;
+    uint32_t length = 1;
+    for (int bit = 0; bit < 5; bit++) length += (first >> bit) & 1;
+    return length;
+}
+
+// The stored cells of each pattern run channel by channel; the file's run
+// row by row.
+void cellsToRowOrder(std::vector<uint8_t>& image) {
+    const uint8_t* f = image.data();
+    const uint32_t channels = le16(f + 68);
+    const int patternCount = le16(f + 70);
+    uint32_t at = 60 + le32(f + 60);
+    for (int p = 0; p < patternCount; p++) {
+        const uint32_t rows = le16(f + at + 5);
+        const uint32_t packedSize = le16(f + at + 7);
+        at += le32(f + at);
+        std::vector<std::vector<uint8_t>> stored;  // channel c, row r at c * rows + r
+        for (uint32_t i = at; i < at + packedSize; i += cellLength(f[i]))
+            stored.emplace_back(f + i, f + i + cellLength(f[i]));
+        std::vector<uint8_t> rowOrder;
+        for (uint32_t r = 0; packedSize && r < rows; r++)
+            for (uint32_t c = 0; c < channels; c++)
+                rowOrder.insert(rowOrder.end(), stored.at(c * rows + r).begin(), stored.at(c * rows + r).end());
+        if (!rowOrder.empty()) std::memcpy(image.data() + at, rowOrder.data(), rowOrder.size());
+        at += packedSize;
+    }
+}
+
+}  // namespace
+
 std::vector<uint8_t> expandStoredModule(const uint8_t* stored, int instrumentCount) {
     std::vector<uint8_t> image(le32(stored + instrumentCount * 4), 0);
     uint32_t at = (instrumentCount + 1) * 4;
@@ -12,6 +46,7 @@ std::vector<uint8_t> expandStoredModule(const uint8_t* stored, int instrumentCou
         at += 8 + length;
         destination = le32(stored + at);
     } while (destination != 0);
+    cellsToRowOrder(image);
     return image;
 }
 

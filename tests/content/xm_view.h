@@ -38,7 +38,7 @@ struct XmView {
 };
 
 // Expands the stored form: the size word after the instruments' offsets,
-// then the chunks.
+// then the chunks, whose patterns hold their cells channel by channel.
 std::vector<uint8_t> expandStoredModule(const uint8_t* stored, int instrumentCount = 31);
 
 // Reads patterns (unpacking cells; key off stays 97) and single-sample

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <cstdlib>
@@ -61,6 +62,70 @@ TEST(AssembleModuleImage, RefusesChunksOutsideTheImageOrTheStoredBytes) {
     EXPECT_FALSE(assembleModuleImage(truncated.data(), uint32_t(truncated.size() - 2)));
     EXPECT_FALSE(assembleModuleImage(truncated.data(), 20));
     EXPECT_EQ(moduleImage.base, before);
+}
+
+// A module of two channels whose one pattern of two rows holds the cells
+// A0 B0 / A1 B1, stored channel by channel (A0 A1 B0 B1), with cells of
+// three lengths: a packed note (2 bytes), an empty cell (1) and the plain
+// five fields (5). header.size() is where the pattern's cells begin.
+struct TinyModule {
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> a0 = {0x81, 49}, a1 = {0x80}, b0 = {50, 1, 0x40, 0x0F, 3}, b1 = {0x83, 51, 2};
+};
+
+TinyModule tinyModule(uint16_t patternBytes) {
+    TinyModule m;
+    std::vector<uint8_t>& h = m.header;
+    h.assign(moduleId, moduleId + moduleIdBytes);
+    h.resize(60, 0);
+    putWord(h, 20);          // header size, from offset 60
+    h.resize(68, 0);
+    h.insert(h.end(), {2, 0, 1, 0});  // channels, patterns
+    h.resize(80, 0);
+    putWord(h, 9);           // pattern header length
+    h.insert(h.end(), {0, 2, 0, uint8_t(patternBytes), uint8_t(patternBytes >> 8)});  // packing, rows, bytes
+    return m;
+}
+
+template <typename... Parts>
+std::vector<uint8_t> joined(const std::vector<uint8_t>& first, const Parts&... rest) {
+    std::vector<uint8_t> out = first;
+    (out.insert(out.end(), rest.begin(), rest.end()), ...);
+    return out;
+}
+
+TEST(AssembleModuleImage, PutsAModulesCellsBackInRowOrder) {
+    TinyModule m = tinyModule(11);
+    std::vector<uint8_t> file = joined(m.header, m.a0, m.a1, m.b0, m.b1);
+    auto stored = storedForm(uint32_t(file.size() + 4), {{0, file}});
+    ASSERT_TRUE(assembleModuleImage(stored.data(), uint32_t(stored.size())));
+    std::vector<uint8_t> expected = joined(m.header, m.a0, m.b0, m.a1, m.b1, std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(std::vector<uint8_t>(moduleImage.base, moduleImage.base + moduleImage.size), expected);
+    releaseModuleImage();
+}
+
+TEST(AssembleModuleImage, RefusesAModuleWhoseCellsDoNotFillItsPatterns) {
+    struct Case {
+        const char* what;
+        uint16_t patternBytes;  // what the pattern header claims
+        int cellsStored;        // of a0 a1 b0 b1
+    } cases[] = {
+        {"a cell short of the rows", 8, 3},
+        {"a byte left after the cells", 12, 4},
+        {"the last cell cut", 10, 4},
+        {"the cells past the image", 200, 4},
+    };
+    for (const Case& c : cases) {
+        TinyModule m = tinyModule(c.patternBytes);
+        const std::vector<uint8_t>* cells[] = {&m.a0, &m.a1, &m.b0, &m.b1};
+        std::vector<uint8_t> file = m.header;
+        for (int i = 0; i < c.cellsStored; ++i) file.insert(file.end(), cells[i]->begin(), cells[i]->end());
+        file.resize(m.header.size() + std::min<size_t>(c.patternBytes, 12), 0x80);
+        auto stored = storedForm(uint32_t(file.size()), {{0, file}});
+        releaseModuleImage();
+        EXPECT_FALSE(assembleModuleImage(stored.data(), uint32_t(stored.size()))) << c.what;
+        EXPECT_EQ(moduleImage.base, nullptr) << c.what;
+    }
 }
 
 // A borrowed image (the tools' and tests' modules) is never freed here: an

@@ -3,6 +3,7 @@
 // and the fields.
 #include "content/scene_marching_cubes.h"
 #include "scenes/surface.h"
+#include "marching_cubes_reference.h"
 #include "scene_fixture.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ struct ReferenceBuild {
             }
             cell[e] = c;
         }
-        for (const int8_t* t = marchingCubesTriangles[index]; *t != -1; t += 3)
+        for (const int8_t* t = referenceMarchingCubesTriangles[index]; *t != -1; t += 3)
             faces.insert(faces.end(), {cell[t[0]], cell[t[1]], cell[t[2]]});
         for (int e = 0; e < 12; ++e)
             if (edges & (1 << e))
@@ -197,7 +198,20 @@ float foldedSheetField(int32_t gx, int32_t gy, int32_t gz) {
 
 }  // namespace
 
+// The table is made at start-up from its packed rows: every entry must be
+// the published table's, the -1 fill past each row's end included. The
+// table starts dirty, so that an entry the making skips shows.
+TEST(MarchingCubesTables, TheMadeTableIsThePublishedOne) {
+    std::memset(marchingCubesTriangles, 0x55, sizeof marchingCubesTriangles);
+    makeMarchingCubesTriangles();
+    for (int index = 0; index < 256; ++index)
+        for (int k = 0; k < 16; ++k)
+            ASSERT_EQ(marchingCubesTriangles[index][k], referenceMarchingCubesTriangles[index][k])
+                << "row " << index << " entry " << k;
+}
+
 TEST(MarchingCubesTables, EachRowUsesExactlyTheCrossedEdges) {
+    makeMarchingCubesTriangles();
     EXPECT_EQ(marchingCubesEdgeMask(1), 0x109);
     EXPECT_EQ(marchingCubesEdgeMask(254), 0x109);
     const int8_t row3[] = {1, 8, 3, 9, 8, 1, -1};

@@ -3,6 +3,7 @@
 // through the layer (CreateThread), so that stop requests reach them.
 #include "base/dialog_ids.h"
 #include "platform/backend.h"
+#include "platform/sdl/canvas.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/sdl.h"
 #include "shell/shell.h"
@@ -479,3 +480,29 @@ TEST_F(SdlBackend, ADeviceThatFillsItsDiskPlaysThenIsReportedGone) {
 }
 
 }  // namespace
+
+// The dialog's text, as drawn: the glyphs of two asymmetric characters
+// side by side in their six-pixel cells (a glyph mirrored or shifted shows),
+// and a character outside the font drawn as '?'.
+TEST(DialogText, GlyphsAreDrawnColumnForColumnInTheirCells) {
+    struct Case {
+        const char* text;
+        const char* picture[9];
+    } cases[] = {
+        {"F7", {"#####.#####", "#.........#", "#........#.", "####....#..", "#......#...", "#......#...", "#......#...",
+                "...........", "..........."}},
+        {"\x7f", {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#..", ".....", "....."}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas;
+        const int width = int(std::strlen(c.picture[0]));
+        resizeCanvas(canvas, width, 9);
+        fillRect(canvas, 0, 0, width, 9, 0);
+        drawText(canvas, 0, 0, c.text, 1, 0xFFFFFFFF);
+        for (int y = 0; y < 9; ++y) {
+            std::string row;
+            for (int x = 0; x < width; ++x) row += canvas.pixels[size_t(y * width + x)] ? '#' : '.';
+            EXPECT_EQ(row, c.picture[y]) << "row " << y << " of \"" << c.text << "\"";
+        }
+    }
+}

@@ -55,6 +55,19 @@ TEST(TextureScript, Structure) {
     EXPECT_EQ(s - textureScript + 1, textureScriptSteps);
 }
 
+TEST(TextureScript, PackedFormExpandsToTheTable) {
+    // The program runs the expansion, not the table: every word of every
+    // step, the implied slots and the end marker must come back. The buffer
+    // starts dirty so that a word the expansion fails to write shows.
+    std::vector<TextureStep> expanded(textureScriptSteps);
+    memset(expanded.data(), 0xA5, expanded.size() * sizeof(TextureStep));
+    expandTextureScript(expanded.data());
+    for (int i = 0; i < textureScriptSteps; ++i) {
+        ASSERT_EQ(expanded[i].slot, textureScript[i].slot) << "step " << i;
+        ASSERT_TRUE(sameStep(&expanded[i], &textureScript[i])) << "step " << i << " of slot " << textureScript[i].slot;
+    }
+}
+
 TEST(TextureScript, SharedRecipes) {
     // Textures 0 and 11 differ only in the hsvAdjust of their layer 1.
     std::vector<const TextureStep*> t0 = stepsOf(0), t11 = stepsOf(11);

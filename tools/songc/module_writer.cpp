@@ -2,6 +2,7 @@
 #include "module_writer.h"
 
 #include "app/common/wav.h"
+#include "music/module_image.h"
 
 #include <algorithm>
 #include <bit>
@@ -109,6 +110,37 @@ void writeInstrumentHeaders(const ScoreInstrument& in, std::vector<uint8_t>& out
     putZeros(out, 22);  // name
 }
 
+uint32_t fileHalf(const std::vector<uint8_t>& file, uint32_t at) { return uint32_t(file[at] | file[at + 1] << 8); }
+uint32_t fileWord(const std::vector<uint8_t>& file, uint32_t at) {
+    return fileHalf(file, at) | fileHalf(file, at + 2) << 16;
+}
+
+// The stored order of the cells (music/module_image.h): each pattern's cells
+// channel by channel instead of row by row.
+std::vector<uint8_t> cellsByChannel(const std::vector<uint8_t>& file) {
+    std::vector<uint8_t> out = file;
+    const uint32_t channels = fileHalf(file, 68);
+    const uint32_t patterns = fileHalf(file, 70);
+    uint32_t at = 60 + fileWord(file, 60);
+    for (uint32_t p = 0; p < patterns; p++) {
+        const uint32_t rows = fileHalf(file, at + 5);
+        const uint32_t bytes = fileHalf(file, at + 7);
+        at += fileWord(file, at);
+        std::vector<std::vector<uint8_t>> columns(channels);
+        uint32_t cell = at;
+        for (uint32_t r = 0; bytes && r < rows; r++)
+            for (uint32_t c = 0; c < channels; c++) {
+                const uint32_t length = packedCellBytes(file[cell]);
+                columns[c].insert(columns[c].end(), file.begin() + cell, file.begin() + cell + length);
+                cell += length;
+            }
+        uint8_t* to = out.data() + at;
+        for (const std::vector<uint8_t>& column : columns) to = std::copy(column.begin(), column.end(), to);
+        at += bytes;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool layOutModule(const Score& score, ModuleLayout& layout, std::string& error) {
@@ -209,10 +241,11 @@ bool storeModule(const ModuleLayout& layout, std::vector<uint8_t>& stored, std::
             return false;
         }
     }
+    const std::vector<uint8_t> ordered = cellsByChannel(file);
     for (const Span& s : spans) {
         appendLe32(stored, s.begin);
         appendLe32(stored, s.end - s.begin);
-        stored.insert(stored.end(), file.begin() + s.begin, file.begin() + s.end);
+        stored.insert(stored.end(), ordered.begin() + s.begin, ordered.begin() + s.end);
     }
     appendLe32(stored, 0);
     return true;

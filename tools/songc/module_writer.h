@@ -8,7 +8,9 @@
 // sample's data (header, patterns, instrument 1's headers); every later
 // instrument gets one chunk of instrumentChunkSize bytes ending where its
 // sample data begins, so it covers its headers and the zero tail of the
-// sample before it.
+// sample before it. Each pattern's cells are stored channel by channel
+// (music/module_image.h), which the program's expansion puts back in row
+// order.
 #pragma once
 
 #include <cstdint>

@@ -78,10 +78,10 @@ void drawLine(Canvas& canvas, int x0, int y0, int x1, int y1, int thickness, uin
 
 void drawText(Canvas& canvas, int x, int y, const char* text, int scale, uint32_t color) {
     for (; *text; ++text, x += fontCellWidth * scale) {
-        const char* const* rows = fontGlyph(*text);
+        const uint8_t* rows = fontGlyph(*text);
         for (int row = 0; row < fontGlyphRows; ++row)
             for (int column = 0; column < fontGlyphColumns; ++column)
-                if (rows[row][column] == '#')
+                if (rows[row] >> (fontGlyphColumns - 1 - column) & 1)
                     fillRect(canvas, x + column * scale, y + row * scale, scale, scale, color);
     }
 }

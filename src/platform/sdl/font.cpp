@@ -115,9 +115,29 @@ constexpr bool wellFormed() {
 }
 static_assert(wellFormed());
 
+// The glyphs as the program carries them: one byte a row, bit
+// fontGlyphColumns - 1 the leftmost column, made from the pictures above
+// when the program is compiled (the pictures themselves are not kept).
+constexpr int glyphCount = int(sizeof glyphs / sizeof glyphs[0]);
+
+struct GlyphBits {
+    uint8_t rows[glyphCount][fontGlyphRows];
+};
+
+constexpr GlyphBits glyphBits() {
+    GlyphBits bits{};
+    for (int g = 0; g < glyphCount; ++g)
+        for (int row = 0; row < fontGlyphRows; ++row)
+            for (int column = 0; column < fontGlyphColumns; ++column)
+                if (glyphs[g][row][column] == '#') bits.rows[g][row] |= uint8_t(1 << (fontGlyphColumns - 1 - column));
+    return bits;
+}
+
+constexpr GlyphBits glyphRows = glyphBits();
+
 }  // namespace
 
-const char* const* fontGlyph(char c) {
+const uint8_t* fontGlyph(char c) {
     if (c < fontFirstChar || c > fontLastChar) c = '?';
-    return glyphs[c - fontFirstChar];
+    return glyphRows.rows[c - fontFirstChar];
 }

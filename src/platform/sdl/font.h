@@ -4,6 +4,8 @@
 // sixth column and the tenth row are the space between glyphs.
 #pragma once
 
+#include <cstdint>
+
 constexpr int fontGlyphColumns = 5;
 constexpr int fontGlyphRows = 9;
 constexpr int fontCellWidth = 6;
@@ -11,6 +13,7 @@ constexpr int fontCapHeight = 7;
 constexpr char fontFirstChar = ' ';
 constexpr char fontLastChar = '~';
 
-// The glyph's rows, top first, each fontGlyphColumns characters: '#' is
-// ink, '.' is paper. Characters outside the font get the glyph of '?'.
-const char* const* fontGlyph(char c);
+// The glyph's fontGlyphRows rows, top first, one byte each: bit
+// fontGlyphColumns - 1 - column is set where that column is ink.
+// Characters outside the font get the glyph of '?'.
+const uint8_t* fontGlyph(char c);
