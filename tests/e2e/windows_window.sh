@@ -11,16 +11,23 @@
 #  5. with no usable sound device (ALSA's default device a card that does
 #     not exist) the show says "audio..." in a message box captioned
 #     "error", and ends with status 0 once its OK is clicked.
-# Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX
+# Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX [PROGRAM]
+#   PROGRAM: the show's program in BUILD_DIR, kelvarin.exe unless given
+#   (kelvarin-64k.exe, the packed size build, passes the same test).
 # Needs Xvfb, xdotool and ImageMagick; without them it ends with status 77
 # (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. Screenshots
-# (dialog.png, scene.png, window.png, message-box.png) and the program's output are left in
-# BUILD_DIR/e2e-windows/.
+# (dialog.png, scene.png, window.png, message-box.png), the program's output and its cache
+# files are left in BUILD_DIR/e2e-windows/ (e2e-windows-64k/ for kelvarin-64k.exe).
 set -u
-build=$1 wine=$2 prefix=$3
+build=$1 wine=$2 prefix=$3 program=${4:-kelvarin.exe}
 caption='kelvarin64k_final_inDAwin/tarvose`02'
 out=$build/e2e-windows
 e2e_name=windows_window
+if [ "$program" != kelvarin.exe ]; then
+    out=$build/e2e-windows-${program#kelvarin-}
+    out=${out%.exe}
+    e2e_name=windows_window_${program%.exe}
+fi
 . "${0%/*}/common.sh"
 # The prefix's Wine processes (its desktop among them) keep the display
 # they were started with: they are ended before this test's display comes
@@ -35,6 +42,8 @@ e2e_after_display() {
 }
 
 need_tools "apt-get install -y xvfb xdotool imagemagick" Xvfb xdotool import convert
+# kelvarin-64k.exe is made by scripts/build.sh windows after the normal build.
+[ -f "$build/$program" ] || skip "$build/$program is missing (scripts/build.sh windows makes it)"
 rm -rf "$out"
 mkdir -p "$out/cache"
 end_wine
@@ -47,7 +56,7 @@ shot() { import -window root "$out/$1" 2>/dev/null || fail "no screenshot $1"; }
 brightness() { convert "$out/$1" -colorspace Gray -format '%[fx:mean]' info:; }
 
 # Mute: the dialog's sound rate preset to 0, since Xvfb has no sound device.
-"$wine" "$build/kelvarin.exe" --rate 0 --cache-dir "$out/cache" >"$out/kelvarin.log" 2>&1 &
+"$wine" "$build/$program" --rate 0 --cache-dir "$out/cache" >"$out/kelvarin.log" 2>&1 &
 kelvarin_pid=$!
 
 controls=$(probe dialog-controls "$caption") || fail "no dialog \"$caption\""
@@ -93,7 +102,7 @@ kelvarin_pid=
 
 mkdir -p "$out/no-sound"
 printf 'pcm.!default { type hw; card 99 }\nctl.!default { type hw; card 99 }\n' > "$out/no-sound/.asoundrc"
-HOME="$out/no-sound" "$wine" "$build/kelvarin.exe" --no-dialog --window --no-cache >"$out/kelvarin.log" 2>&1 &
+HOME="$out/no-sound" "$wine" "$build/$program" --no-dialog --window --no-cache >"$out/kelvarin.log" 2>&1 &
 kelvarin_pid=$!
 box=$(probe dialog-controls error) || fail "no message box captioned \"error\" without a sound device"
 printf '%s\n' "$box" | grep -qxF 'audio...' || fail "the message box says: $(echo $box)"

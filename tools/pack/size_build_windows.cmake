@@ -36,7 +36,8 @@ set(KLV_SIZE_COMPILE -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tabl
 set(KLV_SIZE_IMAGE_BASE 0x140000000)
 set(KLV_SIZE_LINK -s -nostartfiles -Wl,-e,showEntry -Wl,--gc-sections -Wl,--image-base=${KLV_SIZE_IMAGE_BASE}
     -Wl,--disable-dynamicbase -Wl,--disable-high-entropy-va -Wl,--disable-reloc-section -Wl,--no-insert-timestamp
-    -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc -flto-partition=one)
+    -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc -Wl,-Map,${CMAKE_BINARY_DIR}/kelvarin-size.map
+    -flto-partition=one)
 
 include(CheckIPOSupported)
 check_ipo_supported(RESULT klv_lto OUTPUT klv_lto_why LANGUAGES CXX)
@@ -74,7 +75,8 @@ target_link_libraries(kelvarin_win32 PUBLIC kelvarin_show user32 gdi32 winmm dwm
 klv_size_target(kelvarin_win32)
 
 add_executable(kelvarin-size WIN32 ${CMAKE_SOURCE_DIR}/src/app/show/main_win32.cpp
-               ${CMAKE_SOURCE_DIR}/src/app/show/show_options.cpp ${CMAKE_SOURCE_DIR}/src/app/show/entry_win32.cpp)
+               ${CMAKE_SOURCE_DIR}/src/app/show/show_options.cpp ${CMAKE_SOURCE_DIR}/src/app/show/entry_win32.cpp
+               ${CMAKE_SOURCE_DIR}/src/app/show/runtime_size_win32.cpp)
 target_link_libraries(kelvarin-size PRIVATE kelvarin_win32)
 target_compile_options(kelvarin-size PRIVATE ${KLV_SOURCE_WARNINGS})
 target_link_options(kelvarin-size PRIVATE ${KLV_SIZE_COMPILE} ${KLV_SIZE_LINK})

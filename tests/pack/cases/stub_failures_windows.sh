@@ -8,7 +8,15 @@
 # Usage: stub_failures_windows.sh PACKED_PROGRAM WINE WINEPREFIX
 #   PACKED_PROGRAM: kelvarin-64k.exe.cm or .lzma, with kelvarin-64k.exe.sizes
 #   beside it.
+# Without the file (a Windows build made without scripts/build.sh windows)
+# it ends with status 77 (skipped), unless KLV_REQUIRE_REAL_WINDOW is set
+# (continuous integration), where that fails.
 set -u
+if [ ! -f "$1" ]; then
+    [ -n "${KLV_REQUIRE_REAL_WINDOW:-}" ] && { echo "stub_failures_windows: FAIL: $1 is missing"; exit 1; }
+    echo "stub_failures_windows: SKIP: $1 is missing (scripts/build.sh windows makes it)"
+    exit 77
+fi
 packed=$(readlink -f "$1")
 wine=$2
 export WINEPREFIX="$3" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
