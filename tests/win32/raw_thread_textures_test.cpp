@@ -28,12 +28,12 @@ uint16_t x87Word() {
     return word;
 }
 
-struct Run {
+struct RawThreadRun {
     uint16_t startWord, wordAfter;
 };
 
 DWORD WINAPI generateOnRawThread(void* parameter) {
-    auto* run = static_cast<Run*>(parameter);
+    auto* run = static_cast<RawThreadRun*>(parameter);
     run->startWord = x87Word();
     // Where the system starts raw threads at 64-bit precision, the word
     // they would have elsewhere: the case is tested on every system.
@@ -72,7 +72,7 @@ TEST(RawThreadTextures, AtADoublesPrecisionTheChecksumsAreTheReviewedOnes) {
     std::memset(textureToWrite, 0, sizeof textureToWrite);
     workArena.next = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work.data()) + 4095) & ~uintptr_t(4095));
 
-    Run run{};
+    RawThreadRun run{};
     HANDLE thread = CreateThread(nullptr, 0, generateOnRawThread, &run, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     WaitForSingleObject(thread, INFINITE);

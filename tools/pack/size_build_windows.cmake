@@ -23,7 +23,9 @@ set(KLV_SIZE_CODEGEN -fno-schedule-insns2 -fno-peephole2 -fno-caller-saves -fno-
 # sections of initialised data (.data$name), 1.4 MB of zeros in the file;
 # without it they are in .bss, and the link-time optimisation drops what
 # nothing reaches anyway.
-set(KLV_SIZE_COMPILE -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+# -g only for the symbol table that the size table reads (the packed
+# program is stripped); it does not change the code.
+set(KLV_SIZE_COMPILE -Os -g -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
     -ffunction-sections -fno-stack-protector -fno-ident -fno-math-errno ${KLV_SIZE_CODEGEN})
 # The image: at a fixed base of its own (0x140000000, the usual one for a
 # 64-bit program, far above the stub's and above the memory the stub
@@ -34,7 +36,7 @@ set(KLV_SIZE_COMPILE -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tabl
 # (its pseudo-relocations), so a symbol that would need one is an error
 # of the link, not a jump into the import table.
 set(KLV_SIZE_IMAGE_BASE 0x140000000)
-set(KLV_SIZE_LINK -s -nostartfiles -Wl,-e,showEntry -Wl,--gc-sections -Wl,--image-base=${KLV_SIZE_IMAGE_BASE}
+set(KLV_SIZE_LINK -nostartfiles -Wl,-e,showEntry -Wl,--gc-sections -Wl,--image-base=${KLV_SIZE_IMAGE_BASE}
     -Wl,--disable-dynamicbase -Wl,--disable-high-entropy-va -Wl,--disable-reloc-section -Wl,--no-insert-timestamp
     -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc -Wl,-Map,${CMAKE_BINARY_DIR}/kelvarin-size.map
     -flto-partition=one)
