@@ -5,6 +5,7 @@
 // precision itself and gives the thread its word back, so the textures are
 // the reviewed table's (tests/texgen/texture_crc32.txt, the Linux build's).
 #include "base/crc32.h"
+#include "platform/win32/win32.h"
 #include "texgen/bank.h"
 #include "timeline/arena.h"
 
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+void prepareTextureRunWithoutDisplay();  // raw_thread_setup.cpp
 
 namespace {
 
@@ -72,11 +75,17 @@ TEST(RawThreadTextures, AtADoublesPrecisionTheChecksumsAreTheReviewedOnes) {
     std::memset(textureToWrite, 0, sizeof textureToWrite);
     workArena.next = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work.data()) + 4095) & ~uintptr_t(4095));
 
+    // The layer's threads under the script (its stop requests, its waits)
+    // are the win32 backend's.
+    std::string whyNot;
+    ASSERT_TRUE(installWin32Backend(WindowOptions{}, whyNot)) << whyNot;
+    prepareTextureRunWithoutDisplay();
     RawThreadRun run{};
     HANDLE thread = CreateThread(nullptr, 0, generateOnRawThread, &run, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+    closeWin32Backend();
     std::printf("the raw thread started with the x87 word %04X\n", run.startWord);
     EXPECT_EQ(run.wordAfter, 0x027F) << "the interpreter did not give the thread its word back";
     for (int i = 0; i < 28; ++i) {

@@ -12,19 +12,15 @@
 # base: the stub places the program there) and the icon, version and
 # manifest resources, which the normal kelvarin.exe keeps.
 
-# The codegen choices of the Linux size build (size_build.cmake), for the
-# same reasons; -fno-pie is meaningless for a PE image and left out.
-set(KLV_SIZE_CODEGEN -fno-schedule-insns2 -fno-peephole2 -fno-caller-saves -fno-expensive-optimizations
-    -fno-ipa-sra -fno-shrink-wrap -fno-if-conversion -fno-if-conversion2 -fno-move-loop-invariants
-    -fno-combine-stack-adjustments -fno-defer-pop -fno-tree-forwprop -fno-gcse-lm -fno-tree-loop-im
-    -fno-code-hoisting -fno-cse-follow-jumps -fno-rerun-cse-after-loop -fno-ira-hoist-pressure
-    -fno-tree-loop-ivcanon)
-# No -fdata-sections: for this target GCC then puts zero-filled objects in
-# sections of initialised data (.data$name), 1.4 MB of zeros in the file;
-# without it they are in .bss, and the link-time optimisation drops what
-# nothing reaches anyway.
-# -g only for the symbol table that the size table reads (the packed
-# program is stripped); it does not change the code.
+include(${CMAKE_CURRENT_LIST_DIR}/size_flags.cmake)
+
+# The Linux size build's compile flags, but without -fno-pie, which means
+# nothing for a PE image, and without -fdata-sections: for this target GCC
+# then puts zero-filled objects in sections of initialised data
+# (.data$name), 1.4 MB of zeros in the file; without it they are in .bss,
+# and the link-time optimisation drops what nothing reaches anyway. -g
+# only for the symbol table that the size table reads (the packed program
+# is stripped); it does not change the code.
 set(KLV_SIZE_COMPILE -Os -g -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
     -ffunction-sections -fno-stack-protector -fno-ident -fno-math-errno ${KLV_SIZE_CODEGEN})
 # The image: at a fixed base of its own (0x140000000, the usual one for a
@@ -40,18 +36,6 @@ set(KLV_SIZE_LINK -nostartfiles -Wl,-e,showEntry -Wl,--gc-sections -Wl,--image-b
     -Wl,--disable-dynamicbase -Wl,--disable-high-entropy-va -Wl,--disable-reloc-section -Wl,--no-insert-timestamp
     -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc -Wl,-Map,${CMAKE_BINARY_DIR}/kelvarin-size.map
     -flto-partition=one)
-
-include(CheckIPOSupported)
-check_ipo_supported(RESULT klv_lto OUTPUT klv_lto_why LANGUAGES CXX)
-if(NOT klv_lto)
-  message(FATAL_ERROR "the size build needs link-time optimisation: ${klv_lto_why}")
-endif()
-
-function(klv_size_target target)
-  target_compile_options(${target} PRIVATE ${KLV_SIZE_COMPILE})
-  target_compile_definitions(${target} PRIVATE KELVARIN_SIZE_BUILD)
-  set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
-endfunction()
 
 include_directories(${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 
