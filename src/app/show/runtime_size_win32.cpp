@@ -11,7 +11,8 @@
 // Every routine that the library's functexcept.o defines and the show
 // reaches must be here: one left out brings that object back and the link
 // fails with two definitions of the others, rather than taking a second
-// form silently.
+// form silently. The same holds for the two formatting entries below.
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -55,6 +56,33 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { stop("internal error (terminate)"); }
 
 }  // namespace __gnu_cxx
+
+// Formatted output through the system's C library (msvcrt) instead of the
+// C99 formatter that the C++ library's headers choose (__USE_MINGW_ANSI_STDIO:
+// 17 KB of formatting and floating-point conversion code). The show's own
+// formats are %s, %d, %u, %lu and %08x, which both write alike; the sizes
+// and 64-bit forms that only the C99 formatter knows (%zu, %llu) are in the
+// render tool and the headless backend, not in this program. The C99
+// contract of vsnprintf (the length it needed, a terminated string) is kept.
+extern "C" int systemVfprintf(std::FILE*, const char*, va_list) __asm__("vfprintf");
+extern "C" int systemVsnprintf(char*, std::size_t, const char*, va_list) __asm__("_vsnprintf");
+extern "C" int systemVscprintf(const char*, va_list) __asm__("_vscprintf");
+
+extern "C" int __mingw_vfprintf(std::FILE* file, const char* format, va_list arguments) {
+    return systemVfprintf(file, format, arguments);
+}
+
+extern "C" int __mingw_vsnprintf(char* out, std::size_t size, const char* format, va_list arguments) {
+    va_list counted;
+    va_copy(counted, arguments);
+    int needed = systemVscprintf(format, counted);
+    va_end(counted);
+    if (size > 0) {
+        systemVsnprintf(out, size - 1, format, arguments);
+        out[needed >= 0 && std::size_t(needed) < size ? std::size_t(needed) : size - 1] = '\0';
+    }
+    return needed;
+}
 
 // Memory: the C library's, and its failure the line above.
 void* operator new(std::size_t size) {
