@@ -6,8 +6,8 @@
 # program; cut inside the stub's headers or sections, the system's loader
 # refuses it (Wine: "failed to start", status 1), before any of it runs.
 # Usage: stub_failures_windows.sh PACKED_PROGRAM WINE WINEPREFIX
-#   PACKED_PROGRAM: kelvarin-64k.exe.cm or .lzma, with kelvarin-64k.exe.sizes
-#   beside it.
+#   PACKED_PROGRAM: kelvarin-64k.exe.cm or .lzma, or kelvarin-64k.exe itself
+#   (the packer's choice), with kelvarin-64k.exe.sizes beside it.
 # Without the file (a Windows build made without scripts/build.sh windows)
 # it ends with status 77 (skipped), unless KLV_REQUIRE_REAL_WINDOW is set
 # (continuous integration), where that fails.
@@ -20,8 +20,10 @@ fi
 packed=$(readlink -f "$1")
 wine=$2
 export WINEPREFIX="$3" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-coder=${packed##*.}
-sizes=${packed%.*}.sizes
+case $packed in
+    *.exe) sizes=$packed.sizes coder=$(awk '$1 == "chosen" { print $2 }' "$packed.sizes") ;;
+    *) sizes=${packed%.*}.sizes coder=${packed##*.} ;;
+esac
 stub=$(awk -v c="$coder" '$1 == c { print $2 }' "$sizes")
 payload=$(awk -v c="$coder" '$1 == c { print $3 }' "$sizes")
 size=$(stat -c %s "$packed")
