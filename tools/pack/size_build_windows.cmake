@@ -104,7 +104,8 @@ add_custom_command(
   DEPENDS kelvarin-size ${host_pack}
   COMMENT "Packing kelvarin-size.exe"
   VERBATIM)
-set(stub_headers ${pack_dir}/cm_stream.h ${pack_dir}/cm_model.h ${pack_dir}/lzma_decoder.h ${pack_dir}/x86_branches.h)
+set(stub_headers ${pack_dir}/cm_stream.h ${pack_dir}/cm_model.h ${pack_dir}/lzma_decoder.h ${pack_dir}/x86_branches.h
+    ${pack_dir}/stub_payload.h)
 foreach(coder cm lzma)
   if(coder STREQUAL "cm")
     set(decoder ${pack_dir}/cm_decoder.cpp)

@@ -19,22 +19,9 @@
 // wrote for it (-include), as for the Linux stub: KLV_CODER_CM (else
 // LZMA), KLV_PAYLOAD_BYTES, KLV_PAYLOAD_CRC, KLV_PROGRAM_BYTES,
 // KLV_PROGRAM_CRC. Only that coder's decoder is linked.
-#if KLV_CODER_CM
-#include "cm_stream.h"
-#else
-#include "lzma_decoder.h"
-#endif
-#include "x86_branches.h"
+#include "stub_payload.h"
 
 #include <windows.h>
-
-#if !defined(KLV_PAYLOAD_BYTES) || !defined(KLV_PAYLOAD_CRC) || !defined(KLV_PROGRAM_BYTES) || \
-    !defined(KLV_PROGRAM_CRC)
-#error "the payload's header (KLV_PAYLOAD_BYTES, KLV_PAYLOAD_CRC, KLV_PROGRAM_BYTES, KLV_PROGRAM_CRC) is not included"
-#endif
-#ifndef KLV_PROGRAM_NAME
-#define KLV_PROGRAM_NAME "program"
-#endif
 
 // The compiler may turn a loop or a structure copy into these calls; there
 // is no C library to provide them. Written as plain loops, which
@@ -107,15 +94,6 @@ uint8_t* memory(size_t bytes) {
     return static_cast<uint8_t*>(block);
 }
 
-uint32_t crc32(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320 & -(crc & 1));
-    }
-    return ~crc;
-}
-
 // Where the payload starts: the end of the stub's last section in its file.
 uint64_t payloadOffset() {
     auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleA(nullptr));
@@ -152,7 +130,7 @@ uint8_t* readPayload() {
         done += n;
     }
     CloseHandle(self);
-    if (crc32(payload, KLV_PAYLOAD_BYTES) != KLV_PAYLOAD_CRC) KLV_FAIL(damaged);
+    if (stubCrc32(payload, KLV_PAYLOAD_BYTES) != KLV_PAYLOAD_CRC) KLV_FAIL(damaged);
     return payload;
 }
 
@@ -240,7 +218,7 @@ extern "C" [[noreturn]] void stubEntry() {
 #endif
     VirtualFree(workspace, 0, MEM_RELEASE);
     x86BranchesDecode(program, size);
-    if (crc32(program, size) != KLV_PROGRAM_CRC) KLV_FAIL(damaged);
+    if (stubCrc32(program, size) != KLV_PROGRAM_CRC) KLV_FAIL(damaged);
 
     uint8_t* image = layOut(program, size);
     resolveImports(image);
