@@ -11,13 +11,13 @@
 
 #include <windows.h>
 
+#include "../support/texture_crc_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,23 +49,8 @@ DWORD WINAPI generateOnRawThread(void* parameter) {
     return 0;
 }
 
-std::map<int, std::string> reviewedTable() {
-    std::map<int, std::string> table;
-    std::ifstream file(KLV_SOURCE_DIR "/tests/texgen/texture_crc32.txt");
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        int index;
-        std::string crc;
-        fields >> index >> crc;
-        table[index] = crc;
-    }
-    return table;
-}
-
 TEST(RawThreadTextures, AtADoublesPrecisionTheChecksumsAreTheReviewedOnes) {
-    std::map<int, std::string> expected = reviewedTable();
+    std::map<int, std::string> expected = readTextureCrcTable(KLV_SOURCE_DIR "/tests/texgen/texture_crc32.txt");
     ASSERT_EQ(expected.size(), 28u) << "tests/texgen/texture_crc32.txt missing or short";
     // A zero-filled bank, no cache files, an arena of 4 MiB.
     std::vector<uint8_t> bank(textureBankBytes), work((4u << 20) + 4096);
