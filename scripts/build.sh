@@ -34,7 +34,8 @@ if [ "$mode" = web ]; then
   packages="cmake ninja-build emscripten node-acorn gzip brotli"
 fi
 if [ "$mode" = windows ]; then
-  packages="cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest python3 unzip"
+  # g++ and liblzma-dev: the packer of kelvarin-64k.exe runs on this machine.
+  packages="cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest python3 unzip g++ liblzma-dev"
 fi
 if [ "$mode" = package ]; then
   # CPack's Debian generator runs file and dpkg-shlibdeps (dpkg-dev).
@@ -139,8 +140,16 @@ if [ "$mode" = windows ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/scripts/windows-toolchain.cmake" -DKLV_WINEPREFIX="$prefix"
   cmake --build "$build" -j "${WINDOWS_JOBS:-$(nproc)}"
+  # Then the size build in a folder of its own (its flags are not the
+  # normal programs'), and its packed kelvarin-64k.exe beside them, for
+  # the tests and the package.
+  cmake -S . -B "$build/size" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DKELVARIN_SIZE=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/scripts/windows-toolchain.cmake" -DKLV_WINEPREFIX="$prefix" >/dev/null
+  cmake --build "$build/size" -j "${WINDOWS_JOBS:-$(nproc)}"
+  cp "$build/size/kelvarin-64k.exe" "$build/kelvarin-64k.exe"
+  echo "kelvarin-64k.exe: $(stat -c %s "$build/kelvarin-64k.exe") bytes ($(tail -n 1 "$build/size/kelvarin-64k.exe.sizes"))"
   (cd "$build" && cpack -G ZIP >/dev/null)
-  echo "Built $build/kelvarin.exe, $build/kelvarin-render.exe and $(ls "$build"/kelvarin-*-win64.zip)"
+  echo "Built $build/kelvarin.exe, $build/kelvarin-render.exe, $build/kelvarin-64k.exe and $(ls "$build"/kelvarin-*-win64.zip)"
   exit 0
 fi
 

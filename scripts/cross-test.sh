@@ -99,6 +99,21 @@ if [ "$arch" = windows ]; then
     exit 1
   fi
   echo "The same $(wc -l < "$compare/linux.sums") files from both builds (cache files, kelvarin.sums, mute index, 30 s WAV, synthesizer outputs)"
+  # kelvarin-64k.exe's cache files, written in its window test (the
+  # textures and their checksum list, before the first scene), against
+  # the Linux build's.
+  packed_cache=$build/e2e-windows-64k/cache
+  if [ ! -f "$packed_cache/kelvarin.sums" ]; then
+    echo "kelvarin-64k.exe's window test left no cache files in $packed_cache" >&2
+    exit 1
+  fi
+  (cd "$compare/linux/cache" && find . -type f | LC_ALL=C sort | xargs sha256sum) > "$compare/linux-cache.sums"
+  (cd "$packed_cache" && find . -type f | LC_ALL=C sort | xargs sha256sum) > "$compare/64k-cache.sums"
+  if ! diff "$compare/linux-cache.sums" "$compare/64k-cache.sums"; then
+    echo "kelvarin-64k.exe's cache files differ from the Linux build's (above)" >&2
+    exit 1
+  fi
+  echo "kelvarin-64k.exe ($(stat -c %s "$build/kelvarin-64k.exe") bytes): the same $(ls "$packed_cache" | wc -l) cache files as the Linux build"
   exit 0
 fi
 build=${CROSS_BUILD_DIR:-build-$arch}

@@ -5,14 +5,21 @@
 # sample, the WAV file kelvarin-render.exe writes for the same choices (the
 # show at 44,100 Hz, 16-bit stereo), for the first 12 s that were heard (at
 # least 10 s is required).
-# Usage: tests/e2e/windows_sound.sh BUILD_DIR WINE WINEPREFIX
+# Usage: tests/e2e/windows_sound.sh BUILD_DIR WINE WINEPREFIX [PROGRAM]
+#   PROGRAM: the show's program in BUILD_DIR, kelvarin.exe unless given
+#   (kelvarin-64k.exe must be heard as the normal build's reference too).
 # Needs Xvfb, xdotool and python3; without them it ends with status 77
 # (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. The heard bytes and
 # the reference are left in BUILD_DIR/e2e-windows-sound/.
 set -u
-build=$1 wine=$2 prefix=$3
+build=$1 wine=$2 prefix=$3 program=${4:-kelvarin.exe}
 out=$build/e2e-windows-sound
 e2e_name=windows_sound
+if [ "$program" != kelvarin.exe ]; then
+    out=$out-${program#kelvarin-}
+    out=${out%.exe}
+    e2e_name=windows_sound_${program%.exe}
+fi
 . "${0%/*}/common.sh"
 end_wine() { WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null; }
 e2e_end_programs() { end_wine; }
@@ -24,6 +31,8 @@ e2e_after_display() {
 }
 
 need_tools "apt-get install -y xvfb xdotool python3" Xvfb xdotool python3
+# kelvarin-64k.exe is made by scripts/build.sh windows after the normal build.
+[ -f "$build/$program" ] || skip "$build/$program is missing (scripts/build.sh windows makes it)"
 rm -rf "$out"
 mkdir -p "$out/home"
 # Wine's sound driver opens ALSA's default device, which the home's ALSA
@@ -44,7 +53,7 @@ export HOME="$out/home" WINEPREFIX="$prefix" WINEDEBUG=-all \
 
 "$wine" "$build/kelvarin-render.exe" --quiet --no-cache --until-ms 30000 --audio "$out/reference.wav" \
     || fail "kelvarin-render.exe did not write the reference"
-"$wine" "$build/kelvarin.exe" --no-dialog --window --no-cache >"$out/kelvarin.log" 2>&1 &
+"$wine" "$build/$program" --no-dialog --window --no-cache >"$out/kelvarin.log" 2>&1 &
 kelvarin_pid=$!
 window=
 for _ in $(seq 100); do

@@ -13,16 +13,23 @@
 #     device" (with --rate 22050 that rate stays checked beside the line);
 #     44100 clicked and then "ok", the show says "audio..." in a message box
 #     captioned "error", and ends with status 0 once its OK is clicked.
-# Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX
+# Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX [PROGRAM]
+#   PROGRAM: the show's program in BUILD_DIR, kelvarin.exe unless given
+#   (kelvarin-64k.exe, the packed size build, passes the same test).
 # Needs Xvfb, xdotool and ImageMagick; without them it ends with status 77
 # (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. Screenshots
-# (dialog.png, scene.png, window.png, dialog-no-sound.png, message-box.png) and the program's output are left in
-# BUILD_DIR/e2e-windows/.
+# (dialog.png, scene.png, window.png, dialog-no-sound.png, message-box.png), the program's output
+# and its cache files are left in BUILD_DIR/e2e-windows/ (e2e-windows-64k/ for kelvarin-64k.exe).
 set -u
-build=$1 wine=$2 prefix=$3
+build=$1 wine=$2 prefix=$3 program=${4:-kelvarin.exe}
 caption='kelvarin64k_final_inDAwin/tarvose`02'
 out=$build/e2e-windows
 e2e_name=windows_window
+if [ "$program" != kelvarin.exe ]; then
+    out=$build/e2e-windows-${program#kelvarin-}
+    out=${out%.exe}
+    e2e_name=windows_window_${program%.exe}
+fi
 . "${0%/*}/common.sh"
 # The prefix's Wine processes (its desktop among them) keep the display
 # they were started with: they are ended before this test's display comes
@@ -37,6 +44,8 @@ e2e_after_display() {
 }
 
 need_tools "apt-get install -y xvfb xdotool imagemagick" Xvfb xdotool import convert
+# kelvarin-64k.exe is made by scripts/build.sh windows after the normal build.
+[ -f "$build/$program" ] || skip "$build/$program is missing (scripts/build.sh windows makes it)"
 rm -rf "$out"
 mkdir -p "$out/cache"
 end_wine
@@ -49,7 +58,7 @@ shot() { import -window root "$out/$1" 2>/dev/null || fail "no screenshot $1"; }
 brightness() { convert "$out/$1" -colorspace Gray -format '%[fx:mean]' info:; }
 
 # Mute: the dialog's sound rate preset to 0, since Xvfb has no sound device.
-"$wine" "$build/kelvarin.exe" --rate 0 --cache-dir "$out/cache" >"$out/kelvarin.log" 2>&1 &
+"$wine" "$build/$program" --rate 0 --cache-dir "$out/cache" >"$out/kelvarin.log" 2>&1 &
 kelvarin_pid=$!
 
 controls=$(probe dialog-controls "$caption") || fail "no dialog \"$caption\""
@@ -102,7 +111,7 @@ dialog_controls() {
     printf '%s\n' "$controls" > "$out/controls-no-sound.txt"
     printf '%s\n' "$controls"
 }
-HOME="$out/no-sound" "$wine" "$build/kelvarin.exe" --rate 22050 --no-cache >"$out/kelvarin.log" 2>&1 &
+HOME="$out/no-sound" "$wine" "$build/$program" --rate 22050 --no-cache >"$out/kelvarin.log" 2>&1 &
 kelvarin_pid=$!
 dialog_controls | grep -qxF 'no sound device' || fail "without a sound device the dialog does not say so"
 [ "$(probe checked "$caption" 22050)" = 1 ] && [ "$(probe checked "$caption" mute)" = 0 ] ||
@@ -111,7 +120,7 @@ probe click "$caption" nop || fail "cannot click \"nop\""
 for _ in $(seq 100); do kill -0 "$kelvarin_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$kelvarin_pid"
 kelvarin_pid=
-HOME="$out/no-sound" "$wine" "$build/kelvarin.exe" --window --no-cache >"$out/kelvarin.log" 2>&1 &
+HOME="$out/no-sound" "$wine" "$build/$program" --window --no-cache >"$out/kelvarin.log" 2>&1 &
 kelvarin_pid=$!
 dialog_controls | grep -qxF 'no sound device' || fail "without a sound device the dialog does not say so"
 [ "$(probe checked "$caption" mute)" = 1 ] && [ "$(probe checked "$caption" 44100)" = 0 ] ||

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-// The slots a windowed backend (sdl, win32) leaves to the layer's real
+// The slots the sdl backend leaves to the layer's real
 // defaults: standard threads, sleeping, waiting and one mutex.
 inline std::vector<size_t> layerThreadSlots() {
     return {

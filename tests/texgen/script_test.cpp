@@ -4,6 +4,7 @@
 #include "base/frame.h"
 #include "texgen/script.h"
 #include "texgen_fixture.h"
+#include "texture_crc_table.h"
 #include "texgen/texmath.h"
 #include "texgen/extended.h"
 
@@ -161,18 +162,8 @@ TEST_F(GeneratedBank, WhiteAndScaledTextures) {
 // table of the current build; on a mismatch the actual table is written
 // next to the test binary.
 TEST_F(GeneratedBank, TextureChecksums) {
-    std::map<int, std::string> expected;
-    std::ifstream file(KLV_SOURCE_DIR "/tests/texgen/texture_crc32.txt");
-    ASSERT_TRUE(file) << "texture_crc32.txt missing";
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        int index;
-        std::string crc;
-        fields >> index >> crc;
-        expected[index] = crc;
-    }
+    std::map<int, std::string> expected = readTextureCrcTable(KLV_SOURCE_DIR "/tests/texgen/texture_crc32.txt");
+    ASSERT_FALSE(expected.empty()) << "texture_crc32.txt missing";
     std::string actualTable;
     bool same = true;
     for (int i = 0; i < 28; ++i) {

@@ -14,20 +14,7 @@
 // decoder is linked. The payload's CRC-32 finds any changed byte before
 // decoding (a changed last byte of an arithmetic code may decode alike);
 // the program's, after, any fault of the decoding.
-#if KLV_CODER_CM
-#include "cm_stream.h"
-#else
-#include "lzma_decoder.h"
-#endif
-#include "x86_branches.h"
-
-#if !defined(KLV_PAYLOAD_BYTES) || !defined(KLV_PAYLOAD_CRC) || !defined(KLV_PROGRAM_BYTES) || \
-    !defined(KLV_PROGRAM_CRC)
-#error "the payload's header (KLV_PAYLOAD_BYTES, KLV_PAYLOAD_CRC, KLV_PROGRAM_BYTES, KLV_PROGRAM_CRC) is not included"
-#endif
-#ifndef KLV_PROGRAM_NAME
-#define KLV_PROGRAM_NAME "program"
-#endif
+#include "stub_payload.h"
 
 // The start: the kernel leaves argc, the arguments and the environment on
 // the stack; stubMain gets a pointer to them on an aligned stack.
@@ -109,15 +96,6 @@ uint8_t* memory(size_t bytes) {
     return reinterpret_cast<uint8_t*>(mapped);
 }
 
-uint32_t crc32(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320 & -(crc & 1));
-    }
-    return ~crc;
-}
-
 }  // namespace
 
 extern "C" [[noreturn]] void stubMain(long* stack) {
@@ -139,7 +117,7 @@ extern "C" [[noreturn]] void stubMain(long* stack) {
         if (n <= 0) KLV_FAIL(cannotReadSelf);
         done += n;
     }
-    if (crc32(payload, KLV_PAYLOAD_BYTES) != KLV_PAYLOAD_CRC) KLV_FAIL(damaged);
+    if (stubCrc32(payload, KLV_PAYLOAD_BYTES) != KLV_PAYLOAD_CRC) KLV_FAIL(damaged);
 
     // The memory file, executable: older kernels know no MFD_EXEC (all their
     // memory files are), and where the system forbids executable ones it
@@ -167,7 +145,7 @@ extern "C" [[noreturn]] void stubMain(long* stack) {
         KLV_FAIL(damaged);
 #endif
     x86BranchesDecode(program, size);
-    if (crc32(program, size) != KLV_PROGRAM_CRC) KLV_FAIL(damaged);
+    if (stubCrc32(program, size) != KLV_PROGRAM_CRC) KLV_FAIL(damaged);
     systemCall(sysMunmap, mapped, long(size));
     long result = systemCall(sysExecveat, file, long(""), long(argv), long(envp), atEmptyPath);
     if (result == errorAccess) KLV_FAIL(noExecutableMemoryFiles);

@@ -31,7 +31,12 @@ void sayAtStart(const char* line) { reportStartupError(line, console); }
 
 }  // namespace
 
+#ifdef KELVARIN_SIZE_BUILD
+// The 64k program has no main: its entry point (entry_win32.cpp) calls this.
+int runShow() {
+#else
 int main() {
+#endif
     reopenClosedStandardStreams();
     console = attachParentConsole();
     // The command line as UTF-8 words, read by the same parser as on Linux.

@@ -9,15 +9,23 @@
 
 namespace {
 
-struct Installation {
-    void (*layerWake)();  // the layer's own wake, for the threads in waitUntil
-};
-Installation installation;
-
 bool stopRequested() {
     ThreadRecord* self = currentThreadRecord();
     return self && self->stopRequested.load();
 }
+
+// The layer's thread slots on system threads (native_threads.cpp).
+void startThread(ThreadRecord* thread) {
+    thread->backendData =
+        nativeStartThread([](void* record) { runPlatformThread(static_cast<ThreadRecord*>(record)); }, thread);
+}
+
+void joinThread(ThreadRecord* thread) {
+    nativeJoinThread(thread->backendData);
+    thread->backendData = nullptr;
+}
+
+void sleep(uint32_t milliseconds) { nativeLayerSleep(milliseconds, stopRequested); }
 
 void pressEscape() { postInputMessage(WM_KEYDOWN, VK_ESCAPE, 0); }
 
@@ -26,7 +34,7 @@ void activated(int state) {
 }
 
 void wake() {
-    installation.layerWake();
+    nativeLayerWake();
     nativeWake();
 }
 
@@ -90,10 +98,14 @@ void messageBox(const char* text, const char* caption) {
 bool installWin32Backend(const WindowOptions& options, std::string& whyNot) {
     setNativeHooks({stopRequested, pressEscape, activated}, options);
     if (!nativeStartUserInterface(whyNot)) return false;
-    // The thread, sleep and wait slots stay empty: the layer's defaults are
-    // real ones. Its wake must still be called: ours calls it first.
     PlatformBackend backend{};
     backend.name = "win32";
+    backend.startThread = startThread;
+    backend.joinThread = joinThread;
+    backend.sleep = sleep;
+    backend.waitUntil = nativeLayerWaitUntil;
+    backend.layerLock = nativeLayerLock;
+    backend.layerUnlock = nativeLayerUnlock;
     backend.pumpEvents = nativePumpEvents;
     backend.screenWidth = nativeScreenWidth;
     backend.screenHeight = nativeScreenHeight;
@@ -118,7 +130,6 @@ bool installWin32Backend(const WindowOptions& options, std::string& whyNot) {
     backend.idle = nativeIdle;
     backend.startTimer = nativeStartTimer;
     backend.stopTimer = nativeStopTimer;
-    installation.layerWake = nullBackend().wake;
     backend.wake = wake;
     installBackend(backend);
     return true;

@@ -22,6 +22,20 @@ void setNativeHooks(const NativeHooks& hooks, const WindowOptions& options);
 const NativeHooks& nativeHooks();
 const WindowOptions& nativeOptions();
 
+// ---- threads and locks (native_threads.cpp) ----------------------------------
+// A system thread running run(argument); joined (and its handle freed) by
+// nativeJoinThread. Null when the system made none.
+void* nativeStartThread(void (*run)(void*), void* argument);
+void nativeJoinThread(void* thread);
+// The layer's lock and the one condition every wait of the layer waits on:
+// a sleep that ends early once stop() is true, a wait until ready(argument)
+// (tested with the lock held), and the wake of every waiter.
+void nativeLayerLock();
+void nativeLayerUnlock();
+void nativeLayerSleep(uint32_t milliseconds, bool (*stop)());
+void nativeLayerWaitUntil(bool (*ready)(void*), void* argument);
+void nativeLayerWake();
+
 // ---- the user-interface thread (native_window.cpp) ----------------------------
 bool nativeStartUserInterface(std::string& whyNot);  // on the thread that will pump
 bool onUserInterfaceThread();

@@ -7,7 +7,7 @@
 //
 // The feeder reads the loop through the platform core's sound ring
 // (platform/sound_ring.h: how the samples are shared without a lock); the
-// loop's own fields change under `mutex`.
+// loop's own fields change under `lock`. The feeder is a system thread.
 //
 // A device that goes away (a write refused, say because the headphones were
 // pulled) reports no position from then on: the show then closes it and
@@ -20,8 +20,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -33,18 +31,19 @@ struct SoundDevice {
     HANDLE done;  // set by the device as each buffer comes back
     WAVEHDR headers[deviceBuffers];
     uint8_t memory[deviceBuffers][deviceBufferBytes];
-    std::thread feeder;
+    HANDLE feeder;
     std::atomic<bool> stop;
     std::atomic<bool> lost;
 
-    std::mutex mutex;  // held while the loop changes and while the feeder copies
+    SRWLOCK lock;  // held while the loop changes and while the feeder copies (zero: ready)
     SoundRing loop;
 };
 SoundDevice sound;
 
 void fill(uint8_t* out, uint32_t length) {
-    std::lock_guard<std::mutex> lock(sound.mutex);
+    AcquireSRWLockExclusive(&sound.lock);
     soundRingCopy(sound.loop, out, length);
+    ReleaseSRWLockExclusive(&sound.lock);
 }
 
 bool submit(WAVEHDR& header) {
@@ -57,7 +56,7 @@ bool submit(WAVEHDR& header) {
     return true;
 }
 
-void feed() {
+void feed(void*) {
     for (WAVEHDR& header : sound.headers)
         if (!sound.lost && !submit(header)) break;
     while (!sound.stop.load()) {
@@ -69,10 +68,11 @@ void feed() {
 }
 
 void stopFeeder() {
-    if (!sound.feeder.joinable()) return;
+    if (!sound.feeder) return;
     sound.stop = true;
     SetEvent(sound.done);
-    sound.feeder.join();
+    nativeJoinThread(sound.feeder);
+    sound.feeder = nullptr;
 }
 
 WAVEFORMATEX formatAt(uint32_t rate) {
@@ -125,13 +125,13 @@ bool nativeOpenAudio(uint32_t rate) {
 
 void nativePlayLoop(const uint8_t* buffer, uint32_t bytes) {
     if (!sound.device) return;
-    {
-        std::lock_guard<std::mutex> lock(sound.mutex);
-        if (!soundRingStart(sound.loop, buffer, bytes)) return;
-    }
-    if (!sound.feeder.joinable()) {
+    AcquireSRWLockExclusive(&sound.lock);
+    bool started = soundRingStart(sound.loop, buffer, bytes);
+    ReleaseSRWLockExclusive(&sound.lock);
+    if (!started) return;
+    if (!sound.feeder) {
         sound.stop = false;
-        sound.feeder = std::thread(feed);
+        sound.feeder = static_cast<HANDLE>(nativeStartThread(feed, nullptr));
     }
 }
 
@@ -148,8 +148,9 @@ void nativeResetAudio() {
     if (!sound.device) return;
     stopFeeder();
     waveOutReset(sound.device);
-    std::lock_guard<std::mutex> lock(sound.mutex);
+    AcquireSRWLockExclusive(&sound.lock);
     soundRingStop(sound.loop);
+    ReleaseSRWLockExclusive(&sound.lock);
 }
 
 void nativeCloseAudio() {

@@ -54,3 +54,6 @@ foreach(program kelvarin kelvarin-render)
                ${CMAKE_BINARY_DIR}/generated/kelvarin.manifest ${KLV_WINDOWS_ICON})
 endforeach()
 install(TARGETS kelvarin)
+# The packed show of the size build, which scripts/build.sh windows puts
+# beside the programs before it makes the package.
+install(FILES ${CMAKE_BINARY_DIR}/kelvarin-64k.exe DESTINATION . OPTIONAL)

@@ -10,8 +10,9 @@
 // a Windows program does at start-up: its UTF-8 arguments, the console of
 // the program that started it, a start-up error as a message box when there
 // is no console.
-// Leaves to the defaults: threads, sleeping, waiting and the layer lock
-// (standard threads and one mutex).
+// Threads, sleeping, waiting and the layer lock on system threads and one
+// slim lock with one condition variable (native_threads.cpp), not the C++
+// library's threads. Leaves no slot to the defaults.
 // Limits: one show window and one dialog; the window belongs to the thread
 // that installed the backend.
 // Depends on: user32, gdi32, winmm, dwmapi and shell32; no other library.

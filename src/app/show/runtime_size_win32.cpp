@@ -1,0 +1,96 @@
+// The C++ library's error paths, for the 64k program alone: the show is
+// built without exceptions, and the library's own forms of these routines
+// throw them, bringing with them the whole of the library's exception
+// machinery, its exception classes with their strings, and the verbose
+// terminate handler with its symbol demangler (about 75 KB of the
+// program's code together). Here each one says what went wrong in one
+// line on the standard error and ends the process with status 3, as the
+// library's would once nothing catches its exception. The normal programs
+// keep the library's.
+//
+// Every routine that the library's functexcept.o defines and the show
+// reaches must be here: one left out brings that object back and the link
+// fails with two definitions of the others, rather than taking a second
+// form silently. The same holds for the two formatting entries below.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+[[noreturn]] void stop(const char* what) {
+    std::fputs("kelvarin: ", stderr);
+    std::fputs(what, stderr);
+    std::fputs("\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(3);
+}
+
+}  // namespace
+
+namespace std {
+
+void __throw_bad_exception() { stop("internal error (bad exception)"); }
+void __throw_bad_alloc() { stop("out of memory"); }
+void __throw_bad_array_new_length() { stop("out of memory (array length)"); }
+void __throw_bad_cast() { stop("internal error (bad cast)"); }
+void __throw_bad_typeid() { stop("internal error (bad type id)"); }
+void __throw_logic_error(const char* what) { stop(what); }
+void __throw_domain_error(const char* what) { stop(what); }
+void __throw_invalid_argument(const char* what) { stop(what); }
+void __throw_length_error(const char* what) { stop(what); }
+void __throw_out_of_range(const char* what) { stop(what); }
+void __throw_out_of_range_fmt(const char* what, ...) { stop(what); }
+void __throw_runtime_error(const char* what) { stop(what); }
+void __throw_range_error(const char* what) { stop(what); }
+void __throw_overflow_error(const char* what) { stop(what); }
+void __throw_underflow_error(const char* what) { stop(what); }
+void __throw_system_error(int) { stop("a system call of the thread library failed"); }
+void __throw_bad_function_call() { stop("internal error (empty function called)"); }
+
+}  // namespace std
+
+namespace __gnu_cxx {
+
+void __verbose_terminate_handler() { stop("internal error (terminate)"); }
+
+}  // namespace __gnu_cxx
+
+// Formatted output through the system's C library (msvcrt) instead of the
+// C99 formatter that the C++ library's headers choose (__USE_MINGW_ANSI_STDIO:
+// 17 KB of formatting and floating-point conversion code). The show's own
+// formats are %s, %d, %u, %lu and %08x, which both write alike; the sizes
+// and 64-bit forms that only the C99 formatter knows (%zu, %llu) are in the
+// render tool and the headless backend, not in this program. The C99
+// contract of vsnprintf (the length it needed, a terminated string) is kept.
+extern "C" int systemVfprintf(std::FILE*, const char*, va_list) __asm__("vfprintf");
+extern "C" int systemVsnprintf(char*, std::size_t, const char*, va_list) __asm__("_vsnprintf");
+extern "C" int systemVscprintf(const char*, va_list) __asm__("_vscprintf");
+
+extern "C" int __mingw_vfprintf(std::FILE* file, const char* format, va_list arguments) {
+    return systemVfprintf(file, format, arguments);
+}
+
+extern "C" int __mingw_vsnprintf(char* out, std::size_t size, const char* format, va_list arguments) {
+    va_list counted;
+    va_copy(counted, arguments);
+    int needed = systemVscprintf(format, counted);
+    va_end(counted);
+    if (size > 0) {
+        systemVsnprintf(out, size - 1, format, arguments);
+        out[needed >= 0 && std::size_t(needed) < size ? std::size_t(needed) : size - 1] = '\0';
+    }
+    return needed;
+}
+
+// Memory: the C library's, and its failure the line above.
+void* operator new(std::size_t size) {
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    stop("out of memory");
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
