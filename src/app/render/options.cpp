@@ -14,6 +14,7 @@ const char* const renderUsage =
     "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav]\n"
     "                       [--video FILE.mp4|FILE.mkv] [--crf N] [--video-height N] [--video-fps N|source]\n"
     "                       [--from-ms MS] [--until-ms MS] [--quit-at-ms MS]\n"
+    "                       [--seek-at-ms A:B]... [--pause-at-ms A:D]...\n"
     "                       [--fail display|audio|audio-at MS|audio-moves-at MS|audio-dies-at MS]\n"
     "                       [--stats FILE] [--quiet]\n"
     "                       [--dump-textures DIR] [--help] [--version]\n";
@@ -39,6 +40,10 @@ const char* const renderHelp =
     "  --from-ms MS       write frames and sound only from that show time on\n"
     "  --until-ms MS      end the show normally when the music reaches MS\n"
     "  --quit-at-ms MS    press Escape at that virtual time\n"
+    "  --seek-at-ms A:B   at virtual time A seek to show time B, as the window's keys do (repeatable)\n"
+    "  --pause-at-ms A:D  at virtual time A pause for D ms (repeatable); while paused or seeking the\n"
+    "                     sound is silent and no frame is shown; afterwards frames and sound are\n"
+    "                     those of a straight run, and the index's time_ms column is show time\n"
     "  --fail display|audio  the display refuses the mode, or the sound device will not open\n"
     "  --fail audio-at MS    the sound device goes away at that virtual time (the timer takes over)\n"
     "  --fail audio-moves-at MS  the same, and another default device takes over\n"
@@ -88,6 +93,24 @@ bool takeVideoFps(const char* text, void* fps) {
     if (std::strcmp(text, "source") != 0) return takeInt(text, 1, 240, fps);
     *static_cast<int*>(fps) = videoSourceFps;
     return true;
+}
+
+// A:B, two whole numbers of milliseconds.
+bool takeTimedControl(const char* text, std::vector<TimedControl>& controls, bool pause) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return false;
+    std::string at(text, colon);
+    TimedControl control{0, pause, 0};
+    if (!readCount(at.c_str(), 0, largestCount, control.atMs) || !readCount(colon + 1, 0, largestCount, control.ms))
+        return false;
+    controls.push_back(control);
+    return true;
+}
+bool takeSeekAt(const char* text, void* controls) {
+    return takeTimedControl(text, *static_cast<std::vector<TimedControl>*>(controls), false);
+}
+bool takePauseAt(const char* text, void* controls) {
+    return takeTimedControl(text, *static_cast<std::vector<TimedControl>*>(controls), true);
 }
 
 bool takeMode(const char* text, void* options) {
@@ -187,6 +210,8 @@ int readRenderCommandLine(int argc, char** argv, RenderOptions& o) {
         {"--from-ms", ms, takeMs, &o.fromMs},
         {"--until-ms", "milliseconds, at least 1", takePositiveMs, &o.untilMs},
         {"--quit-at-ms", ms, takeMs, &o.quitAtMs},
+        {"--seek-at-ms", "A:B, virtual time and show time in milliseconds", takeSeekAt, &o.controls},
+        {"--pause-at-ms", "A:D, virtual time and duration in milliseconds", takePauseAt, &o.controls},
         {"--fail", "display, audio, audio-at MS, audio-moves-at MS or audio-dies-at MS", nullptr, nullptr},
         {"--fail display", nullptr, setCommandLineFlag, &o.failDisplay},
         {"--fail audio", nullptr, setCommandLineFlag, &o.failAudio},

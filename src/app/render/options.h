@@ -3,6 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// --seek-at-ms A:B and --pause-at-ms A:D: at virtual time A a seek to show
+// time B, or a pause of D ms.
+struct TimedControl {
+    int64_t atMs;
+    bool pause;
+    int64_t ms;  // B or D
+};
 
 struct RenderOptions {
     int width = 320, height = 200, bitsPerPixel = 32;
@@ -24,6 +33,7 @@ struct RenderOptions {
     int videoHeight = 0;  // 0: native size
     int videoFps = 60;    // 0: each presented frame at its own time
     int videoCrf = -1;    // -1: the default
+    std::vector<TimedControl> controls;  // in the order given
 };
 
 // Reads argv into options (app/common/command_line.h), then checks the
