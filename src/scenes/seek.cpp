@@ -180,7 +180,8 @@ void noteArenaStart(uint8_t* start) { seek.arenaStart = start; }
 void keepSceneEntry(int32_t scene) {
     KeptEntry& e = seek.entries[scene];
     if (e.kept || !seek.arenaStart) return;
-    e.position = clockPosition();
+    // In a replay the clock is held: its position is the replay's.
+    e.position = seek.replaying ? seek.nextPosition - 1 : clockPosition();
     e.elapsedMs = clockElapsedMs();
     e.row = clockRow();
     e.order = clockOrder();

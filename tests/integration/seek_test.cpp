@@ -1,0 +1,195 @@
+// The viewer's controls on the virtual clock: after a pause or a seek the
+// frames and the sound are the straight run's from the sought show time on,
+// and while paused or seeking the sound is silent and no frame is shown.
+// Short stretches (scene 0 into scene 1) keep the runs cheap.
+#include "../support/render_tool.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string scratchDir() {
+    static std::string dir = makeScratchDir("seek-test");
+    return dir;
+}
+
+constexpr uint32_t rate = 22050;
+constexpr const char* common = "--rate 22050 --until-ms 29000";
+
+struct RecordedRun {
+    ToolRun tool;
+    std::string wav;  // the samples, without the header
+};
+
+RecordedRun render(const std::string& name, const std::string& controls) {
+    const std::string wav = scratchDir() + "/" + name + ".wav";
+    RecordedRun run{runRenderTool(scratchDir(), std::string(common) + " --audio " + wav + " " + controls), {}};
+    run.wav = readFile(wav);
+    if (run.wav.size() >= 44) run.wav.erase(0, 44);
+    return run;
+}
+
+const RecordedRun& straightRun() {
+    static RecordedRun run = render("straight", "");
+    return run;
+}
+
+// The straight run's scene frames (start-up frames are left out).
+std::vector<IndexFrame> sceneFrames(const std::vector<IndexFrame>& frames) {
+    std::vector<IndexFrame> scene;
+    std::copy_if(frames.begin(), frames.end(), std::back_inserter(scene), [](const IndexFrame& f) { return f.scene >= 0; });
+    return scene;
+}
+
+// Virtual time of the first scene frame: show time 0.
+uint64_t songStartMs() { return sceneFrames(straightRun().tool.frames).front().timeMs; }
+
+bool sameFrame(const IndexFrame& a, const IndexFrame& b) {
+    return a.clockMs == b.clockMs && a.order == b.order && a.row == b.row && a.scene == b.scene && a.crc == b.crc;
+}
+
+// The bytes from `at` on with the leading silence skipped.
+size_t afterSilence(const std::string& samples, size_t at) {
+    while (at < samples.size() && samples[at] == 0) ++at;
+    return at - at % 4;
+}
+
+// One control of a run and what follows it up to the next control.
+struct SeekCase {
+    const char* what;
+    std::string controls;
+    uint64_t controlMs;     // virtual time of the control
+    uint64_t quietUntilMs;  // a pause: no new frame and silence until then (0: none)
+    uint32_t targetMs;      // show time from which the straight run goes on
+    int firstScene;         // the scene of the first frame after the control
+};
+
+// The cases run one after another in one run (a run costs a start-up):
+// each is checked up to the next one's control.
+void expectStraightRunAfterEach(const std::vector<SeekCase>& cases) {
+    const RecordedRun& straight = straightRun();
+    std::string controls;
+    for (const SeekCase& c : cases) controls += c.controls + " ";
+    RecordedRun run = render("cases", controls);
+    ASSERT_EQ(run.tool.status, 0) << run.tool.errors;
+    const std::vector<IndexFrame> expected = sceneFrames(straight.tool.frames);
+    const uint64_t t0 = songStartMs();
+    // Where the run's sound is at a virtual time (a few frames off after
+    // each control: the device restarts on whole milliseconds).
+    auto byteAt = [&](uint64_t virtualMs) { return size_t((virtualMs - t0) * rate / 1000 * 4); };
+    const size_t reaction = 5 * rate / 1000 * 4;  // the worker acts within a millisecond of the control
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const SeekCase& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const uint64_t endMs = k + 1 < cases.size() ? cases[k + 1].controlMs : UINT64_MAX;
+        // After the control: no new frame while paused (a seek while paused
+        // shows its target's frame), then the straight run's frames from
+        // the first one at the target on.
+        std::vector<IndexFrame> after;
+        for (const IndexFrame& f : run.tool.frames)
+            if (f.timeMs >= c.controlMs && f.timeMs < endMs) after.push_back(f);
+        ASSERT_FALSE(after.empty());
+        auto from = std::find_if(expected.begin(), expected.end(),
+                                 [&](const IndexFrame& f) { return f.clockMs >= after.front().clockMs; });
+        ASSERT_NE(from, expected.end());
+        EXPECT_EQ(after.front().scene, c.firstScene);
+        const uint64_t targetVirtualMs = t0 + c.targetMs;
+        EXPECT_LE(from->timeMs, targetVirtualMs + 40) << "the seek went past its target";
+        EXPECT_GE(from->timeMs + 40, targetVirtualMs) << "the seek stopped short of its target";
+        const size_t n = std::min(after.size(), size_t(expected.end() - from));
+        ASSERT_GT(n, 10u);
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(sameFrame(after[i], from[i]))
+                << "frame " << i << " after the control: clock " << after[i].clockMs << " " << after[i].crc
+                << ", straight " << from[i].clockMs << " " << from[i].crc;
+            if (i > 0 && c.quietUntilMs) EXPECT_GE(after[i].timeMs, c.quietUntilMs) << "a frame while paused";
+        }
+
+        // The sound: silence, then the straight run's from sample
+        // floor(B x rate / 1000) on, up to the next control.
+        const size_t quietBytes = c.quietUntilMs ? size_t((c.quietUntilMs - c.controlMs) * rate / 1000 * 4) : 0;
+        const size_t resumed = afterSilence(run.wav, byteAt(c.controlMs) + reaction + quietBytes);
+        const size_t wanted = afterSilence(straight.wav, size_t(uint64_t(c.targetMs) * rate / 1000) * 4);
+        size_t count = std::min(run.wav.size() - resumed, straight.wav.size() - wanted);
+        if (endMs != UINT64_MAX) count = std::min(count, byteAt(endMs) - reaction - resumed);
+        ASSERT_GT(count, size_t(rate));
+        EXPECT_EQ(run.wav.compare(resumed, count, straight.wav, wanted, count), 0) << "the sound after the control";
+    }
+    // Up to the first control: the straight run itself.
+    const size_t before = byteAt(cases.front().controlMs) - reaction;
+    EXPECT_EQ(run.wav.compare(0, before, straight.wav, 0, before), 0) << "the sound before the first control";
+}
+
+std::string seekAt(uint64_t atMs, uint32_t showMs) {
+    return "--seek-at-ms " + std::to_string(atMs) + ":" + std::to_string(showMs);
+}
+
+}  // namespace
+
+TEST(Seek, FramesAndSoundAreTheStraightRunsFromTheTarget) {
+    const std::vector<IndexFrame> scenes = sceneFrames(straightRun().tool.frames);
+    auto firstOfScene1 = std::find_if(scenes.begin(), scenes.end(), [](const IndexFrame& f) { return f.scene == 1; });
+    ASSERT_NE(firstOfScene1, scenes.end());
+    const uint64_t t0 = songStartMs();
+    // The show time at which the straight run presents a frame.
+    auto showTime = [&](const IndexFrame& f) { return uint32_t(f.timeMs - t0 - 4); };
+    const uint32_t scene1Start = showTime(*firstOfScene1), scene0Last = showTime(*(firstOfScene1 - 2));
+    // Virtual times: each case plays at least 1.5 s before the next.
+    const std::vector<SeekCase> first = {
+        {"forward within a scene", seekAt(t0 + 2000, 9000), t0 + 2000, 0, 9000, 0},
+        {"forward into a scene not yet seen", seekAt(t0 + 4000, 27600), t0 + 4000, 0, 27600, 1},
+        {"back across scenes", seekAt(t0 + 5500, 6000), t0 + 5500, 0, 6000, 0},
+        {"back within a scene", seekAt(t0 + 7500, 3000), t0 + 7500, 0, 3000, 0},
+        // The last frame of scene 0 and the first of scene 1 share a clock.
+        {"to the first frame of a scene", seekAt(t0 + 9500, scene1Start), t0 + 9500, 0, scene1Start, 0},
+        {"to the last frames of a scene", seekAt(t0 + 11500, scene0Last), t0 + 11500, 0, scene0Last, 0},
+        {"into the first tick of the song", seekAt(t0 + 13500, 25), t0 + 13500, 0, 25, 0},
+        {"to the very start", seekAt(t0 + 15500, 0), t0 + 15500, 0, 0, 0},
+        {"paused, then seeking while paused",
+         "--pause-at-ms " + std::to_string(t0 + 17500) + ":3000 " + seekAt(t0 + 18500, 15000), t0 + 17500,
+         t0 + 20500, 15000, 0},
+    };
+    expectStraightRunAfterEach(first);
+}
+
+TEST(Seek, APauseHoldsThePictureAndTheSoundAndLosesNothing) {
+    const RecordedRun& straight = straightRun();
+    const uint64_t at = songStartMs() + 8000, length = 2500;
+    RecordedRun run = render("pause", "--pause-at-ms " + std::to_string(at) + ":" + std::to_string(length));
+    ASSERT_EQ(run.tool.status, 0) << run.tool.errors;
+    const std::vector<IndexFrame>& frames = run.tool.frames;
+    ASSERT_EQ(frames.size(), straight.tool.frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_TRUE(sameFrame(frames[i], straight.tool.frames[i])) << "frame " << i;
+        EXPECT_FALSE(frames[i].timeMs >= at && frames[i].timeMs < at + length) << "a frame while paused";
+    }
+    // The straight run's sound with length ms of silence in it.
+    const size_t silence = size_t(length * rate / 1000 * 4);
+    ASSERT_EQ(run.wav.size(), straight.wav.size() + silence);
+    size_t start = 0;
+    while (start < straight.wav.size() && run.wav[start] == straight.wav[start]) ++start;
+    start -= start % 4;
+    EXPECT_EQ(run.wav.compare(start, silence, std::string(silence, '\0')), 0);
+    EXPECT_EQ(run.wav.compare(start + silence, std::string::npos, straight.wav, start, std::string::npos), 0);
+}
+
+TEST(Seek, MuteClockSeeksToTheMillisecond) {
+    const std::string mute = "--rate 0 --until-ms 29000";
+    ToolRun straight = runRenderTool(scratchDir(), mute);
+    ToolRun back = runRenderTool(scratchDir(), mute + " " + seekAt(20000, 4000));
+    ToolRun ahead = runRenderTool(scratchDir(), mute + " " + seekAt(3000, 27000));
+    ASSERT_EQ(straight.status, 0) << straight.errors;
+    for (const ToolRun* run : {&back, &ahead}) {
+        ASSERT_EQ(run->status, 0) << run->errors;
+        const uint64_t controlMs = run == &back ? 20000 : 3000;
+        const uint32_t target = run == &back ? 4000 : 27000;
+        std::vector<IndexFrame> after;
+        for (const IndexFrame& f : run->frames)
+            if (f.timeMs >= controlMs) after.push_back(f);
+        const std::vector<IndexFrame> expected = sceneFrames(straight.frames);
+        auto from = std::find_if(expected.begin(), expected.end(), [&](const IndexFrame& f) { return f.clockMs >= target; });
+        ASSERT_NE(from, expected.end());
+        ASSERT_EQ(after.size(), size_t(expected.end() - from));
+        for (size_t i = 0; i < after.size(); ++i) ASSERT_TRUE(sameFrame(after[i], from[i])) << "frame " << i;
+    }
+}
