@@ -17,6 +17,7 @@
 #include "timeline/clock.h"
 #include "timeline/show_control.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -82,17 +83,23 @@ const StateRegion sharedState[] = {
 constexpr int sharedStateCount = int(sizeof sharedState / sizeof sharedState[0]);
 
 // A scene's entry as the straight run reached it: where the clock was, and
-// every region above with the used part of the arena and the texture bank,
-// one after another.
+// the state: every region above with the texture bank and the used part of
+// the arena, one after another (12.6 MB, 7.3 of them the bank). Scene 0's
+// entry keeps all of it; the later ones keep only the 4 KB pages that
+// differ from scene 0's (the bank and most of the arena do not change).
 struct KeptEntry {
     bool kept;
     uint32_t position;
     uint32_t elapsedMs, row, order;
-    std::vector<uint8_t> bytes;
+    size_t stateBytes;
+    std::vector<uint32_t> pages;  // which pages are kept, in order (scene 0: none, all of it is)
+    std::vector<uint8_t> bytes;   // those pages (scene 0: the whole state)
 };
+constexpr size_t keptPageBytes = 4096;
 
 struct Seek {
     uint8_t* arenaStart;
+    std::vector<uint8_t> scratch;  // the whole state, gathered or to be spread
     KeptEntry entries[9];
     bool paused;      // the pause applied to the clock
     bool replaying;   // a replay runs towards targetPosition
@@ -112,6 +119,32 @@ template <typename Visit> void forEachRegion(Visit visit) {
     // Last: the arena up to where it ends now (workArena, restored above,
     // says how far it went at the entry).
     visit(seek.arenaStart, size_t(workArena.next - seek.arenaStart));
+}
+
+size_t stateBytes() {
+    size_t total = 0;
+    forEachRegion([&](void*, size_t bytes) { total += bytes; });
+    return total;
+}
+
+// The regions into seek.scratch, one after another.
+void gatherState() {
+    seek.scratch.resize(stateBytes());
+    uint8_t* to = seek.scratch.data();
+    forEachRegion([&](void* start, size_t bytes) {
+        std::memcpy(to, start, bytes);
+        to += bytes;
+    });
+}
+
+// seek.scratch back into the regions. workArena comes back before the
+// arena's own turn, so the arena's length is the kept one.
+void spreadState() {
+    const uint8_t* from = seek.scratch.data();
+    forEachRegion([&](void* start, size_t bytes) {
+        std::memcpy(start, from, bytes);
+        from += bytes;
+    });
 }
 
 void applyPause() {
@@ -185,14 +218,19 @@ void keepSceneEntry(int32_t scene) {
     e.elapsedMs = clockElapsedMs();
     e.row = clockRow();
     e.order = clockOrder();
-    size_t total = 0;
-    forEachRegion([&](void*, size_t bytes) { total += bytes; });
-    e.bytes.resize(total);
-    uint8_t* to = e.bytes.data();
-    forEachRegion([&](void* start, size_t bytes) {
-        std::memcpy(to, start, bytes);
-        to += bytes;
-    });
+    gatherState();
+    e.stateBytes = seek.scratch.size();
+    const KeptEntry& base = seek.entries[0];
+    if (scene == 0 || !base.kept) {
+        e.bytes = seek.scratch;
+    } else {
+        for (size_t at = 0; at < e.stateBytes; at += keptPageBytes) {
+            const size_t n = std::min(keptPageBytes, e.stateBytes - at);
+            if (at + n <= base.stateBytes && std::memcmp(&seek.scratch[at], &base.bytes[at], n) == 0) continue;
+            e.pages.push_back(uint32_t(at / keptPageBytes));
+            e.bytes.insert(e.bytes.end(), seek.scratch.begin() + at, seek.scratch.begin() + at + n);
+        }
+    }
     e.kept = true;
 }
 
@@ -210,14 +248,19 @@ bool startSeek() {
     const KeptEntry* e = entryBefore(target);
     if (!e || !holdClock()) return false;
 
-    // The state of the entry, region by region in the order it was kept;
-    // workArena comes back first among them, so the arena's own length is
-    // the kept one when its turn comes.
-    const uint8_t* from = e->bytes.data();
-    forEachRegion([&](void* start, size_t bytes) {
-        std::memcpy(start, from, bytes);
-        from += bytes;
-    });
+    // The entry's state: scene 0's with the entry's own pages over it.
+    const KeptEntry& base = seek.entries[0];
+    seek.scratch.assign(base.bytes.begin(), base.bytes.end());
+    seek.scratch.resize(e->stateBytes);
+    if (e != &base) {
+        const uint8_t* page = e->bytes.data();
+        for (uint32_t index : e->pages) {
+            const size_t at = size_t(index) * keptPageBytes, n = std::min(keptPageBytes, e->stateBytes - at);
+            std::memcpy(&seek.scratch[at], page, n);
+            page += n;
+        }
+    }
+    spreadState();
     sceneIndex = int32_t(e - seek.entries);
     demoClock.elapsedMs.store(e->elapsedMs, std::memory_order_relaxed);
     demoClock.row.store(e->row, std::memory_order_relaxed);

@@ -102,7 +102,9 @@ void expectStraightRunAfterEach(const std::vector<SeekCase>& cases) {
             ASSERT_TRUE(sameFrame(after[i], from[i]))
                 << "frame " << i << " after the control: clock " << after[i].clockMs << " " << after[i].crc
                 << ", straight " << from[i].clockMs << " " << from[i].crc;
-            if (i > 0 && c.quietUntilMs) EXPECT_GE(after[i].timeMs, c.quietUntilMs) << "a frame while paused";
+            if (i > 0 && c.quietUntilMs) {
+                EXPECT_GE(after[i].timeMs, c.quietUntilMs) << "a frame while paused";
+            }
         }
 
         // The sound: silence, then the straight run's from sample
@@ -176,20 +178,27 @@ TEST(Seek, APauseHoldsThePictureAndTheSoundAndLosesNothing) {
 TEST(Seek, MuteClockSeeksToTheMillisecond) {
     const std::string mute = "--rate 0 --until-ms 29000";
     ToolRun straight = runRenderTool(scratchDir(), mute);
-    ToolRun back = runRenderTool(scratchDir(), mute + " " + seekAt(20000, 4000));
-    ToolRun ahead = runRenderTool(scratchDir(), mute + " " + seekAt(3000, 27000));
+    // Back within scene 0 at 12 s, then ahead into scene 1 at 16 s.
+    ToolRun run = runRenderTool(scratchDir(), mute + " " + seekAt(12000, 4000) + " " + seekAt(16000, 27000));
     ASSERT_EQ(straight.status, 0) << straight.errors;
-    for (const ToolRun* run : {&back, &ahead}) {
-        ASSERT_EQ(run->status, 0) << run->errors;
-        const uint64_t controlMs = run == &back ? 20000 : 3000;
-        const uint32_t target = run == &back ? 4000 : 27000;
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<IndexFrame> expected = sceneFrames(straight.frames);
+    const struct {
+        uint64_t fromMs, untilMs;
+        uint32_t targetMs;
+    } stretches[] = {{12000, 16000, 4000}, {16000, UINT64_MAX, 27000}};
+    for (const auto& stretch : stretches) {
         std::vector<IndexFrame> after;
-        for (const IndexFrame& f : run->frames)
-            if (f.timeMs >= controlMs) after.push_back(f);
-        const std::vector<IndexFrame> expected = sceneFrames(straight.frames);
-        auto from = std::find_if(expected.begin(), expected.end(), [&](const IndexFrame& f) { return f.clockMs >= target; });
+        for (const IndexFrame& f : run.frames)
+            if (f.timeMs >= stretch.fromMs && f.timeMs < stretch.untilMs) after.push_back(f);
+        auto from = std::find_if(expected.begin(), expected.end(),
+                                 [&](const IndexFrame& f) { return f.clockMs >= stretch.targetMs; });
         ASSERT_NE(from, expected.end());
-        ASSERT_EQ(after.size(), size_t(expected.end() - from));
+        ASSERT_GT(after.size(), 10u);
+        ASSERT_LE(after.size(), size_t(expected.end() - from));
+        if (stretch.untilMs == UINT64_MAX) {
+            EXPECT_EQ(after.size(), size_t(expected.end() - from));
+        }
         for (size_t i = 0; i < after.size(); ++i) ASSERT_TRUE(sameFrame(after[i], from[i])) << "frame " << i;
     }
 }
