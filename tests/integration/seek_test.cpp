@@ -202,3 +202,36 @@ TEST(Seek, MuteClockSeeksToTheMillisecond) {
         for (size_t i = 0; i < after.size(); ++i) ASSERT_TRUE(sameFrame(after[i], from[i])) << "frame " << i;
     }
 }
+
+// Every scene's kept entry puts back all that its frames depend on: a
+// stretch reached from the entry of the scene before it (on the way
+// forward) and the same stretch reached again from its own entry (on the
+// way back) show the same frames. Without sound, to keep it quick.
+TEST(Seek, EveryScenesEntryRestoresItsWholeState) {
+    const uint32_t sceneStartOrders[9] = {0, 4, 8, 12, 16, 18, 22, 24, 28};
+    constexpr uint64_t stretchMs = 800, firstMs = 2000;
+    std::string controls;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int scene = 1; scene < 9; ++scene) {
+            const uint64_t at = firstMs + (uint64_t(pass) * 8 + uint64_t(scene - 1)) * stretchMs;
+            controls += " " + seekAt(at, sceneStartOrders[scene] * 128 * 49 + 5000);
+        }
+    const uint64_t endMs = firstMs + 16 * stretchMs;
+    ToolRun run = runRenderTool(scratchDir(), "--rate 0 --quit-at-ms " + std::to_string(endMs) + controls);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    auto stretch = [&](uint64_t from) {
+        std::vector<IndexFrame> frames;
+        for (const IndexFrame& f : run.frames)
+            if (f.timeMs >= from && f.timeMs < from + stretchMs - 100) frames.push_back(f);
+        return frames;
+    };
+    for (int scene = 1; scene < 9; ++scene) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        const std::vector<IndexFrame> ahead = stretch(firstMs + uint64_t(scene - 1) * stretchMs);
+        const std::vector<IndexFrame> back = stretch(firstMs + uint64_t(scene + 7) * stretchMs);
+        ASSERT_GT(ahead.size(), 10u);
+        ASSERT_EQ(ahead.front().scene, scene);
+        ASSERT_EQ(ahead.size(), back.size());
+        for (size_t i = 0; i < ahead.size(); ++i) ASSERT_TRUE(sameFrame(ahead[i], back[i])) << "frame " << i;
+    }
+}
