@@ -43,7 +43,7 @@ const char* const renderHelp =
     "  --seek-at-ms A:B   at virtual time A seek to show time B, as the window's keys do (repeatable)\n"
     "  --pause-at-ms A:D  at virtual time A pause for D ms (repeatable); while paused or seeking the\n"
     "                     sound is silent and no frame is shown; afterwards frames and sound are\n"
-    "                     those of a straight run, and the index's time_ms column is show time\n"
+    "                     those of a straight run from the sought show time on\n"
     "  --fail display|audio  the display refuses the mode, or the sound device will not open\n"
     "  --fail audio-at MS    the sound device goes away at that virtual time (the timer takes over)\n"
     "  --fail audio-moves-at MS  the same, and another default device takes over\n"
