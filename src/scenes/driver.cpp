@@ -104,6 +104,9 @@ void runScenes() {
             figure.totalMilliseconds += took;
             if (took > figure.worstMilliseconds) figure.worstMilliseconds = took;
 
+#ifndef KELVARIN_SIZE_BUILD
+            afterHeldFrame();
+#endif
             uint8_t order = clockOrder();
             if (showOver(order)) return;
             if (order >= sceneEndOrders[sceneIndex]) break;

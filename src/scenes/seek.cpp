@@ -2,6 +2,8 @@
 #ifndef KELVARIN_SIZE_BUILD
 #include "scenes/seek.h"
 
+#include "base/settings.h"
+
 #include "display/present.h"
 #include "render/internal.h"
 #include "render/mesh.h"
@@ -102,8 +104,9 @@ struct Seek {
     std::vector<uint8_t> scratch;  // the whole state, gathered or to be spread
     KeptEntry entries[9];
     bool paused;      // the pause applied to the clock
-    bool replaying;   // a replay runs towards targetPosition
+    bool replaying;   // a replay runs towards targetPosition, or to targetScene's entry
     uint32_t nextPosition, targetPosition, silentFrames;
+    int32_t targetScene;  // -1: a position is sought
 };
 Seek seek;
 
@@ -164,13 +167,22 @@ const KeptEntry* entryBefore(uint32_t position) {
 }
 
 // The show time at which a scene starts: its kept entry's clock, or else
-// the start of the order that ends the scene before it (rows of 49 ms
-// without sound, 128 rows to an order; with sound the song's own tempo,
-// which this approximates and the kept entry corrects once seen).
+// an estimate, the start of the order that ends the scene before it (rows
+// of 49 ms, 128 to an order). A seek to a scene not yet seen goes to its
+// entry itself (seekScene).
 uint32_t sceneStartMs(int32_t scene) {
     if (scene <= 0) return 0;
-    if (seek.entries[scene].kept) return seek.entries[scene].elapsedMs;
+    if (seek.entries[scene].kept) return showMsAt(seek.entries[scene].position);
     return sceneEndOrders[scene - 1] * 128u * 49u;
+}
+
+int32_t sceneAt(uint32_t ms);
+
+// The scene a scene request goes to, or -1 for other requests.
+int32_t requestedScene(ShowRequest kind, int32_t value, int64_t targetMs) {
+    if (kind == ShowRequest::sceneStart) return value;
+    if (kind == ShowRequest::previousScene || kind == ShowRequest::nextScene) return sceneAt(uint32_t(targetMs));
+    return -1;
 }
 
 int32_t sceneAt(uint32_t ms) {
@@ -181,7 +193,7 @@ int32_t sceneAt(uint32_t ms) {
 
 // The show time a request asks for, or -1.
 int64_t requestedMs(ShowRequest kind, int32_t value) {
-    const uint32_t now = clockElapsedMs();
+    const uint32_t now = showMsAt(clockPosition());
     switch (kind) {
     case ShowRequest::none: return -1;
     case ShowRequest::seekToMs: return value < 0 ? 0 : value;
@@ -232,6 +244,14 @@ void keepSceneEntry(int32_t scene) {
         }
     }
     e.kept = true;
+    // A seek to this scene's start ends here: the clock runs again at the
+    // entry's position, as the straight run's did when it entered.
+    if (seek.replaying && seek.targetScene == scene) {
+        seek.targetPosition = e.position;
+        seek.silentFrames = 0;
+        rewindClock(e.position);
+        goLive();
+    }
 }
 
 bool replayingSeek() { return seek.replaying; }
@@ -244,7 +264,11 @@ bool startSeek() {
     const int64_t targetMs = requestedMs(kind, value);
     if (targetMs < 0 || !seek.entries[0].kept) return false;
     uint32_t silentFrames = 0;
-    const uint32_t target = clockPositionAt(uint32_t(targetMs), silentFrames);
+    uint32_t target = clockPositionAt(uint32_t(targetMs), silentFrames);
+    // A scene not yet seen: replayed up to its entry, wherever that is.
+    seek.targetScene = requestedScene(kind, value, targetMs);
+    if (seek.targetScene >= 0 && seek.entries[seek.targetScene].kept) seek.targetScene = -1;
+    if (seek.targetScene >= 0) target = UINT32_MAX;
     const KeptEntry* e = entryBefore(target);
     if (!e || !holdClock()) return false;
 
@@ -278,6 +302,10 @@ bool startSeek() {
     seek.replaying = true;
     presentationHeld = true;
     return true;
+}
+
+void afterHeldFrame() {
+    if (seek.replaying && settings.mixRate == 0) waitForClock();
 }
 
 void waitForClock() {

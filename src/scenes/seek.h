@@ -43,6 +43,10 @@ bool seekWaiting();
 // entry is back in place (sceneIndex names it) and the replay runs until
 // the clock reaches the target. False when there is nothing to seek.
 bool startSeek();
+// After each frame: during a replay, what the flip's wait of one
+// millisecond would have let the clock do (the mute clock moves on by one
+// position; a position of the music lasts 20 ms, so it does not).
+void afterHeldFrame();
 // The driver's wait for the clock: during a replay the next position (and
 // at the target the clock runs again and frames are presented); otherwise
 // the pause is applied and the worker idles.

@@ -87,6 +87,11 @@ uint32_t clockPositionAt(uint32_t showMs, uint32_t& silentFrames) {
     return sample / frames;
 }
 
+uint32_t showMsAt(uint32_t position) {
+    if (settings.mixRate == 0) return position;
+    return uint32_t(uint64_t(position) * audioOutput.blockFrames * 1000 / audioOutput.mixRate);
+}
+
 void pauseClock(bool paused) {
     if (settings.mixRate != 0) pauseSong(paused);
     else muteTimer.held.store(paused);

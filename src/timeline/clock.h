@@ -30,6 +30,10 @@ uint32_t clockPosition();
 // 1000) with sound), and how many frames of its block come before that
 // sample.
 uint32_t clockPositionAt(uint32_t showMs, uint32_t& silentFrames);
+// The show time at which a position begins to be heard: the inverse of
+// clockPositionAt (the demo clock's own milliseconds are a little behind
+// it: each tick's are truncated).
+uint32_t showMsAt(uint32_t position);
 // Pause: the clock stands still and the listener hears silence.
 void pauseClock(bool paused);
 // A seek's start: the clock stops moving on its own. False when it does not

@@ -235,3 +235,49 @@ TEST(Seek, EveryScenesEntryRestoresItsWholeState) {
         for (size_t i = 0; i < ahead.size(); ++i) ASSERT_TRUE(sameFrame(ahead[i], back[i])) << "frame " << i;
     }
 }
+
+// The window's keys, without sound (show time is then the clock's
+// milliseconds): where each one goes, and the straight run's frames after.
+TEST(Seek, TheWindowsKeysGoWhereTheySay) {
+    const std::string mute = "--rate 0 --until-ms 40000";
+    ToolRun straight = runRenderTool(scratchDir(), mute);
+    ASSERT_EQ(straight.status, 0) << straight.errors;
+    // Scene 1 is entered at order 4 (clock 25,088 ms) and shows its first
+    // frame a millisecond later; a seek to a scene's start shows that frame.
+    const uint32_t scene1 = 4 * 128 * 49 + 1;
+    const struct {
+        const char* key;
+        uint64_t atMs;
+        uint32_t targetMs;  // the first frame after the key: the straight run's first at or after it,
+        int firstScene;     // in this scene
+    } cases[] = {
+        {"2", 3000, scene1, 1},  // a scene not seen yet
+        {"right", 5000, scene1 + 2000 + 10000, 1},
+        {"left", 7000, scene1 + 12000 + 2000 - 10000, 1},
+        {"pageup", 9000, scene1, 1},  // more than 2 s into the scene: its own start
+        {"pageup", 9500, 0, 0},       // in its first 2 s: the scene before
+        {"pagedown", 11000, scene1, 1},
+        {"home", 13000, 0, 0},
+        {"1", 15000, 0, 0},
+    };
+    std::string keys;
+    for (const auto& c : cases) keys += std::string(" --key-at-ms ") + std::to_string(c.atMs) + ":" + c.key;
+    ToolRun run = runRenderTool(scratchDir(), mute + keys);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<IndexFrame> expected = sceneFrames(straight.frames);
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(std::string(c.key) + " at " + std::to_string(c.atMs));
+        const uint64_t endMs = k + 1 < sizeof cases / sizeof cases[0] ? cases[k + 1].atMs : UINT64_MAX;
+        std::vector<IndexFrame> after;
+        for (const IndexFrame& f : run.frames)
+            if (f.timeMs >= c.atMs && f.timeMs < endMs) after.push_back(f);
+        ASSERT_FALSE(after.empty());
+        auto from = std::find_if(expected.begin(), expected.end(), [&](const IndexFrame& f) {
+            return f.clockMs >= c.targetMs && f.scene == c.firstScene;
+        });
+        ASSERT_NE(from, expected.end());
+        ASSERT_LE(after.size(), size_t(expected.end() - from));
+        for (size_t i = 0; i < after.size(); ++i) ASSERT_TRUE(sameFrame(after[i], from[i])) << "frame " << i;
+    }
+}

@@ -277,11 +277,16 @@ HeadlessConfig headlessConfig(const RenderOptions& o, bool cacheLost) {
     // The controls as the window's messages, in the order of their times
     // (a pause is its start and its end).
     for (const TimedControl& c : o.controls) {
-        if (c.pause) {
+        switch (c.kind) {
+        case TimedControlKind::pause:
             config.inputs.push_back({uint64_t(c.atMs), WM_SHOWCONTROL, showPauseControl, 1});
-            config.inputs.push_back({uint64_t(c.atMs + c.ms), WM_SHOWCONTROL, showPauseControl, 0});
-        } else {
-            config.inputs.push_back({uint64_t(c.atMs), WM_SHOWCONTROL, WPARAM(ShowRequest::seekToMs), intptr_t(c.ms)});
+            config.inputs.push_back({uint64_t(c.atMs + c.value), WM_SHOWCONTROL, showPauseControl, 0});
+            break;
+        case TimedControlKind::seek:
+            config.inputs.push_back(
+                {uint64_t(c.atMs), WM_SHOWCONTROL, WPARAM(ShowRequest::seekToMs), intptr_t(c.value)});
+            break;
+        case TimedControlKind::key: config.inputs.push_back({uint64_t(c.atMs), WM_KEYDOWN, WPARAM(c.value), 0}); break;
         }
     }
     std::stable_sort(config.inputs.begin(), config.inputs.end(),

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-// --seek-at-ms A:B and --pause-at-ms A:D: at virtual time A a seek to show
-// time B, or a pause of D ms.
+// --seek-at-ms A:B, --pause-at-ms A:D and --key-at-ms A:KEY: at virtual
+// time A a seek to show time B, a pause of D ms, or a viewer's key pressed.
+enum class TimedControlKind { seek, pause, key };
 struct TimedControl {
     int64_t atMs;
-    bool pause;
-    int64_t ms;  // B or D
+    TimedControlKind kind;
+    int64_t value;  // B, D, or the key's virtual key code
 };
 
 struct RenderOptions {
