@@ -207,7 +207,7 @@ TEST(Seek, MuteClockSeeksToTheMillisecond) {
 // stretch reached from the entry of the scene before it (on the way
 // forward) and the same stretch reached again from its own entry (on the
 // way back) show the same frames. Without sound, to keep it quick.
-TEST(Seek, EveryScenesEntryRestoresItsWholeState) {
+TEST(SeekReplay, EveryScenesEntryRestoresItsWholeState) {
     const uint32_t sceneStartOrders[9] = {0, 4, 8, 12, 16, 18, 22, 24, 28};
     constexpr uint64_t stretchMs = 800, firstMs = 2000;
     std::string controls;
@@ -238,7 +238,7 @@ TEST(Seek, EveryScenesEntryRestoresItsWholeState) {
 
 // The window's keys, without sound (show time is then the clock's
 // milliseconds): where each one goes, and the straight run's frames after.
-TEST(Seek, TheWindowsKeysGoWhereTheySay) {
+TEST(SeekReplay, TheWindowsKeysGoWhereTheySay) {
     const std::string mute = "--rate 0 --until-ms 40000";
     ToolRun straight = runRenderTool(scratchDir(), mute);
     ASSERT_EQ(straight.status, 0) << straight.errors;
