@@ -67,7 +67,14 @@ void clearBackBuffer() {
     LeaveCriticalSection(&displayLock);
 }
 
+#ifndef KELVARIN_SIZE_BUILD
+bool presentationHeld;
+#endif
+
 void presentFrame(const uint32_t* frame) {
+#ifndef KELVARIN_SIZE_BUILD
+    if (presentationHeld) return;
+#endif
     EnterCriticalSection(&displayLock);
     DDSURFACEDESC desc;
     if (IDirectDrawSurface* back = lockBackBuffer(&desc)) {

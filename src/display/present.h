@@ -32,6 +32,12 @@ extern DisplayState displayState;
 // defined and initialised by the shell.
 extern CRITICAL_SECTION displayLock;
 
+#ifndef KELVARIN_SIZE_BUILD
+// While set, presentFrame leaves the display as it is: a seek renders the
+// frames before its target without showing them. Worker only.
+extern bool presentationHeld;
+#endif
+
 int32_t openDisplay(HWND window, int32_t width, int32_t height, int32_t bitsPerPixel);
 void clearBackBuffer();
 void presentFrame(const uint32_t* frame);

@@ -95,6 +95,67 @@ void releaseRing() {
     out.playingSong = nullptr;
 }
 
+#ifndef KELVARIN_SIZE_BUILD
+// The song's state before every 256th block (about 5 s), kept as the block
+// filler first reaches it, so that a seek mixes at most 255 blocks to get
+// back to any block. Written by whoever fills blocks: the output thread, or
+// the worker while the thread does not run (a seek).
+struct KeptSongState {
+    Song song;
+    Channel channels[channelTableSize];
+    Voice voices[mixedVoiceCount];
+};
+constexpr uint32_t keptStateSpacing = 256;
+constexpr uint32_t keptStateCount = 128;  // 655 s of song
+struct SongKeeping {
+    KeptSongState* states;  // keptStateCount entries, made on first use
+    uint32_t keptCount;     // states[0 .. keptCount - 1] are kept
+    uint32_t nextBlock;     // the song block the next fill mixes
+};
+SongKeeping songKept;
+
+void keepSongState() {
+    const uint32_t index = songKept.nextBlock / keptStateSpacing;
+    if (songKept.nextBlock % keptStateSpacing != 0 || index != songKept.keptCount || index >= keptStateCount) return;
+    if (!songKept.states)
+        songKept.states = static_cast<KeptSongState*>(calloc(keptStateCount, sizeof(KeptSongState)));
+    if (!songKept.states) return;
+    KeptSongState& kept = songKept.states[index];
+    kept.song = *out.playingSong;
+    std::memcpy(kept.channels, channels, sizeof channels);
+    std::memcpy(kept.voices, voices, sizeof kept.voices);
+    ++songKept.keptCount;
+}
+
+void restoreSongState(uint32_t index) {
+    const KeptSongState& kept = songKept.states[index];
+    *out.playingSong = kept.song;
+    std::memcpy(channels, kept.channels, sizeof channels);
+    std::memcpy(voices, kept.voices, sizeof kept.voices);
+    songKept.nextBlock = index * keptStateSpacing;
+}
+#endif
+
+// The whole ring mixed from the song's present state, before anything plays.
+void fillRing() {
+    out.writeBlock = out.readBlock = 0;
+    do fillBlock();
+    while (out.writeBlock != 0);
+}
+
+// The ring played from its start by the device and refilled by a new
+// output thread.
+void playRing() {
+    HWAVEOUT device = out.device.load();
+    waveOutWrite(device, &out.header, sizeof out.header);
+    out.lastBytesPlayed = 0;
+    out.fruitlessDevices = 0;
+    out.stopRequest.store(false);
+    out.threadExited.store(false);
+    out.thread = CreateThread(nullptr, 0, audioThreadMain, nullptr, 0, nullptr);
+    SetThreadPriority(out.thread, THREAD_PRIORITY_TIME_CRITICAL);
+}
+
 }  // namespace
 
 bool audioOutputBusy() { return out.busy.load(); }
@@ -141,18 +202,11 @@ bool startSong(Song* song) {
     out.mixAllocation = calloc(size_t(out.ringFrames) * 2 * sizeof(float) + mixBufferSlackBytes + 16, 1);
     out.mixBuffer = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(out.mixAllocation) + 15) & ~uintptr_t(15));
 
-    // All 100 blocks are mixed before anything plays.
-    out.writeBlock = out.readBlock = 0;
-    do fillBlock();
-    while (out.writeBlock != 0);
-
-    waveOutWrite(device, &out.header, sizeof out.header);
-    out.lastBytesPlayed = 0;
-    out.fruitlessDevices = 0;
-    out.stopRequest.store(false);
-    out.threadExited.store(false);
-    out.thread = CreateThread(nullptr, 0, audioThreadMain, nullptr, 0, nullptr);
-    SetThreadPriority(out.thread, THREAD_PRIORITY_TIME_CRITICAL);
+#ifndef KELVARIN_SIZE_BUILD
+    songKept.nextBlock = 0;
+#endif
+    fillRing();
+    playRing();
     return true;
 }
 
@@ -183,6 +237,10 @@ void mixSongFrames(Song* song, float* mix, uint32_t frames, float inverseMixRate
 }
 
 void fillBlock() {
+#ifndef KELVARIN_SIZE_BUILD
+    keepSongState();
+    ++songKept.nextBlock;
+#endif
     Song* song = out.playingSong;
     const uint32_t b = out.writeBlock;
     const uint32_t frames = out.blockFrames;
@@ -262,3 +320,46 @@ DWORD audioThreadMain(void*) {
     out.threadExited.store(true);
     return 0;
 }
+
+#ifndef KELVARIN_SIZE_BUILD
+uint32_t heardSongBlock() { return songKept.nextBlock - out.blockCount; }
+
+void pauseSong(bool paused) {
+    HWAVEOUT device = out.device.load();
+    if (!device) return;
+    if (paused) waveOutPause(device);
+    else waveOutRestart(device);
+}
+
+bool holdSong() {
+    if (!out.playingSong || !out.waveBuffer) return false;
+    pauseSong(true);
+    endOutputThread();
+    return true;
+}
+
+void rewindSong(uint32_t block) {
+    uint32_t index = block / keptStateSpacing;
+    if (index >= songKept.keptCount) index = songKept.keptCount - 1;  // state 0 is kept by startSong
+    if (songKept.nextBlock > block || songKept.nextBlock < index * keptStateSpacing) restoreSongState(index);
+    while (songKept.nextBlock < block) mixNextSongBlock();
+}
+
+BlockClockRecord mixNextSongBlock() {
+    keepSongState();
+    ++songKept.nextBlock;
+    Song* song = out.playingSong;
+    mixSongFrames(song, out.mixBuffer, out.blockFrames, out.inverseMixRate);
+    return BlockClockRecord{uint8_t(song->orderPosition), uint8_t(song->row), song->mixedMs};
+}
+
+void playSongOn(uint32_t silentFrames) {
+    waveOutReset(out.device.load());  // the loop starts again at the ring's first block
+    const bool songStart = songKept.nextBlock == 0;
+    fillRing();
+    std::memset(out.waveBuffer, 0, size_t(silentFrames) * bytesPerFrame);
+    // While block 0 plays the clock is the one before any record.
+    publish(songStart ? BlockClockRecord{0, 0, 0} : out.clockRing[0]);
+    playRing();
+}
+#endif

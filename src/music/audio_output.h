@@ -110,3 +110,33 @@ void replaceLostDevice();
 DWORD audioThreadMain(void* parameter);
 // True while the output thread is inside a block fill.
 bool audioOutputBusy();
+
+#ifndef KELVARIN_SIZE_BUILD
+// ---- the viewer's controls (not in the size build) ----
+// A seek rebuilds the song at a block: the playback engine's and the
+// mixer's state before every 256th block is kept as the filler first
+// reaches it, and the blocks after it are mixed again offline, with the
+// same block boundaries, so the sound and the clock records are the
+// straight run's.
+
+// The song block being heard: its clock record is the published clock
+// (block 0: the clock before the first record, all zero).
+uint32_t heardSongBlock();
+// The device held (silence, the position kept) or playing on; the song and
+// the ring stay as they are.
+void pauseSong(bool paused);
+// For a seek: the device held and the output thread ended, so that the
+// caller owns the song and the ring. False when no song plays.
+bool holdSong();
+// With the song held: its state as it was before song block `block` was
+// mixed.
+void rewindSong(uint32_t block);
+// With the song held: mixes the next block offline and returns its record.
+BlockClockRecord mixNextSongBlock();
+// With the song held: plays on from its present state, the ring refilled
+// and played from its start with the first silentFrames frames silent (the
+// part of the block before the sought sample), the first block's record
+// published as the clock, and a new output thread. A paused device stays
+// paused.
+void playSongOn(uint32_t silentFrames);
+#endif

@@ -92,6 +92,7 @@ void defaultPublishAudio() {}
 bool defaultAudioPosition(uint32_t*) { return false; }
 void defaultResetAudio() {}
 void defaultCloseAudio() {}
+void defaultHoldAudio(bool) {}
 bool defaultStartTimer(void (*)()) { return false; }
 void defaultStopTimer() {}
 
@@ -128,6 +129,7 @@ const PlatformBackend defaultBackend = {
     .audioPosition = defaultAudioPosition,
     .resetAudio = defaultResetAudio,
     .closeAudio = defaultCloseAudio,
+    .holdAudio = defaultHoldAudio,
     .startTimer = defaultStartTimer,
     .stopTimer = defaultStopTimer,
 };

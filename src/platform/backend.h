@@ -115,6 +115,10 @@ struct PlatformBackend {
     bool (*audioPosition)(uint32_t* bytesPlayed);
     void (*resetAudio)();
     void (*closeAudio)();
+    // Holds the device (held true) or lets it play on: a held device keeps
+    // its position, plays silence and stays held through resetAudio and
+    // playLoop. The default ignores it: the sound plays on.
+    void (*holdAudio)(bool held);
 
     // The periodic 1 ms timer; tick() runs once per millisecond.
     bool (*startTimer)(void (*tick)());

@@ -62,6 +62,18 @@ MMRESULT waveOutReset(HWAVEOUT device) {
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT waveOutPause(HWAVEOUT device) {
+    if (!device) return MMSYSERR_ERROR;
+    activeBackend().holdAudio(true);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutRestart(HWAVEOUT device) {
+    if (!device) return MMSYSERR_ERROR;
+    activeBackend().holdAudio(false);
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT waveOutClose(HWAVEOUT device) {
     if (!device) return MMSYSERR_ERROR;
     activeBackend().closeAudio();

@@ -41,12 +41,21 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_APP = 0x8000;  // the first of the program's own messages
 
 constexpr WPARAM WA_INACTIVE = 0;
 constexpr WPARAM WA_ACTIVE = 1;
 constexpr WPARAM WA_CLICKACTIVE = 2;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_PRIOR = 0x21;  // Page Up
+constexpr WPARAM VK_NEXT = 0x22;   // Page Down
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_F12 = 0x7B;
+// The keys 0..9 are their characters, '0' (0x30) to '9'.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
@@ -266,6 +275,10 @@ MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, UINT size);
 // MMSYSERR_NODRIVER once the device has gone away: it plays no more.
 MMRESULT waveOutGetPosition(HWAVEOUT device, MMTIME* time, UINT size);
 MMRESULT waveOutReset(HWAVEOUT device);
+// The position stops and the listener hears silence until waveOutRestart;
+// a paused device stays paused through waveOutReset and waveOutWrite.
+MMRESULT waveOutPause(HWAVEOUT device);
+MMRESULT waveOutRestart(HWAVEOUT device);
 MMRESULT waveOutClose(HWAVEOUT device);
 // Our addition: the show has finished writing new sound into the playing
 // looping buffer. A device that copies the buffer on a thread of its own

@@ -7,6 +7,7 @@
 #include "platform/win.h"
 #include "render/setup.h"
 #include "scenes/scenes.h"
+#include "scenes/seek.h"
 #include "texgen/bank.h"
 #include "timeline/arena.h"
 #include "timeline/clock.h"
@@ -31,6 +32,9 @@ bool showOver(uint8_t order) {
 
 void prepareContent(uint8_t* block) {
     workArena.next = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block) + 4095) & ~uintptr_t(4095));
+#ifndef KELVARIN_SIZE_BUILD
+    noteArenaStart(workArena.next);
+#endif
     beginPhase("textures");
     generateTextures();
     endPhase();
@@ -40,27 +44,53 @@ void prepareContent(uint8_t* block) {
     endPhase();
 }
 
-void runTicks(void (*step)()) {
+bool runTicks(void (*step)()) {
     if (tickCount < clockTicks()) {
         while (tickCount < clockTicks() && !threadStopRequested()) step();
-        return;
+        return true;
     }
     // Ahead or level: wait for the music. A stop request ends the wait
-    // (the worker is being shut down); the step then runs once more.
-    while (tickCount > clockTicks() && !threadStopRequested()) idleWait();
+    // (the worker is being shut down); the step then runs once more. A seek
+    // ends it without the step: the driver starts the seek before the
+    // next frame.
+    while (tickCount > clockTicks() && !threadStopRequested()) {
+#ifndef KELVARIN_SIZE_BUILD
+        if (seekWaiting()) return false;
+        waitForClock();
+#else
+        idleWait();
+#endif
+    }
     step();
+    return true;
 }
 
 void runScenes() {
     bool firstFrame = true;
     for (;;) {
+#ifndef KELVARIN_SIZE_BUILD
+        keepSceneEntry(sceneIndex);
+        bool sought = false;
+#endif
         drivenScene = sceneIndex;
         sceneTable[sceneIndex].enter();
         tickCount = clockTicks();
         for (;;) {
             if (threadStopRequested()) return;
+#ifndef KELVARIN_SIZE_BUILD
+            const bool stepped = runTicks(sceneTable[sceneIndex].step);
+            if (threadStopRequested()) return;
+            // A seek puts back a scene's entry: the loop enters it again.
+            // A request that seeks nowhere leaves the wait as it was.
+            if (seekWaiting()) {
+                sought = startSeek();
+                if (sought) break;
+            }
+            if (!stepped) continue;
+#else
             runTicks(sceneTable[sceneIndex].step);
             if (threadStopRequested()) return;
+#endif
             std::fesetenv(FE_DFL_ENV);
             if (firstFrame) {
                 endPhase();  // "startup": everything before the first scene frame
@@ -74,10 +104,16 @@ void runScenes() {
             figure.totalMilliseconds += took;
             if (took > figure.worstMilliseconds) figure.worstMilliseconds = took;
 
+#ifndef KELVARIN_SIZE_BUILD
+            afterHeldFrame();
+#endif
             uint8_t order = clockOrder();
             if (showOver(order)) return;
             if (order >= sceneEndOrders[sceneIndex]) break;
         }
+#ifndef KELVARIN_SIZE_BUILD
+        if (sought) continue;
+#endif
         ++sceneIndex;
         if (sceneIndex >= 9) return;
     }

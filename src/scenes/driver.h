@@ -14,4 +14,6 @@ constexpr uint8_t lastOrder = 31;  // the show ends when order reaches it
 // renderer's set-up.
 void prepareContent(uint8_t* block);
 void runScenes();
-void runTicks(void (*step)());
+// Steps the scene up to the clock: false (with no step) when a seek cut
+// the wait short.
+bool runTicks(void (*step)());

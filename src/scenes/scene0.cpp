@@ -7,6 +7,7 @@
 // cross-fade into scene 1.
 #include "scenes/scene_list.h"
 #include "scenes/scene_math.h"
+#include "scenes/seek.h"
 #include "scenes/shared.h"
 
 #include "render/ops.h"
@@ -183,3 +184,11 @@ void renderScene0() {
     drawTransitionPicture(transitionRules[0]);
     finishFrame();
 }
+
+#ifndef KELVARIN_SIZE_BUILD
+const StateRegion scene0State[] = {
+    {&emblemObject, sizeof emblemObject},
+    {&scene0Camera, sizeof scene0Camera},
+};
+const int scene0StateCount = int(sizeof scene0State / sizeof scene0State[0]);
+#endif

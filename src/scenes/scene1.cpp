@@ -8,6 +8,7 @@
 #include "scenes/scene_state.h"
 #include "scenes/scenes.h"
 #include "scenes/scene_math.h"
+#include "scenes/seek.h"
 #include "scenes/shared.h"
 #include "scenes/surface.h"
 
@@ -145,3 +146,12 @@ void renderScene1() {
     drawTransitionPicture(transitionRules[1]);
     finishFrame();
 }
+
+#ifndef KELVARIN_SIZE_BUILD
+const StateRegion scene1State[] = {
+    {&spikyBall, sizeof spikyBall},     {&strobeCounter, sizeof strobeCounter}, {&ballPhase, sizeof ballPhase},
+    {&approach, sizeof approach},       {&spinKick, sizeof spinKick},           {&scene1Cleared, sizeof scene1Cleared},
+    {&scene1Camera, sizeof scene1Camera},
+};
+const int scene1StateCount = int(sizeof scene1State / sizeof scene1State[0]);
+#endif

@@ -23,6 +23,14 @@ struct ShellState {
 // the shutdown only reads it.
 extern ShellState shellState;
 
+#ifndef KELVARIN_SIZE_BUILD
+// The viewer's controls as a message to the show window (the tests post it
+// at a virtual time): wParam a ShowRequest with lParam its value, or
+// showPauseControl with lParam 1 to pause and 0 to play on.
+constexpr UINT WM_SHOWCONTROL = WM_APP + 1;
+constexpr WPARAM showPauseControl = 0xFF;
+#endif
+
 int32_t WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand);
 INT_PTR configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -20,10 +20,12 @@
 #include "shell/shell.h"
 #include "timeline/clock.h"
 #include "scenes/driver.h"
+#include "timeline/show_control.h"
 #include "timeline/stats.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -272,6 +274,23 @@ HeadlessConfig headlessConfig(const RenderOptions& o, bool cacheLost) {
     config.audioReturns = o.audioReturns;
     config.audioDiesAgain = o.audioDiesAgain;
     config.quitAtMs = o.quitAtMs;
+    // The controls as the window's messages, in the order of their times
+    // (a pause is its start and its end).
+    for (const TimedControl& c : o.controls) {
+        switch (c.kind) {
+        case TimedControlKind::pause:
+            config.inputs.push_back({uint64_t(c.atMs), WM_SHOWCONTROL, showPauseControl, 1});
+            config.inputs.push_back({uint64_t(c.atMs + c.value), WM_SHOWCONTROL, showPauseControl, 0});
+            break;
+        case TimedControlKind::seek:
+            config.inputs.push_back(
+                {uint64_t(c.atMs), WM_SHOWCONTROL, WPARAM(ShowRequest::seekToMs), intptr_t(c.value)});
+            break;
+        case TimedControlKind::key: config.inputs.push_back({uint64_t(c.atMs), WM_KEYDOWN, WPARAM(c.value), 0}); break;
+        }
+    }
+    std::stable_sort(config.inputs.begin(), config.inputs.end(),
+                     [](const HeadlessInput& a, const HeadlessInput& b) { return a.atMs < b.atMs; });
     DialogChoices choices;
     choices.width = o.width;
     choices.height = o.height;

@@ -3,6 +3,7 @@
 #include "app/common/args.h"
 #include "app/render/video.h"
 #include "kelvarin_version.h"
+#include "platform/win.h"
 #include "shell/choices.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ const char* const renderUsage =
     "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav]\n"
     "                       [--video FILE.mp4|FILE.mkv] [--crf N] [--video-height N] [--video-fps N|source]\n"
     "                       [--from-ms MS] [--until-ms MS] [--quit-at-ms MS]\n"
+    "                       [--seek-at-ms A:B]... [--pause-at-ms A:D]... [--key-at-ms A:KEY]...\n"
     "                       [--fail display|audio|audio-at MS|audio-moves-at MS|audio-dies-at MS]\n"
     "                       [--stats FILE] [--quiet]\n"
     "                       [--dump-textures DIR] [--help] [--version]\n";
@@ -39,6 +41,12 @@ const char* const renderHelp =
     "  --from-ms MS       write frames and sound only from that show time on\n"
     "  --until-ms MS      end the show normally when the music reaches MS\n"
     "  --quit-at-ms MS    press Escape at that virtual time\n"
+    "  --seek-at-ms A:B   at virtual time A seek to show time B, as the window's keys do (repeatable)\n"
+    "  --pause-at-ms A:D  at virtual time A pause for D ms (repeatable); while paused or seeking the\n"
+    "                     sound is silent and no frame is shown; afterwards frames and sound are\n"
+    "                     those of a straight run from the sought show time on\n"
+    "  --key-at-ms A:KEY  at virtual time A press one of the window's keys (repeatable): space,\n"
+    "                     left, right, pageup, pagedown, home or 1 to 9\n"
     "  --fail display|audio  the display refuses the mode, or the sound device will not open\n"
     "  --fail audio-at MS    the sound device goes away at that virtual time (the timer takes over)\n"
     "  --fail audio-moves-at MS  the same, and another default device takes over\n"
@@ -89,6 +97,37 @@ bool takeVideoFps(const char* text, void* fps) {
     *static_cast<int*>(fps) = videoSourceFps;
     return true;
 }
+
+// The window's keys by name, as their virtual key codes.
+bool readViewerKey(const char* name, int64_t& key) {
+    static const struct {
+        const char* name;
+        int64_t key;
+    } keys[] = {{"space", VK_SPACE}, {"left", VK_LEFT},   {"right", VK_RIGHT},
+                {"pageup", VK_PRIOR}, {"pagedown", VK_NEXT}, {"home", VK_HOME}};
+    for (const auto& k : keys)
+        if (std::strcmp(name, k.name) == 0) return (key = k.key), true;
+    if (name[0] < '1' || name[0] > '9' || name[1] != '\0') return false;
+    key = name[0];
+    return true;
+}
+
+// A:B, a whole number of milliseconds and the control's value.
+bool takeTimedControl(const char* text, void* controls, TimedControlKind kind) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return false;
+    std::string at(text, colon);
+    TimedControl control{0, kind, 0};
+    if (!readCount(at.c_str(), 0, largestCount, control.atMs)) return false;
+    if (kind == TimedControlKind::key ? !readViewerKey(colon + 1, control.value)
+                                 : !readCount(colon + 1, 0, largestCount, control.value))
+        return false;
+    static_cast<std::vector<TimedControl>*>(controls)->push_back(control);
+    return true;
+}
+bool takeSeekAt(const char* text, void* controls) { return takeTimedControl(text, controls, TimedControlKind::seek); }
+bool takePauseAt(const char* text, void* controls) { return takeTimedControl(text, controls, TimedControlKind::pause); }
+bool takeKeyAt(const char* text, void* controls) { return takeTimedControl(text, controls, TimedControlKind::key); }
 
 bool takeMode(const char* text, void* options) {
     RenderOptions& o = *static_cast<RenderOptions*>(options);
@@ -187,6 +226,10 @@ int readRenderCommandLine(int argc, char** argv, RenderOptions& o) {
         {"--from-ms", ms, takeMs, &o.fromMs},
         {"--until-ms", "milliseconds, at least 1", takePositiveMs, &o.untilMs},
         {"--quit-at-ms", ms, takeMs, &o.quitAtMs},
+        {"--seek-at-ms", "A:B, virtual time and show time in milliseconds", takeSeekAt, &o.controls},
+        {"--pause-at-ms", "A:D, virtual time and duration in milliseconds", takePauseAt, &o.controls},
+        {"--key-at-ms", "A:KEY, virtual time in milliseconds and space, left, right, pageup, pagedown, home or 1 to 9",
+         takeKeyAt, &o.controls},
         {"--fail", "display, audio, audio-at MS, audio-moves-at MS or audio-dies-at MS", nullptr, nullptr},
         {"--fail display", nullptr, setCommandLineFlag, &o.failDisplay},
         {"--fail audio", nullptr, setCommandLineFlag, &o.failAudio},

@@ -3,6 +3,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// --seek-at-ms A:B, --pause-at-ms A:D and --key-at-ms A:KEY: at virtual
+// time A a seek to show time B, a pause of D ms, or a viewer's key pressed.
+enum class TimedControlKind { seek, pause, key };
+struct TimedControl {
+    int64_t atMs;
+    TimedControlKind kind;
+    int64_t value;  // B, D, or the key's virtual key code
+};
 
 struct RenderOptions {
     int width = 320, height = 200, bitsPerPixel = 32;
@@ -24,6 +34,7 @@ struct RenderOptions {
     int videoHeight = 0;  // 0: native size
     int videoFps = 60;    // 0: each presented frame at its own time
     int videoCrf = -1;    // -1: the default
+    std::vector<TimedControl> controls;  // in the order given
 };
 
 // Reads argv into options (app/common/command_line.h), then checks the

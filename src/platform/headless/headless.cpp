@@ -36,6 +36,13 @@ struct AudioDevice {
     uint32_t ringBytes;
     uint64_t startMs;
     uint64_t emittedBytes;  // bytes handed to the observer since playLoop
+    // Held (waveOutPause): the position stays where it was at heldSinceMs
+    // and the listener hears silence, silenceBytes of it so far since
+    // silenceSinceMs.
+    bool held;
+    uint64_t heldSinceMs;
+    uint64_t silenceSinceMs;
+    uint64_t silenceBytes;
 };
 
 struct Surface {
@@ -56,6 +63,7 @@ struct Simulation {
     RunQueue queue;
     uint64_t nowMs;
     bool escapeSent;
+    size_t inputsSent;  // config.inputs before this one have been posted
     bool audioLost;  // config.audioLostAtMs has passed
     void (*timerTick)();
     AudioDevice audio;
@@ -76,6 +84,7 @@ Simulation& sim() {
 
 uint64_t audioBytesAt(uint64_t ms) {
     const AudioDevice& a = sim().audio;
+    if (a.held && ms > a.heldSinceMs) ms = a.heldSinceMs;
     return (ms - a.startMs) * a.rate / 1000 * 4;
 }
 
@@ -93,7 +102,25 @@ void playAudioUpToNow() {
     }
 }
 
+// A held device is heard as silence, playing or not.
+void playSilenceUpToNow() {
+    AudioDevice& a = sim().audio;
+    if (!a.open || a.gone || !a.held) return;
+    static const uint8_t zeros[4096] = {};
+    uint64_t target = (sim().nowMs - a.silenceSinceMs) * a.rate / 1000 * 4;
+    while (a.silenceBytes < target) {
+        uint64_t count = target - a.silenceBytes < sizeof zeros ? target - a.silenceBytes : sizeof zeros;
+        if (sim().config.audioObserver) sim().config.audioObserver(zeros, uint32_t(count));
+        a.silenceBytes += count;
+    }
+}
+
 void injectInput() {
+    const std::vector<HeadlessInput>& inputs = sim().config.inputs;
+    while (sim().inputsSent < inputs.size() && inputs[sim().inputsSent].atMs <= sim().nowMs) {
+        const HeadlessInput& input = inputs[sim().inputsSent++];
+        postInputMessage(input.message, input.wParam, input.lParam);
+    }
     if (!sim().escapeSent && sim().config.quitAtMs >= 0 && sim().nowMs >= uint64_t(sim().config.quitAtMs)) {
         sim().escapeSent = true;
         postInputMessage(WM_KEYDOWN, VK_ESCAPE, 0);
@@ -118,12 +145,15 @@ double clockNow() { return double(sim().nowMs); }
 // clock's events happen as the millisecond passes.
 void beforeChoice() { injectInput(); }
 
-bool escapeToCome(int) { return !sim().escapeSent && sim().config.quitAtMs >= 0; }
+bool escapeToCome(int) {
+    return (!sim().escapeSent && sim().config.quitAtMs >= 0) || sim().inputsSent < sim().config.inputs.size();
+}
 
 void advanceOneMillisecond(double, double) {
     ++sim().nowMs;
     if (sim().timerTick) sim().timerTick();
     playAudioUpToNow();
+    playSilenceUpToNow();
     loseAudio();
 }
 
@@ -253,7 +283,8 @@ void closeDisplay() { sim().display.open = false; }
 bool openAudio(uint32_t rate) {
     if (sim().config.failAudio || rate == 0) return false;
     if (sim().audioLost && !sim().config.audioReturns) return false;
-    sim().audio = AudioDevice{true, sim().audioLost && sim().config.audioDiesAgain, false, rate, nullptr, 0, 0, 0};
+    sim().audio = AudioDevice{true, sim().audioLost && sim().config.audioDiesAgain, false, rate, nullptr, 0, 0, 0,
+                              false, 0, 0, 0};
     return true;
 }
 
@@ -263,6 +294,7 @@ void playLoop(const uint8_t* buffer, uint32_t bytes) {
     a.ring = buffer;
     a.ringBytes = bytes;
     a.startMs = sim().nowMs;
+    a.heldSinceMs = sim().nowMs;
     a.emittedBytes = 0;
     a.playing = true;
 }
@@ -276,12 +308,28 @@ bool audioPosition(uint32_t* bytesPlayed) {
 
 void resetAudio() {
     playAudioUpToNow();
+    playSilenceUpToNow();
     sim().audio.playing = false;
 }
 
 void closeAudio() {
     resetAudio();
     sim().audio.open = false;
+    sim().audio.held = false;
+}
+
+void holdAudio(bool held) {
+    AudioDevice& a = sim().audio;
+    if (!a.open || held == a.held) return;
+    if (held) {
+        playAudioUpToNow();
+        a.heldSinceMs = a.silenceSinceMs = sim().nowMs;
+        a.silenceBytes = 0;
+    } else {
+        playSilenceUpToNow();
+        a.startMs += sim().nowMs - a.heldSinceMs;
+    }
+    a.held = held;
 }
 
 bool startTimer(void (*tick)()) {
@@ -327,6 +375,7 @@ void installHeadlessBackend(const HeadlessConfig& config) {
     backend.audioPosition = audioPosition;
     backend.resetAudio = resetAudio;
     backend.closeAudio = closeAudio;
+    backend.holdAudio = holdAudio;
     backend.startTimer = startTimer;
     backend.stopTimer = stopTimer;
     installBackend(backend);

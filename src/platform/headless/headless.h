@@ -28,6 +28,15 @@ struct HeadlessFrame {
     uint64_t timeMs;  // virtual time of the flip
 };
 
+// A message posted to the show window at a virtual time (the viewer's
+// controls in the tests).
+struct HeadlessInput {
+    uint64_t atMs;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+
 struct HeadlessConfig {
     int screenWidth = 1024;
     int screenHeight = 768;
@@ -42,6 +51,7 @@ struct HeadlessConfig {
     // gone at once (plays nothing, reports no position).
     bool audioDiesAgain = false;
     int64_t quitAtMs = -1;     // Escape is pressed at this virtual time; -1: never
+    std::vector<HeadlessInput> inputs;  // in the order of their times
     std::vector<int> dialogClicks;  // control ids clicked in order, ending with "ok" or "nop"
     void (*frameObserver)(const HeadlessFrame& frame) = nullptr;
     // What the sound device plays, as it plays it: 16-bit stereo frames.

@@ -38,6 +38,7 @@ struct SoundDevice {
     std::atomic<SDL_AudioDeviceID> removed;
     std::atomic<Uint32> removedAt;
     Uint32 openedAt;  // the open device's generation: the SDL tick it opened at
+    bool held;  // waveOutPause: SDL pauses the device (silence, no callbacks) until waveOutRestart
     bool subsystemUp;
     char subsystemError[1024];  // why the subsystem did not start (as long as SDL's own error text)
 };
@@ -91,7 +92,12 @@ void playLoop(const uint8_t* buffer, uint32_t bytes) {
     SDL_LockAudioDevice(sound.device);
     bool started = soundRingStart(sound.loop, buffer, bytes);
     SDL_UnlockAudioDevice(sound.device);
-    if (started) SDL_PauseAudioDevice(sound.device, 0);
+    if (started && !sound.held) SDL_PauseAudioDevice(sound.device, 0);
+}
+
+void holdAudio(bool held) {
+    sound.held = held;
+    if (sound.device && sound.loop.playing) SDL_PauseAudioDevice(sound.device, held ? 1 : 0);
 }
 
 void publishAudio() { soundRingPublish(sound.loop); }
@@ -130,6 +136,7 @@ void closeSdlAudio() {
     resetAudio();
     SDL_CloseAudioDevice(sound.device);
     sound.device = 0;
+    sound.held = false;
 }
 
 void startSdlAudio() {
@@ -158,4 +165,5 @@ void fillSdlAudioSlots(PlatformBackend& backend) {
     backend.audioPosition = audioPosition;
     backend.resetAudio = resetAudio;
     backend.closeAudio = closeSdlAudio;
+    backend.holdAudio = holdAudio;
 }

@@ -133,8 +133,35 @@ bool isToggleKey(const SDL_KeyboardEvent& key) {
     return enter && (key.keysym.mod & KMOD_ALT);
 }
 
+#ifndef KELVARIN_SIZE_BUILD
+// The viewer's keys as the window's virtual keys (the show's window
+// procedure acts on them); 0 for any other key.
+WPARAM viewerKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_F12: return VK_F12;
+    default: return key >= SDLK_1 && key <= SDLK_9 ? WPARAM('1' + (key - SDLK_1)) : 0;
+    }
+}
+#endif
+
 void onKey(const SDL_KeyboardEvent& key) {
-    if (!fromShowWindow(key.windowID) || key.repeat) return;
+    if (!fromShowWindow(key.windowID)) return;
+#ifndef KELVARIN_SIZE_BUILD
+    // Held seek keys repeat, as a player's do; the others act once.
+    const WPARAM viewer = viewerKey(key.keysym.sym);
+    const bool repeats = viewer == VK_LEFT || viewer == VK_RIGHT;
+    if (viewer && !(key.keysym.mod & KMOD_ALT) && (!key.repeat || repeats)) {
+        postInputMessage(WM_KEYDOWN, viewer, 0);
+        return;
+    }
+#endif
+    if (key.repeat) return;
     if (key.keysym.sym == SDLK_ESCAPE) pressEscape();
     else if (isToggleKey(key)) toggleFullscreen();
 }

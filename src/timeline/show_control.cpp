@@ -1,0 +1,3 @@
+#include "timeline/show_control.h"
+
+ShowControls showControls;
