@@ -5,6 +5,8 @@
 #include "platform/backend.h"
 #include "platform/win32/native.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -18,6 +20,11 @@ bool stopRequested() {
 void startThread(ThreadRecord* thread) {
     thread->backendData =
         nativeStartThread([](void* record) { runPlatformThread(static_cast<ThreadRecord*>(record)); }, thread);
+    if (!thread->backendData) {
+        // Nothing waits well for a thread that never runs.
+        std::fputs("kelvarin: the system gave no thread\n", stderr);
+        std::exit(1);
+    }
 }
 
 void joinThread(ThreadRecord* thread) {
