@@ -1,0 +1,108 @@
+// The size build's imports from SDL, resolved when the program starts
+// instead of by the dynamic linker: each SDL routine the program calls is a
+// jump through a slot here, and resolveImports (imports.cpp) fills the
+// slots from one list of names, dlopen and dlsym. The dynamic linker's way
+// costs each routine a symbol, its version, a relocation, a PLT entry and a
+// GOT slot; here it costs its name and one 8-byte jump, all the jumps
+// alike. The program is not linked with SDL at all, so a routine missing
+// from this list is an undefined reference at the link, never a silent
+// import.
+//
+// Layout: klv_import_names is a library's file name, then the names of
+// its routines, then an empty name; an empty library name ends the list.
+// Slot i belongs to the i-th routine name, the jumps sit 8 bytes apart as
+// the slots do, so every jump's displacement is the same.
+#if defined(__x86_64__) && defined(__linux__)
+
+        .section .rodata.klv_import_names,"a"
+        .globl klv_import_names
+klv_import_names:
+        .asciz "libSDL2-2.0.so.0"
+
+        .bss
+        .balign 8
+        .globl klv_import_slots
+klv_import_slots:
+
+        .text
+        .balign 8
+klv_import_jumps:
+
+// import NAME: the routine's name in the list, its slot, and NAME as a
+// jump through the slot.
+.macro import name
+        .section .rodata.klv_import_names,"a"
+        .asciz "\name"
+        .bss
+        .quad 0
+        .text
+        .globl \name
+        .type \name, @function
+\name:
+        jmp *(klv_import_slots + (. - klv_import_jumps))(%rip)
+        .balign 8, 0xcc
+        .size \name, 8
+.endm
+
+        import SDL_CloseAudioDevice
+        import SDL_CreateRGBSurfaceWithFormatFrom
+        import SDL_CreateRenderer
+        import SDL_CreateTexture
+        import SDL_CreateWindow
+        import SDL_Delay
+        import SDL_DestroyRenderer
+        import SDL_DestroyTexture
+        import SDL_DestroyWindow
+        import SDL_FreeSurface
+        import SDL_GetAudioDeviceStatus
+        import SDL_GetCurrentVideoDriver
+        import SDL_GetDesktopDisplayMode
+        import SDL_GetError
+        import SDL_GetGlobalMouseState
+        import SDL_GetRendererOutputSize
+        import SDL_GetTicks
+        import SDL_GetWindowFlags
+        import SDL_GetWindowID
+        import SDL_GetWindowPosition
+        import SDL_GetWindowSize
+        import SDL_GetWindowSurface
+        import SDL_HideWindow
+        import SDL_Init
+        import SDL_InitSubSystem
+        import SDL_LockAudioDevice
+        import SDL_OpenAudioDevice
+        import SDL_PauseAudioDevice
+        import SDL_PeepEvents
+        import SDL_PollEvent
+        import SDL_PushEvent
+        import SDL_Quit
+        import SDL_QuitSubSystem
+        import SDL_RaiseWindow
+        import SDL_RegisterEvents
+        import SDL_RenderClear
+        import SDL_RenderCopy
+        import SDL_RenderPresent
+        import SDL_SetHint
+        import SDL_SetRenderDrawColor
+        import SDL_SetSurfaceBlendMode
+        import SDL_SetTextureBlendMode
+        import SDL_SetWindowBordered
+        import SDL_SetWindowFullscreen
+        import SDL_SetWindowPosition
+        import SDL_SetWindowResizable
+        import SDL_SetWindowSize
+        import SDL_ShowCursor
+        import SDL_ShowWindow
+        import SDL_ThreadID
+        import SDL_UnlockAudioDevice
+        import SDL_UpdateTexture
+        import SDL_UpdateWindowSurface
+        import SDL_UpperBlit
+        import SDL_WaitEvent
+
+        .section .rodata.klv_import_names,"a"
+        .byte 0         // the end of SDL's names
+        .byte 0         // the end of the list
+
+        .section .note.GNU-stack,"",@progbits
+#endif
