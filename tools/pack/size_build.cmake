@@ -130,8 +130,9 @@ enable_testing()
 add_test(NAME size_fits_padded COMMAND ${CMAKE_SOURCE_DIR}/tests/size/fits_test.sh ${CMAKE_BINARY_DIR}/kelvarin-64k)
 
 # kelvarin and kelvarin-64k with a stand-in SDL library that has none of
-# the symbols they import: one line naming the first missing one, status
-# 127 (tests/size/missing_symbol.sh).
+# the routines they use, and with one that is not a library at all: one
+# line naming the first missing routine or the library, status 127
+# (tests/size/missing_symbol.sh).
 add_library(klv_sdl_standin SHARED EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/size/sdl_standin.cpp)
 set_target_properties(klv_sdl_standin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sdl-standin
                       OUTPUT_NAME SDL2-2.0 SUFFIX .so.0 NO_SONAME ON)
