@@ -1,13 +1,13 @@
-// The size build's start-up resolution of its SDL imports (the list and
-// the jumps are in imports_elf.S): dlopen of each library named there,
-// dlsym of each routine into its slot, before main calls any of them. A
-// library or routine that cannot be found ends the program with one line
-// naming it and status 127, the status a shell gives a program it cannot
-// run, and nothing else is done. dlopen and dlsym are the C library's own,
-// the one interface every glibc since 2.34 exports from libc.so.6 itself.
+// The size build's start-up resolution of its imports from SDL and the
+// maths library (the list and the jumps are in imports_elf.S): dlopen of
+// each library named there, dlsym of each routine into its slot, before
+// anything calls them. A library or routine that cannot be found ends the
+// program with one line naming it and status 127, the status a shell gives
+// a program it cannot run, and nothing else is done. dlopen and dlsym are
+// the C library's own, exported by libc.so.6 itself since glibc 2.34; the
+// C library stays the one import of the dynamic linker. The normal build
+// links SDL and the maths library as usual.
 #if defined(KELVARIN_SIZE_BUILD) && defined(__linux__) && defined(__x86_64__)
-#include "app/show/imports.h"
-
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -28,8 +28,6 @@ const char* nextName(const char* name) { return name + std::strlen(name) + 1; }
     std::_Exit(127);
 }
 
-}  // namespace
-
 void resolveImports() {
     void** slot = klv_import_slots;
     for (const char* library = klv_import_names; *library;) {
@@ -44,4 +42,13 @@ void resolveImports() {
         library = name + 1;
     }
 }
+
+}  // namespace
+
+// Run before every static initialiser of the show (they call the maths
+// routines): the first entry of the program's initialiser list, which the
+// link orders by the number after the name. A constructor attribute with
+// that priority is not enough: the link-time optimiser merges it into the
+// one initialiser of the whole program, after the others.
+[[gnu::used, gnu::section(".init_array.00101")]] void (*const resolveImportsFirst)() = resolveImports;
 #endif

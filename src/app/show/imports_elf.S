@@ -1,23 +1,24 @@
-// The size build's imports from SDL, resolved when the program starts
-// instead of by the dynamic linker: each SDL routine the program calls is a
-// jump through a slot here, and resolveImports (imports.cpp) fills the
-// slots from one list of names, dlopen and dlsym. The dynamic linker's way
-// costs each routine a symbol, its version, a relocation, a PLT entry and a
-// GOT slot; here it costs its name and one 8-byte jump, all the jumps
-// alike. The program is not linked with SDL at all, so a routine missing
-// from this list is an undefined reference at the link, never a silent
-// import.
+// The size build's imports from SDL and the maths library, resolved when
+// the program starts instead of by the dynamic linker: each routine the
+// program calls there is a jump through a slot here, and resolveImports
+// (imports.cpp) fills the slots from one list of names with dlopen and
+// dlsym. The dynamic linker's way costs each routine a symbol, its
+// version, a relocation, a PLT entry and a GOT slot (and each library its
+// name and version records); here it costs its name and one 8-byte jump,
+// all the jumps alike. The program is not linked with SDL at all, so an
+// SDL routine missing from this list is an undefined reference at the
+// link; a maths routine missing from it is imported from libm as before,
+// which the size report shows.
 //
 // Layout: klv_import_names is a library's file name, then the names of
 // its routines, then an empty name; an empty library name ends the list.
-// Slot i belongs to the i-th routine name, the jumps sit 8 bytes apart as
+// Slot i belongs to the i-th routine name; the jumps sit 8 bytes apart as
 // the slots do, so every jump's displacement is the same.
 #if defined(__x86_64__) && defined(__linux__)
 
         .section .rodata.klv_import_names,"a"
         .globl klv_import_names
 klv_import_names:
-        .asciz "libSDL2-2.0.so.0"
 
         .bss
         .balign 8
@@ -27,6 +28,16 @@ klv_import_slots:
         .text
         .balign 8
 klv_import_jumps:
+
+// library FILE ... end_library: the routines between them come from FILE.
+.macro library file
+        .section .rodata.klv_import_names,"a"
+        .asciz "\file"
+.endm
+.macro end_library
+        .section .rodata.klv_import_names,"a"
+        .byte 0
+.endm
 
 // import NAME: the routine's name in the list, its slot, and NAME as a
 // jump through the slot.
@@ -44,6 +55,7 @@ klv_import_jumps:
         .size \name, 8
 .endm
 
+        library libSDL2-2.0.so.0
         import SDL_CloseAudioDevice
         import SDL_CreateRGBSurfaceWithFormatFrom
         import SDL_CreateRenderer
@@ -99,9 +111,29 @@ klv_import_jumps:
         import SDL_UpdateWindowSurface
         import SDL_UpperBlit
         import SDL_WaitEvent
+        end_library
+
+        library libm.so.6
+        import asin
+        import atan2
+        import cos
+        import exp
+        import exp2
+        import fesetenv
+        import floor
+        import floorl
+        import fmodl
+        import ldexp
+        import lround
+        import nearbyint
+        import nearbyintf
+        import pow
+        import sin
+        import sincos
+        import tanh
+        end_library
 
         .section .rodata.klv_import_names,"a"
-        .byte 0         // the end of SDL's names
         .byte 0         // the end of the list
 
         .section .note.GNU-stack,"",@progbits

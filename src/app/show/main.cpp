@@ -4,7 +4,6 @@
 // the full screen, and say where the cache files go. Without a display it
 // says so and points to kelvarin-render, which plays the show without one.
 #include "app/common/standard_streams.h"
-#include "app/show/imports.h"
 #include "app/show/show_options.h"
 #include "base/dialog_ids.h"
 #include "platform/backend.h"
@@ -36,9 +35,6 @@ int noDisplay(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef KLV_RESOLVED_IMPORTS
-    resolveImports();
-#endif
     reopenClosedStandardStreams();
     ShowOptions options;
     if (int status = readShowCommandLine(argc, argv, options, usageTail, sayOnStandardError); status >= 0)
