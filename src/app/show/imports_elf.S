@@ -48,6 +48,7 @@ klv_import_jumps:
         .quad 0
         .text
         .globl \name
+        .hidden \name  // never exported: the libraries keep their own
         .type \name, @function
 \name:
         jmp *(klv_import_slots + (. - klv_import_jumps))(%rip)
@@ -131,6 +132,70 @@ klv_import_jumps:
         import sin
         import sincos
         import tanh
+        end_library
+
+        // The C library's, but for the few that run before the slots are
+        // filled: its entry (__libc_start_main), what resolveImports calls
+        // (dlopen, dlsym, dlerror, strlen, fprintf, _Exit), and stdout and
+        // stderr, which are data.
+        library libc.so.6
+        import __cxa_atexit
+        import __errno_location
+        import abort
+        import access
+        import calloc
+        import chdir
+        import clock_gettime
+        import close
+        import closedir
+        import dup
+        import dup2
+        import exit
+        import fcntl64
+        import fflush
+        import flock
+        import fputc
+        import fputs
+        import free
+        import fstat64
+        import getenv
+        import getpid
+        import kill
+        import lstat64
+        import malloc
+        import memchr
+        import memcmp
+        import memmove
+        import mkdir
+        import nanosleep
+        import open64
+        import opendir
+        import printf
+        import pthread_cond_broadcast
+        import pthread_cond_clockwait
+        import pthread_cond_wait
+        import pthread_create
+        import pthread_join
+        import pthread_mutex_lock
+        import pthread_mutex_unlock
+        import read
+        import readdir64
+        import rename
+        import snprintf
+        import stat64
+        import strchr
+        import strcmp
+        import strcpy
+        import strerror
+        import strncmp
+        import strrchr
+        import strstr
+        import strtoll
+        import time
+        import unlink
+        import vfprintf
+        import vsnprintf
+        import write
         end_library
 
         .section .rodata.klv_import_names,"a"
