@@ -3,9 +3,10 @@
 // each library named there, dlsym of each routine into its slot, before
 // anything calls them. A library or routine that cannot be found ends the
 // program with one line naming it and status 127, the status a shell gives
-// a program it cannot run, and nothing else is done. dlopen and dlsym are
-// the C library's own, exported by libc.so.6 itself since glibc 2.34; the
-// C library stays the one import of the dynamic linker. The normal build
+// a program it cannot run, and nothing else is done. dlopen, dlsym and
+// dlvsym (a routine in the version the program was built against) are the
+// C library's own, exported by libc.so.6 itself since glibc 2.34; the C
+// library stays the one import of the dynamic linker. The normal build
 // links SDL and the maths library as usual.
 #if defined(KELVARIN_SIZE_BUILD) && defined(__linux__) && defined(__x86_64__)
 #include <dlfcn.h>
@@ -33,9 +34,14 @@ void resolveImports() {
     for (const char* library = klv_import_names; *library;) {
         void* handle = dlopen(library, RTLD_NOW);
         if (!handle) cannotRun("cannot load ", dlerror());
+        const char* version = nullptr;
         const char* name = nextName(library);
         for (; *name; name = nextName(name)) {
-            void* address = dlsym(handle, name);
+            if (*name == '@') {
+                version = name + 1;
+                continue;
+            }
+            void* address = version ? dlvsym(handle, name, version) : dlsym(handle, name);
             if (!address) cannotRun("undefined symbol: ", name);
             *slot++ = address;
         }

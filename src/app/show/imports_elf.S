@@ -12,6 +12,7 @@
 //
 // Layout: klv_import_names is a library's file name, then the names of
 // its routines, then an empty name; an empty library name ends the list.
+// A name that starts with @ is a version, for the names after it.
 // Slot i belongs to the i-th routine name; the jumps sit 8 bytes apart as
 // the slots do, so every jump's displacement is the same.
 #if defined(__x86_64__) && defined(__linux__)
@@ -37,6 +38,14 @@ klv_import_jumps:
 .macro end_library
         .section .rodata.klv_import_names,"a"
         .byte 0
+.endm
+
+// version NAME: the routines after it are taken in that version of the
+// library's interface, the one this program was built against (as the
+// dynamic linker would), not whatever a newer library makes the default.
+.macro version name
+        .section .rodata.klv_import_names,"a"
+        .asciz "@\name"
 .endm
 
 // import NAME: the routine's name in the list, its slot, and NAME as a
@@ -115,11 +124,10 @@ klv_import_jumps:
         end_library
 
         library libm.so.6
+        version GLIBC_2.2.5
         import asin
         import atan2
         import cos
-        import exp
-        import exp2
         import fesetenv
         import floor
         import floorl
@@ -128,10 +136,13 @@ klv_import_jumps:
         import lround
         import nearbyint
         import nearbyintf
-        import pow
         import sin
         import sincos
         import tanh
+        version GLIBC_2.29
+        import exp
+        import exp2
+        import pow
         end_library
 
         // The C library's, but for the few that run before the slots are
@@ -139,29 +150,26 @@ klv_import_jumps:
         // (dlopen, dlsym, dlerror, strlen, fprintf, _Exit), and stdout and
         // stderr, which are data.
         library libc.so.6
+        version GLIBC_2.2.5
         import __cxa_atexit
         import __errno_location
         import abort
         import access
         import calloc
         import chdir
-        import clock_gettime
         import close
         import closedir
         import dup
         import dup2
         import exit
-        import fcntl64
         import fflush
         import flock
         import fputc
         import fputs
         import free
-        import fstat64
         import getenv
         import getpid
         import kill
-        import lstat64
         import malloc
         import memchr
         import memcmp
@@ -171,18 +179,12 @@ klv_import_jumps:
         import open64
         import opendir
         import printf
-        import pthread_cond_broadcast
-        import pthread_cond_clockwait
-        import pthread_cond_wait
-        import pthread_create
-        import pthread_join
         import pthread_mutex_lock
         import pthread_mutex_unlock
         import read
         import readdir64
         import rename
         import snprintf
-        import stat64
         import strchr
         import strcmp
         import strcpy
@@ -196,6 +198,21 @@ klv_import_jumps:
         import vfprintf
         import vsnprintf
         import write
+        version GLIBC_2.3.2
+        import pthread_cond_broadcast
+        import pthread_cond_wait
+        version GLIBC_2.17
+        import clock_gettime
+        version GLIBC_2.28
+        import fcntl64
+        version GLIBC_2.33
+        import fstat64
+        import lstat64
+        import stat64
+        version GLIBC_2.34
+        import pthread_cond_clockwait
+        import pthread_create
+        import pthread_join
         end_library
 
         .section .rodata.klv_import_names,"a"
