@@ -62,9 +62,17 @@ file(GLOB show_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/show/*.cpp)
 klv_system_sources(show_sources)
 add_library(kelvarin_sdl STATIC ${sdl_sources})
 target_compile_options(kelvarin_sdl PRIVATE ${KLV_SOURCE_WARNINGS})
-target_link_libraries(kelvarin_sdl PUBLIC kelvarin_show PkgConfig::SDL2)
+# SDL's headers and flags, not its library: kelvarin finds SDL's routines
+# when it starts (src/app/show/imports.cpp, the list in imports_elf.S), a
+# jump and a name each instead of the dynamic linker's five records. Not
+# linking SDL makes a routine missing from that list an undefined reference
+# at the link.
+target_link_libraries(kelvarin_sdl PUBLIC kelvarin_show)
+target_include_directories(kelvarin_sdl PUBLIC $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(kelvarin_sdl PUBLIC $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_COMPILE_OPTIONS>)
 klv_size_target(kelvarin_sdl)
-add_executable(kelvarin ${show_sources})
+enable_language(ASM)
+add_executable(kelvarin ${show_sources} ${CMAKE_SOURCE_DIR}/src/app/show/imports_elf.S)
 target_link_libraries(kelvarin PRIVATE kelvarin_sdl)
 target_compile_options(kelvarin PRIVATE ${KLV_SOURCE_WARNINGS})
 # The code is made at the link (LTO): the compile flags are given there too.
@@ -98,8 +106,9 @@ enable_testing()
 add_test(NAME size_fits_padded COMMAND ${CMAKE_SOURCE_DIR}/tests/size/fits_test.sh ${CMAKE_BINARY_DIR}/kelvarin-64k)
 
 # kelvarin and kelvarin-64k with a stand-in SDL library that has none of
-# the symbols they import: one line naming the first missing one, status
-# 127 (tests/size/missing_symbol.sh).
+# the routines they use, and with one that is not a library at all: one
+# line naming the first missing routine or the library, status 127
+# (tests/size/missing_symbol.sh).
 add_library(klv_sdl_standin SHARED EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/size/sdl_standin.cpp)
 set_target_properties(klv_sdl_standin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sdl-standin
                       OUTPUT_NAME SDL2-2.0 SUFFIX .so.0 NO_SONAME ON)
