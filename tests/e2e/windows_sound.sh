@@ -11,6 +11,8 @@
 # the reference are left in BUILD_DIR/e2e-windows-sound/.
 set -u
 build=$1 wine=$2 prefix=$3
+# Wine maps file names through the Unix locale: a UTF-8 one, whatever the caller's.
+export LC_ALL=C.UTF-8
 out=$build/e2e-windows-sound
 e2e_name=windows_sound
 . "${0%/*}/common.sh"
