@@ -10,7 +10,8 @@
 #  4. Escape ends the show with status 0;
 #  5. with no usable sound device (ALSA's default device a card that does
 #     not exist) the show says "audio..." in a message box captioned
-#     "error", and ends with status 0 once its OK is clicked.
+#     "error", and once its OK is clicked ends with status 1 (the show did
+#     not play), its line on standard error the same as on Linux.
 # Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX
 # Needs Xvfb, xdotool and ImageMagick; without them it ends with status 77
 # (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails. Screenshots
@@ -18,6 +19,8 @@
 # BUILD_DIR/e2e-windows/.
 set -u
 build=$1 wine=$2 prefix=$3
+# Wine maps file names through the Unix locale: a UTF-8 one, whatever the caller's.
+export LC_ALL=C.UTF-8
 caption='kelvarin64k_final_inDAwin/tarvose`02'
 out=$build/e2e-windows
 e2e_name=windows_window
@@ -104,5 +107,7 @@ kill -0 "$kelvarin_pid" 2>/dev/null && fail "the show did not end after the mess
 wait "$kelvarin_pid"
 status=$?
 kelvarin_pid=
-[ "$status" = 0 ] || fail "the show ended with status $status after the message box"
+[ "$status" = 1 ] || fail "the show ended with status $status after the message box, not 1"
+grep -q '^kelvarin: no sound device could be opened (.*); "mute" in the dialog or --rate 0 plays the show without sound' \
+    "$out/kelvarin.log" || fail "without a sound device the show said: $(cat "$out/kelvarin.log")"
 say "dialog, scene, Alt+Enter, Escape and the message box as expected; screenshots in $out"

@@ -46,15 +46,10 @@ SoundDevice sound;
 
 void fill(void*, Uint8* stream, int length) { soundRingCopy(sound.loop, stream, uint32_t(length)); }
 
-// One line on standard error: what failed, and how to play without sound.
-const char* const noDeviceLine =
-    "kelvarin: no sound device could be opened (%s); \"mute\" in the dialog or --rate 0 plays the show "
-    "without sound\n";
-
 bool openAudio(uint32_t rate) {
     if (sound.device || rate == 0) return false;
     if (!sound.subsystemUp) {
-        std::fprintf(stderr, noDeviceLine, sound.subsystemError.c_str());
+        sayNoSoundDevice(sound.subsystemError.c_str());
         return false;
     }
     SDL_AudioSpec want{};
@@ -67,7 +62,7 @@ bool openAudio(uint32_t rate) {
     sound.openedAt = SDL_GetTicks();
     sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!sound.device) {
-        std::fprintf(stderr, noDeviceLine, SDL_GetError());
+        sayNoSoundDevice(SDL_GetError());
         return false;
     }
     return true;
