@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Makes the programs' Windows icon from a frame the show rendered: a square
 cut out of the PNG frame, scaled with nearest-neighbour sampling (so the
-icon holds only colours the show drew), stored as PNG images in one .ico.
+icon holds only colours the show drew), made round with an alpha channel
+(as kelvarin-iconcrop makes the Linux icons: the share of each pixel inside
+the disc inscribed in the square, counted at 4 x 4 points), stored as RGBA
+PNG images in one .ico.
 
 usage: make_icon.py FRAME.png X Y SIDE OUT.ico SIZE...
 """
@@ -49,13 +52,23 @@ def read_rgb(path):
     return rows
 
 
+def disc_alpha(i, j, size):
+    """Of the 4 x 4 points ((8i + 2a + 1) / 8, (8j + 2b + 1) / 8) of pixel (i, j),
+    those within size / 2 of the square's centre, as 0 to 255."""
+    radius = 4 * size
+    inside = sum(1 for b in range(4) for a in range(4)
+                 if (8 * i + 2 * a + 1 - radius) ** 2 + (8 * j + 2 * b + 1 - radius) ** 2 <= radius * radius)
+    return inside * 255 // 16
+
+
 def png(size, pixel):
-    raw = b"".join(b"\0" + bytes(c for x in range(size) for c in pixel(x, y)) for y in range(size))
+    raw = b"".join(b"\0" + bytes(c for x in range(size) for c in (*pixel(x, y), disc_alpha(x, y, size)))
+                   for y in range(size))
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)) +
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
