@@ -13,30 +13,32 @@ import sys
 import zlib
 
 
-def read_rgb(path):
-    data = open(path, "rb").read()
+def decode_png(data):
+    """(width, height, colour type, rows of bytes) of an 8-bit PNG image;
+    ValueError for anything else."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
-        sys.exit(f"{path}: not a PNG file")
-    at, idat, width, height = 8, b"", 0, 0
+        raise ValueError("not a PNG file")
+    at, idat, width, height, colour = 8, b"", 0, 0, 0
     while at < len(data):
         length, kind = struct.unpack(">I4s", data[at:at + 8])
         body = data[at + 8:at + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or colour != 2:
-                sys.exit(f"{path}: not an 8-bit RGB picture")
+            if depth != 8 or colour not in (0, 2, 4, 6):
+                raise ValueError(f"not an 8-bit picture (depth {depth}, colour type {colour})")
         elif kind == b"IDAT":
             idat += body
         at += 12 + length
+    step = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
     raw = zlib.decompress(idat)
-    rows, stride, previous = [], width * 3, bytearray(width * 3)
+    rows, stride, previous = [], width * step, bytearray(width * step)
     for y in range(height):
         line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
         kind, row = line[0], bytearray(line[1:])
         for i in range(stride):
-            left = row[i - 3] if i >= 3 else 0
+            left = row[i - step] if i >= step else 0
             up = previous[i]
-            corner = previous[i - 3] if i >= 3 else 0
+            corner = previous[i - step] if i >= step else 0
             if kind == 1:
                 row[i] = (row[i] + left) & 255
             elif kind == 2:
@@ -49,6 +51,16 @@ def read_rgb(path):
                 row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
         rows.append(row)
         previous = row
+    return width, height, colour, rows
+
+
+def read_rgb(path):
+    try:
+        _, _, colour, rows = decode_png(open(path, "rb").read())
+    except (ValueError, zlib.error, struct.error) as error:
+        sys.exit(f"{path}: {error}")
+    if colour != 2:
+        sys.exit(f"{path}: not an 8-bit RGB picture")
     return rows
 
 
@@ -91,4 +103,5 @@ def main():
     open(out, "wb").write(header + entries + b"".join(images))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -7,49 +7,16 @@ usage: check_icon_alpha.py ICON.png|ICON.ico...
 Exit status 0 when every image is so; 1, with one line for each image that
 is not, otherwise.
 """
+import os
 import struct
 import sys
 import zlib
 
-
-def pixels(png):
-    """(width, height, colour type, rows of bytes) of an 8-bit PNG."""
-    if png[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG image")
-    at, idat = 8, b""
-    width = height = colour = 0
-    while at < len(png):
-        length, kind = struct.unpack(">I4s", png[at:at + 8])
-        body = png[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            if depth != 8:
-                raise ValueError(f"{depth}-bit samples")
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    step = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
-    raw, stride = zlib.decompress(idat), width * step
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
-        kind, row = line[0], bytearray(line[1:])
-        for i in range(stride):
-            left = row[i - step] if i >= step else 0
-            up, corner = previous[i], previous[i - step] if i >= step else 0
-            if kind == 1:
-                row[i] = (row[i] + left) & 255
-            elif kind == 2:
-                row[i] = (row[i] + up) & 255
-            elif kind == 3:
-                row[i] = (row[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(row)
-        previous = row
-    return width, height, colour, rows
+# The PNG reader of the Windows icon's maker (no bytecode left in the
+# source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "windows"))
+from make_icon import decode_png  # noqa: E402
 
 
 def images(path):
@@ -66,7 +33,7 @@ def images(path):
 
 def problem(image):
     try:
-        width, height, colour, rows = pixels(image)
+        width, height, colour, rows = decode_png(image)
     except (ValueError, KeyError, zlib.error, struct.error) as error:
         return f"cannot be read ({error})"
     if colour != 6:

@@ -56,7 +56,11 @@ n=0
 for render in "$@"; do
     n=$((n + 1))
     # what: where the program starts; the name it is given; the folder it means.
-    for row in relative absolute long; do
+    # The long path's handling does not depend on the code page: the first
+    # program alone takes that row.
+    rows="relative absolute long"
+    [ $n = 1 ] || rows="relative absolute"
+    for row in $rows; do
         base=$work/$n-$row/$letters
         case $row in
           relative) where=$base out=out ;;
