@@ -57,8 +57,11 @@ cd "$(dirname "$0")/.."
 # compared with the Linux build's, file by file: the cache files and their
 # checksum list, the whole-show mute index, a 30 s WAV at 44,100 Hz and the
 # synthesizer's outputs. The Linux kelvarin-render and synthrender come from
-# build/ (built when missing).
+# build/ (built when missing). Wine maps file names through the Unix
+# locale: everything here runs in a UTF-8 one, whatever the caller's.
 if [ "$arch" = windows ]; then
+  LC_ALL=C.UTF-8
+  export LC_ALL
   build=${CROSS_BUILD_DIR:-build-windows}
   jobs=${CROSS_JOBS:-$(nproc)}
   WINDOWS_BUILD_DIR=$build WINDOWS_JOBS=$jobs scripts/build.sh windows
@@ -76,6 +79,15 @@ if [ "$arch" = windows ]; then
     echo "the package's README.txt has lines without Windows line ends" >&2
     exit 1
   fi
+  # What a user needs before the first start and after the last: the
+  # warning for programs that are not signed, the cache's folder, and how a
+  # command prompt waits for the window program's status.
+  for said in 'are not signed' 'Run anyway' '%LOCALAPPDATA%\kelvarin\' 'rmdir /s /q' 'start /wait kelvarin.exe'; do
+    if ! printf '%s' "$readme" | grep -qF "$said"; then
+      echo "the package's README.txt does not say \"$said\"" >&2
+      exit 1
+    fi
+  done
   if [ ! -x build/kelvarin-render ] || [ ! -x build/tools/synthrender/synthrender ]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build -j "$jobs" --target kelvarin-render synthrender

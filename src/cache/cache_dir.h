@@ -29,6 +29,10 @@ bool prepareCacheDirectory(const std::string& path, std::string& problem);
 // there can still be read when it cannot be written.
 bool readableCacheDirectory(const std::string& path);
 
+// The current directory as UTF-8 (read through the system's UTF-16 call on
+// Windows); empty when the system cannot say.
+std::string currentDirectory();
+
 // Makes `path` the current directory; false with the system's reason (as
 // strerror says it) otherwise.
 bool enterDirectory(const std::string& path, std::string& reason);

@@ -59,6 +59,16 @@ bool prepareCacheDirectory(const std::string& path, std::string& problem) {
     return makeDirectories(path, 0700, problem);
 }
 
+std::string currentDirectory() {
+    std::string buffer(256, '\0');
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
 bool enterDirectory(const std::string& path, std::string& reason) {
     if (chdir(path.c_str()) == 0) return true;
     reason = std::strerror(errno);

@@ -11,13 +11,25 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 
+// A name of MAX_PATH characters or more (less the 12 that a folder's name
+// must leave for a file's) reaches the file calls only as a whole path
+// after "\\?\" ("\\?\UNC\" for a share), which turns off the limit: made
+// whole first, since the system then takes the name as it is (no "/",
+// ".", "..", or relative part). A device's name ("\\.\") is left alone.
 std::wstring widePath(const std::string& path) {
     if (path.empty()) return std::wstring();
     int count = MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0);
     std::wstring wide(size_t(count > 0 ? count : 0), L'\0');
     if (count > 0) MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), count);
-    return wide;
+    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
+    DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size_t(length), L'\0');
+    if (length == 0 || GetFullPathNameW(wide.c_str(), length, full.data(), nullptr) >= length) return wide;
+    full.resize(std::wcslen(full.c_str()));
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 std::string narrowPath(const wchar_t* path) {
@@ -98,13 +110,20 @@ bool makeDirectories(const std::string& path, unsigned, std::string& problem) {
     for (size_t at = firstComponent(path); at <= path.size(); ++at) {
         if (at < path.size() && !isSeparator(path[at])) continue;
         std::string prefix = path.substr(0, at);
-        if (!prefix.empty() && !isSeparator(prefix.back()) && !CreateDirectoryW(widePath(prefix).c_str(), nullptr)) {
-            DWORD error = GetLastError();
-            if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
-                problem = "cannot create " + prefix + ": " + systemReason(error);
-                return false;
-            }
+        if (prefix.empty() || isSeparator(prefix.back()) || CreateDirectoryW(widePath(prefix).c_str(), nullptr))
+            continue;
+        DWORD error = GetLastError();
+        // A folder that is there may still refuse a new one under its own
+        // name as access denied (a drive's root, a folder of the system):
+        // only a folder that is not there is reported, with the system's
+        // reason ("Permission denied" under a read-only parent).
+        if (error == ERROR_ALREADY_EXISTS) continue;
+        if (error == ERROR_ACCESS_DENIED) {
+            DWORD there = GetFileAttributesW(widePath(prefix).c_str());
+            if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY)) continue;
         }
+        problem = "cannot create " + prefix + ": " + systemReason(error);
+        return false;
     }
     DWORD attributes = GetFileAttributesW(widePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -124,6 +143,13 @@ bool makeDirectories(const std::string& path, unsigned, std::string& problem) {
 
 bool prepareCacheDirectory(const std::string& path, std::string& problem) {
     return makeDirectories(path, 0700, problem);
+}
+
+std::string currentDirectory() {
+    DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::wstring buffer(size_t(length), L'\0');
+    if (length == 0 || GetCurrentDirectoryW(length, buffer.data()) >= length) return std::string();
+    return narrowPath(buffer.c_str());
 }
 
 bool enterDirectory(const std::string& path, std::string& reason) {

@@ -1,6 +1,7 @@
 // The sound device's reader of the looping buffer (platform/sound_ring.h).
 #include "platform/sound_ring.h"
 
+#include <cstdio>
 #include <cstring>
 
 bool soundRingStart(SoundRing& ring, const uint8_t* buffer, uint32_t bytes) {
@@ -40,3 +41,10 @@ void soundRingCopy(SoundRing& ring, uint8_t* out, uint32_t length) {
 void soundRingPublish(SoundRing& ring) { ring.published.fetch_add(1, std::memory_order_release); }
 
 uint32_t soundRingPlayed(const SoundRing& ring) { return ring.bytesPlayed.load(std::memory_order_acquire); }
+
+void sayNoSoundDevice(const char* why) {
+    std::fprintf(stderr,
+                 "kelvarin: no sound device could be opened (%s); \"mute\" in the dialog or --rate 0 plays the show "
+                 "without sound\n",
+                 why);
+}

@@ -37,3 +37,7 @@ void soundRingCopy(SoundRing& ring, uint8_t* out, uint32_t length);
 // The show's side: a block has been written / how much has been played.
 void soundRingPublish(SoundRing& ring);
 uint32_t soundRingPlayed(const SoundRing& ring);
+
+// The one line on standard error when no sound device opens, the same from
+// every backend: why (the system's reason), and how to play without sound.
+void sayNoSoundDevice(const char* why);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,36 @@ TEST(CacheDirectoryOnWindows, PathsWithAnyLettersAreMadeAndEntered) {
     EXPECT_EQ(reason, "No such file or directory");
     std::error_code ignored;
     fs::remove_all(base, ignored);
+}
+
+// A folder that cannot be made is reported with the reason the system gave.
+// The parent is made read-only; where that does not keep new folders out
+// (Wine run by root, which its files' permissions do not stop), a folder of
+// the system's own that refuses them (Wine's Z:\sys) stands in.
+TEST(CacheDirectoryOnWindows, AFolderUnderAReadOnlyParentIsRefusedAsPermissionDenied) {
+    const fs::path base = fs::temp_directory_path() / ("klv_ro_" + std::to_string(std::random_device{}()));
+    fs::create_directories(base);
+    std::string parent = base.string();
+    SetFileAttributesW(base.wstring().c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::wstring probe = base.wstring() + L"\\probe";
+    if (CreateDirectoryW(probe.c_str(), nullptr)) {
+        RemoveDirectoryW(probe.c_str());
+        parent = "Z:\\sys";
+        DWORD sys = GetFileAttributesW(L"Z:\\sys\\klv-probe");
+        if (sys != INVALID_FILE_ATTRIBUTES || CreateDirectoryW(L"Z:\\sys\\klv-probe", nullptr)) {
+            RemoveDirectoryW(L"Z:\\sys\\klv-probe");
+            parent.clear();
+        }
+    }
+    if (!parent.empty()) {
+        std::string problem;
+        EXPECT_FALSE(prepareCacheDirectory(parent + "\\kelvarin\\cache", problem));
+        EXPECT_EQ(problem, "cannot create " + parent + "\\kelvarin: Permission denied");
+    }
+    SetFileAttributesW(base.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+    if (parent.empty()) GTEST_SKIP() << "no folder here refuses new folders";
 }
 
 }  // namespace

@@ -129,3 +129,28 @@ TEST(RenderOptions, ARefusedCommandLineIsOneLineAndStatusTwo) {
         EXPECT_EQ(o.err, std::string("kelvarin-render: ") + c.said + "; try kelvarin-render --help\n");
     }
 }
+
+// --help describes the build it comes from: the cache's place on this
+// system, and the video options only where the build can make a video
+// (the Windows build cannot: it writes frames and sound for an encoder).
+TEST(RenderOptions, HelpDescribesThisBuild) {
+    testing::internal::CaptureStdout();
+    Outcome o = readRender({"--help"});
+    const std::string help = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(o.status, 0);
+#ifdef _WIN32
+    const char* place = "%LOCALAPPDATA%\\kelvarin\\";
+    const char* elsewhere = "XDG_CACHE_HOME";
+    const bool video = false;
+#else
+    const char* place = "$XDG_CACHE_HOME/kelvarin/";
+    const char* elsewhere = "LOCALAPPDATA";
+    const bool video = true;
+#endif
+    EXPECT_NE(help.find(place), std::string::npos) << help;
+    EXPECT_EQ(help.find(elsewhere), std::string::npos) << help;
+    for (const char* option : {"--video", "--crf", "--video-height", "--video-fps"})
+        EXPECT_EQ(help.find(option) != std::string::npos, video) << option << " in:\n" << help;
+    for (const char* option : {"--dir", "--index", "--frames", "--audio", "--dump-textures", "--fail audio-at"})
+        EXPECT_NE(help.find(option), std::string::npos) << option << " in:\n" << help;
+}

@@ -13,6 +13,8 @@
 # the reference are left in BUILD_DIR/e2e-windows-sound/.
 set -u
 build=$1 wine=$2 prefix=$3 program=${4:-kelvarin.exe}
+# Wine maps file names through the Unix locale: a UTF-8 one, whatever the caller's.
+export LC_ALL=C.UTF-8
 out=$build/e2e-windows-sound
 e2e_name=windows_sound
 if [ "$program" != kelvarin.exe ]; then

@@ -12,7 +12,8 @@
 #     not exist) the dialog starts on "mute" and has the line "no sound
 #     device" (with --rate 22050 that rate stays checked beside the line);
 #     44100 clicked and then "ok", the show says "audio..." in a message box
-#     captioned "error", and ends with status 0 once its OK is clicked.
+#     captioned "error", and once its OK is clicked ends with status 1 (the
+#     show did not play), its line on standard error the same as on Linux.
 # Usage: tests/e2e/windows_window.sh BUILD_DIR WINE WINEPREFIX [PROGRAM]
 #   PROGRAM: the show's program in BUILD_DIR, kelvarin.exe unless given
 #   (kelvarin-64k.exe, the packed size build, passes the same test).
@@ -22,6 +23,8 @@
 # and its cache files are left in BUILD_DIR/e2e-windows/ (e2e-windows-64k/ for kelvarin-64k.exe).
 set -u
 build=$1 wine=$2 prefix=$3 program=${4:-kelvarin.exe}
+# Wine maps file names through the Unix locale: a UTF-8 one, whatever the caller's.
+export LC_ALL=C.UTF-8
 caption='kelvarin64k_final_inDAwin/tarvose`02'
 out=$build/e2e-windows
 e2e_name=windows_window
@@ -138,5 +141,7 @@ kill -0 "$kelvarin_pid" 2>/dev/null && fail "the show did not end after the mess
 wait "$kelvarin_pid"
 status=$?
 kelvarin_pid=
-[ "$status" = 0 ] || fail "the show ended with status $status after the message box"
+[ "$status" = 1 ] || fail "the show ended with status $status after the message box, not 1"
+grep -q '^kelvarin: no sound device could be opened (.*); "mute" in the dialog or --rate 0 plays the show without sound' \
+    "$out/kelvarin.log" || fail "without a sound device the show said: $(cat "$out/kelvarin.log")"
 say "dialog, scene, Alt+Enter, Escape, the dialog without sound and the message box as expected; screenshots in $out"

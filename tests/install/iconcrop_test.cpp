@@ -31,12 +31,14 @@ bool writeRgb(const std::string& path, int width, int height, const std::vector<
     return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
-bool readRgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+// The icon's pixels as RGBA, 4 bytes each; false for a picture without alpha.
+bool readRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
+    if (!(image.format & PNG_FORMAT_FLAG_ALPHA)) return false;
+    image.format = PNG_FORMAT_RGBA;
     width = int(image.width);
     height = int(image.height);
     rgb.resize(PNG_IMAGE_SIZE(image));
@@ -93,16 +95,49 @@ TEST(IconCrop, EachIconPixelIsTheSourcePixelUnderItsCentre) {
             << c.what;
         int width = 0, height = 0;
         std::vector<uint8_t> rgb;
-        ASSERT_TRUE(readRgb(out, width, height, rgb)) << c.what;
+        ASSERT_TRUE(readRgba(out, width, height, rgb)) << c.what;
         ASSERT_EQ(width, c.size) << c.what;
         ASSERT_EQ(height, c.size) << c.what;
         for (int j = 0; j < c.size; ++j)
             for (int i = 0; i < c.size; ++i) {
-                const uint8_t* p = &rgb[(size_t(j) * c.size + i) * 3];
+                const uint8_t* p = &rgb[(size_t(j) * c.size + i) * 4];
                 EXPECT_EQ(p[0], 40 * c.columns[i]) << c.what << ", icon pixel (" << i << ", " << j << ")";
                 EXPECT_EQ(p[1], 40 * c.rows[j]) << c.what << ", icon pixel (" << i << ", " << j << ")";
                 EXPECT_EQ(p[2], 7) << c.what;
             }
+    }
+}
+
+// The icon is round: the alpha of each pixel is the share of it inside the
+// disc inscribed in the square, the colours unchanged under it.
+TEST(IconCrop, TheIconIsADiscWithTransparentCorners) {
+    const std::string dir = makeScratchDir("iconcrop");
+    const std::string frame = fixtureFrame(dir);
+    struct Case {
+        int size;
+        std::vector<uint8_t> alpha;  // row by row
+    };
+    const Case cases[] = {
+        {1, {191}},  // 12 of the 16 points are within half a pixel of the centre
+        {8, {0,   47,  175, 255, 255, 175, 47,  0,    // the corners outside the disc
+             47,  239, 255, 255, 255, 255, 239, 47,   //
+             175, 255, 255, 255, 255, 255, 255, 175,  //
+             255, 255, 255, 255, 255, 255, 255, 255,  //
+             255, 255, 255, 255, 255, 255, 255, 255,  //
+             175, 255, 255, 255, 255, 255, 255, 175,  //
+             47,  239, 255, 255, 255, 255, 239, 47,   //
+             0,   47,  175, 255, 255, 175, 47,  0}},
+    };
+    for (const Case& c : cases) {
+        const std::string out = dir + "/icon.png";
+        std::filesystem::remove(out);
+        ASSERT_EQ(runIconCrop({frame, "0", "0", "4", std::to_string(c.size), out}), 0) << c.size;
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(readRgba(out, width, height, rgba)) << c.size << ": no alpha channel";
+        std::vector<uint8_t> alpha;
+        for (size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
+        EXPECT_EQ(alpha, c.alpha) << c.size << "x" << c.size;
     }
 }
 

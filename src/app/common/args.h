@@ -50,11 +50,13 @@ inline bool namesSameFile(const std::string& a, const std::string& b) {
 #ifdef _WIN32
     // Windows has no inode numbers in stat: the file system's own identity
     // of the two files, or the two names made whole.
+    // The names are UTF-8: read as such whatever the system's code page.
     std::error_code ea, eb, same;
-    bool hasA = std::filesystem::exists(a, ea), hasB = std::filesystem::exists(b, eb);
-    if (hasA && hasB) return std::filesystem::equivalent(a, b, same);
+    const std::filesystem::path pa(std::u8string(a.begin(), a.end())), pb(std::u8string(b.begin(), b.end()));
+    bool hasA = std::filesystem::exists(pa, ea), hasB = std::filesystem::exists(pb, eb);
+    if (hasA && hasB) return std::filesystem::equivalent(pa, pb, same);
     if (hasA || hasB) return false;
-    return std::filesystem::weakly_canonical(a, ea) == std::filesystem::weakly_canonical(b, eb);
+    return std::filesystem::weakly_canonical(pa, ea) == std::filesystem::weakly_canonical(pb, eb);
 #else
     struct stat sa, sb;
     bool hasA = stat(a.c_str(), &sa) == 0, hasB = stat(b.c_str(), &sb) == 0;

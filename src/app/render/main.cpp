@@ -2,6 +2,7 @@
 // answers the dialog with the command line's choices (as the clicks a user
 // would make), then records every flip and everything the sound device
 // plays.
+#include "app/common/program_arguments.h"
 #include "app/common/standard_streams.h"
 #include "app/pictures/texture_dump.h"
 #include "app/common/interrupt.h"
@@ -30,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,11 +72,19 @@ struct Recorder {
 
 Recorder rec;
 
+#ifdef _WIN32
+constexpr bool windowsNames = true;
+#else
+constexpr bool windowsNames = false;
+#endif
+
+// The path made whole from the current directory. A path that starts at a
+// root is left as it is: "/x", and on Windows also "\\x", "C:\\x" and "C:x".
 std::string absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/' || std::filesystem::path(path).is_absolute()) return path;  // C:/ on Windows
-    char buffer[4096];
-    if (!getcwd(buffer, sizeof buffer)) return path;
-    return std::string(buffer) + "/" + path;
+    bool rooted = !path.empty() && (path[0] == '/' || (windowsNames && (path[0] == '\\' || (path.size() >= 2 && path[1] == ':'))));
+    if (path.empty() || rooted) return path;
+    std::string here = currentDirectory();
+    return here.empty() ? path : here + "/" + path;
 }
 
 // Clock milliseconds as m:ss.s.
@@ -350,7 +358,9 @@ bool writeStats(std::FILE* file) {
 int main(int argc, char** argv) {
     reopenClosedStandardStreams();
     RenderOptions& o = rec.options;
-    if (int status = readRenderCommandLine(argc, argv, o); status >= 0) return status;
+    std::vector<std::string> words = programArguments(argc, argv);
+    std::vector<char*> wordPointers = argumentPointers(words);
+    if (int status = readRenderCommandLine(int(words.size()), wordPointers.data(), o); status >= 0) return status;
     rec.progress.terminal = isatty(2);
     // Ctrl-C and its kin take the outputs' temporaries with them.
     catchInterrupts();

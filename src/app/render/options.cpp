@@ -13,7 +13,9 @@
 const char* const renderUsage =
     "usage: kelvarin-render [--mode WxH[xBPP]] [--rate HZ] [--interlaced] [--no-cache] [--dir DIR]\n"
     "                       [--index FILE] [--frames DIR] [--every N] [--audio FILE.wav]\n"
+#ifndef _WIN32
     "                       [--video FILE.mp4|FILE.mkv] [--crf N] [--video-height N] [--video-fps N|source]\n"
+#endif
     "                       [--from-ms MS] [--until-ms MS] [--quit-at-ms MS]\n"
     "                       [--seek-at-ms A:B]... [--pause-at-ms A:D]... [--key-at-ms A:KEY]...\n"
     "                       [--fail display|audio|audio-at MS|audio-moves-at MS|audio-dies-at MS]\n"
@@ -33,11 +35,13 @@ const char* const renderHelp =
     "  --frames DIR       presented frames as DIR/NNNNNN.png (DIR made when missing)\n"
     "  --every N          with --frames, only every Nth frame\n"
     "  --audio FILE.wav   what the sound device played\n"
+#ifndef _WIN32
     "  --video FILE.mp4   frames and sound through ffmpeg: H.264 and AAC, shown at 4:3\n"
     "  --video FILE.mkv   the same, lossless: FFV1 in RGB and FLAC\n"
     "  --crf N            .mp4 quality, 1 to 51 (default 16; lower is better)\n"
     "  --video-height N   scale the video to N lines at 4:3, sharply (default: the mode's size)\n"
     "  --video-fps N|source  60 frames per second (default), N, or each presented frame at its own time\n"
+#endif
     "  --from-ms MS       write frames and sound only from that show time on\n"
     "  --until-ms MS      end the show normally when the music reaches MS\n"
     "  --quit-at-ms MS    press Escape at that virtual time\n"
@@ -56,9 +60,17 @@ const char* const renderHelp =
     "  --dump-textures DIR  write the texture bank as PNG and stop\n"
     "  --help, --version  this text; the program's version\n"
     "\n"
+#ifdef _WIN32
+    // The Windows build: the cache in the local application data folder,
+    // and no video (write --frames and --audio and encode those).
+    "Cache files (out.xm and 00.tga ... 27.tga, about 11 MB) are kept in %LOCALAPPDATA%\\kelvarin\\;\n"
+    "delete that folder to remove them (the next run makes them again). When it cannot be made or\n"
+    "written the show runs without the cache and says why.\n"
+#else
     "Cache files (out.xm and 00.tga ... 27.tga, about 11 MB) are kept in $XDG_CACHE_HOME/kelvarin/,\n"
     "by default ~/.cache/kelvarin/; remove that directory to delete them (the next run makes them\n"
     "again). When it cannot be made or written the show runs without the cache and says why.\n"
+#endif
     "\n"
     "Exit status: 0 after a normal end or Escape; 2 after a bad command line, an output that cannot\n"
     "be written, or a \"video...\" or \"audio...\" failure; 3 when the display was not given back\n"

@@ -53,10 +53,7 @@ int main(int argc, char** argv) {
         quitSdl();
         return 1;
     }
-    int code = WinMain(nullptr, nullptr, "", 0);
-    // The show's only message boxes are its failures ("video...": the mode
-    // was refused; "audio...": no sound device): the show did not play.
-    if (code == 0 && platformCounters.messageBoxes.load() > 0) code = 1;
+    int code = showExitStatus(WinMain(nullptr, nullptr, "", 0));
     closeSdlBackend();
     quitSdl();
     if (int dropped = platformCounters.flipsDropped.load())

@@ -3,6 +3,7 @@
 // go to the console of the program that started it (a message box for a
 // start-up error when there is none). The cache files are kept in the
 // user's local application data folder, kelvarin\.
+#include "app/common/program_arguments.h"
 #include "app/common/standard_streams.h"
 #include "app/show/show_options.h"
 #include "base/dialog_ids.h"
@@ -40,10 +41,8 @@ int main() {
     reopenClosedStandardStreams();
     console = attachParentConsole();
     // The command line as UTF-8 words, read by the same parser as on Linux.
-    std::vector<std::string> words = win32Arguments();
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> words = programArguments(0, nullptr);
+    std::vector<char*> argv = argumentPointers(words);
     ShowOptions options;
     if (int status = readShowCommandLine(int(words.size()), argv.data(), options, usageTail, sayAtStart); status >= 0)
         return status;
@@ -59,7 +58,7 @@ int main() {
         reportStartupError("kelvarin: " + whyNot, console);
         return 1;
     }
-    int code = WinMain(nullptr, nullptr, "", 0);
+    int code = showExitStatus(WinMain(nullptr, nullptr, "", 0));
     closeWin32Backend();
     if (int dropped = platformCounters.flipsDropped.load())
         std::fprintf(stderr, "kelvarin: %d frames dropped: the screen did not take them within 100 ms\n", dropped);

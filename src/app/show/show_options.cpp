@@ -2,6 +2,7 @@
 
 #include "app/common/command_line.h"
 #include "cache/cache_dir.h"
+#include "platform/backend.h"
 #include "kelvarin_version.h"
 
 #include <cstdio>
@@ -91,4 +92,8 @@ void enterShowCacheDirectory(ShowOptions& o) {
     if (o.choices.noCache && o.skipDialog) return;
     if (!enterCacheDirectory(o.cacheDirectory ? o.cacheDirectory : "", "kelvarin", o.choices.noCache))
         o.choices.noCache = true;
+}
+
+int showExitStatus(int winMainCode) {
+    return winMainCode == 0 && platformCounters.messageBoxes.load() > 0 ? 1 : winMainCode;
 }

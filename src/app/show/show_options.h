@@ -27,3 +27,9 @@ int readShowCommandLine(int argc, char** argv, ShowOptions& o, const char* usage
 // the options leave the cache out of use and no dialog can turn it on.
 // Without a cache directory "save`em all" starts off.
 void enterShowCacheDirectory(ShowOptions& o);
+
+// The status the show ends with, from WinMain's: 1 when it did not play.
+// The show's only message boxes are its failures ("video...": the mode was
+// refused; "audio...": no sound device opened), and a run that showed one
+// ends with 1 on every system.
+int showExitStatus(int winMainCode);

@@ -46,11 +46,6 @@ SoundDevice sound;
 
 void fill(void*, Uint8* stream, int length) { soundRingCopy(sound.loop, stream, uint32_t(length)); }
 
-// One line on standard error: what failed, and how to play without sound.
-const char* const noDeviceLine =
-    "kelvarin: no sound device could be opened (%s); \"mute\" in the dialog or --rate 0 plays the show "
-    "without sound\n";
-
 // The default device at `rate`, 16-bit stereo, fed by fill; 0 when it does
 // not open (SDL_GetError says why). The subsystem is up.
 SDL_AudioDeviceID openDevice(uint32_t rate) {
@@ -67,13 +62,13 @@ SDL_AudioDeviceID openDevice(uint32_t rate) {
 bool openAudio(uint32_t rate) {
     if (sound.device || rate == 0) return false;
     if (!sound.subsystemUp) {
-        std::fprintf(stderr, noDeviceLine, sound.subsystemError);
+        sayNoSoundDevice(sound.subsystemError);
         return false;
     }
     sound.openedAt = SDL_GetTicks();
     sound.device = openDevice(rate);
     if (!sound.device) {
-        std::fprintf(stderr, noDeviceLine, SDL_GetError());
+        sayNoSoundDevice(SDL_GetError());
         return false;
     }
     return true;

@@ -12,6 +12,11 @@
 // A device that goes away (a write refused, say because the headphones were
 // pulled) reports no position from then on: the show then closes it and
 // opens the default device again.
+//
+// For the tests, KELVARIN_TEST_WAVEOUT_FAILS_AFTER=N makes the device go
+// away so: the write of its buffer N + 1 is refused, as is the first of
+// every device opened after it (the way the headless backend's --fail
+// audio-dies-at loses its device).
 #include "platform/win32/native.h"
 #include "platform/sound_ring.h"
 
@@ -20,6 +25,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 
 namespace {
 
@@ -37,6 +43,9 @@ struct SoundDevice {
 
     SRWLOCK lock;  // held while the loop changes and while the feeder copies (zero: ready)
     SoundRing loop;
+
+    long long failsAfter = -1;  // the tests' fault switch: buffers written before the writes fail; -1: never
+    long long written = 0;      // buffers written by every device of the process
 };
 SoundDevice sound;
 
@@ -49,10 +58,12 @@ void fill(uint8_t* out, uint32_t length) {
 bool submit(WAVEHDR& header) {
     fill(reinterpret_cast<uint8_t*>(header.lpData), deviceBufferBytes);
     header.dwFlags &= ~WHDR_DONE;
-    if (waveOutWrite(sound.device, &header, sizeof header) != MMSYSERR_NOERROR) {
+    bool refused = sound.failsAfter >= 0 && sound.written >= sound.failsAfter;
+    if (refused || waveOutWrite(sound.device, &header, sizeof header) != MMSYSERR_NOERROR) {
         sound.lost = true;
         return false;
     }
+    ++sound.written;
     return true;
 }
 
@@ -73,6 +84,16 @@ void stopFeeder() {
     SetEvent(sound.done);
     nativeJoinThread(sound.feeder);
     sound.feeder = nullptr;
+}
+
+// The fault switch's value, read at each open: -1 when it is not set.
+long long writesBeforeFailure() {
+    wchar_t value[32];
+    DWORD length = GetEnvironmentVariableW(L"KELVARIN_TEST_WAVEOUT_FAILS_AFTER", value, 32);
+    if (length == 0 || length >= 32) return -1;
+    wchar_t* end = nullptr;
+    long long count = std::wcstoll(value, &end, 10);
+    return *end == L'\0' && count >= 0 ? count : -1;
 }
 
 WAVEFORMATEX formatAt(uint32_t rate) {
@@ -101,12 +122,15 @@ bool nativeSoundDeviceOpens() {
 
 bool nativeOpenAudio(uint32_t rate) {
     if (sound.device || rate == 0) return false;
+    sound.failsAfter = writesBeforeFailure();
     const WAVEFORMATEX format = formatAt(rate);
     sound.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     MMRESULT result = sound.done ? waveOutOpen(&sound.device, WAVE_MAPPER, &format, DWORD_PTR(sound.done), 0, CALLBACK_EVENT)
                                  : MMSYSERR_NOMEM;
     if (result != MMSYSERR_NOERROR) {
-        std::fprintf(stderr, "kelvarin: no sound device (waveOut error %u)\n", unsigned(result));
+        char why[32];
+        std::snprintf(why, sizeof why, "waveOut error %u", unsigned(result));
+        sayNoSoundDevice(why);
         if (sound.done) CloseHandle(sound.done);
         sound.done = nullptr;
         sound.device = nullptr;

@@ -1,23 +1,13 @@
-// What a Windows program does at start-up: its arguments from the system's
-// UTF-16 command line, the console of the program that started it, and a
-// start-up error shown where the user will see it.
+// What a Windows program does at start-up: the console of the program that
+// started it, and a start-up error shown where the user will see it (its
+// words come from app/common/program_arguments.h).
 #include "platform/win32/native.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 
 namespace {
-
-std::string utf8(const wchar_t* text) {
-    int count = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (count <= 1) return std::string();
-    std::string result(size_t(count), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), count, nullptr, nullptr);
-    result.resize(size_t(count - 1));
-    return result;
-}
 
 // A handle that already goes somewhere (a file, a pipe, a console).
 bool leadsSomewhere(DWORD which) {
@@ -26,15 +16,6 @@ bool leadsSomewhere(DWORD which) {
 }
 
 }  // namespace
-
-std::vector<std::string> win32Arguments() {
-    std::vector<std::string> arguments;
-    int count = 0;
-    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 0; words && i < count; ++i) arguments.push_back(utf8(words[i]));
-    if (words) LocalFree(words);
-    return arguments;
-}
 
 bool attachParentConsole() {
     bool out = leadsSomewhere(STD_OUTPUT_HANDLE), error = leadsSomewhere(STD_ERROR_HANDLE);

@@ -7,8 +7,8 @@
 // (platform/ui_mailbox.h); waveOut sound fed from the loop by a thread of its
 // own (platform/sound_ring.h); the multimedia timer at 1 ms and the idle
 // hint that waits for it; a wake that also ends the message wait. Also what
-// a Windows program does at start-up: its UTF-8 arguments, the console of
-// the program that started it, a start-up error as a message box when there
+// a Windows program does at start-up: the console of the program that
+// started it, a start-up error as a message box when there
 // is no console.
 // Threads, sleeping, waiting and the layer lock on system threads and one
 // slim lock with one condition variable (native_threads.cpp), not the C++
@@ -31,8 +31,6 @@ bool installWin32Backend(const WindowOptions& options, std::string& whyNot);
 // Frees what the backend still holds once WinMain has returned.
 void closeWin32Backend();
 
-// The command line as the system holds it (UTF-16), in UTF-8.
-std::vector<std::string> win32Arguments();
 // A program without a console of its own (kelvarin.exe) writes its standard
 // output and error to the console of the program that started it, when
 // there is one and they do not already go to a file or a pipe. True when

@@ -6,6 +6,9 @@
 //   window_probe click CAPTION TEXT        clicks the dialog's button TEXT
 //   window_probe checked CAPTION TEXT      1 when button TEXT is checked, else 0
 //   window_probe show-window               the show window: "x y width height"
+//   window_probe dialog-geometry CAPTION   the dialog's client area "dialog width height",
+//                                          then each control "x y width height TEXT"
+//                                          in the client area's coordinates
 // Each waits up to 20 s for its window; status 1 when there is none.
 #include <windows.h>
 
@@ -47,6 +50,17 @@ BOOL CALLBACK printControl(HWND control, LPARAM) {
     return TRUE;
 }
 
+// One control's place in its dialog's client area, and its text.
+BOOL CALLBACK printPlace(HWND control, LPARAM dialog) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, reinterpret_cast<HWND>(dialog), reinterpret_cast<POINT*>(&r), 2);
+    wchar_t text[256];
+    GetWindowTextW(control, text, 256);
+    std::printf("%ld %ld %ld %ld %s\n", r.left, r.top, r.right - r.left, r.bottom - r.top, narrow(text).c_str());
+    return TRUE;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -55,6 +69,14 @@ int wmain(int argc, wchar_t** argv) {
         HWND dialog = waitFor(L"#32770", argv[2]);
         if (!dialog) return 1;
         EnumChildWindows(dialog, printControl, 0);
+        return 0;
+    }
+    if (command == L"dialog-geometry" && argc == 3) {
+        HWND dialog = waitFor(L"#32770", argv[2]);
+        RECT client;
+        if (!dialog || !GetClientRect(dialog, &client)) return 1;
+        std::printf("dialog %ld %ld\n", client.right, client.bottom);
+        EnumChildWindows(dialog, printPlace, reinterpret_cast<LPARAM>(dialog));
         return 0;
     }
     if ((command == L"click" || command == L"checked") && argc == 4) {
@@ -76,6 +98,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
-    std::fprintf(stderr, "usage: window_probe dialog-controls CAPTION | click|checked CAPTION TEXT | show-window\n");
+    std::fprintf(stderr, "usage: window_probe dialog-controls|dialog-geometry CAPTION | click|checked CAPTION TEXT | "
+                         "show-window\n");
     return 2;
 }
