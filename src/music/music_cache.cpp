@@ -7,6 +7,7 @@
 #include "music/module_image.h"
 #include "music/stream.h"
 #include "base/crc32.h"
+#include "base/job_pool.h"
 #include "cache/cache_files.h"
 #include "cache/cache_manifest.h"
 #include "platform/win.h"
@@ -14,6 +15,7 @@
 #include "synth/synth.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 MusicStartupState musicStartup;
@@ -68,6 +70,68 @@ void deltaCode16(int16_t* values, uint32_t count) {
     }
 }
 
+namespace {
+
+// The synthesizer's buffers of a pool thread, made by its first instrument.
+thread_local uint8_t* threadSynthWork;
+
+void instrumentName(int32_t instrument, char* name, size_t size) {
+    std::snprintf(name, size, "instrument %d", instrument);
+}
+
+// One instrument as a job: rendered from a fresh state into values of its
+// own. Without memory for them, the load renders it itself.
+void renderInstrumentJob(void* argument) {
+    InstrumentRender& r = *static_cast<InstrumentRender*>(argument);
+    const MusicContent& content = *musicStartup.content;
+    if (!threadSynthWork) threadSynthWork = static_cast<uint8_t*>(std::malloc(synthWorkBytes));
+    auto* values = static_cast<int16_t*>(std::malloc(size_t(synthDefaultLength) * sizeof(int16_t)));
+    if (!threadSynthWork || !values) {
+        std::free(values);
+        return;
+    }
+    char name[32];
+    instrumentName(r.instrument, name, sizeof name);
+    r.rendered = renderInstrumentAlone(threadSynthWork, content.programs[r.instrument],
+                                       content.programSizes[r.instrument], values, name);
+    r.values = values;
+}
+
+// Instrument i's values into the generation buffer: its job's, or rendered
+// here. Returns how many there are.
+uint32_t takeInstrument(uint32_t i, int16_t* buffer) {
+    InstrumentRender& r = musicStartup.renders[i];
+    if (musicStartup.pool && r.job >= 0) waitForPoolJob(*musicStartup.pool, r.job);
+    if (r.values) {
+        uint32_t bytes = 2 * r.rendered < generationBufferBytes ? 2 * r.rendered : generationBufferBytes;
+        std::memcpy(buffer, r.values, bytes);
+        std::free(r.values);
+        r.values = nullptr;
+        return r.rendered;
+    }
+    const MusicContent& content = *musicStartup.content;
+    char name[32];
+    instrumentName(int32_t(i), name, sizeof name);
+    return renderInstrumentAlone(musicStartup.synthWork, content.programs[i], content.programSizes[i], buffer, name);
+}
+
+// After a stop request or a failed load: the renders the load never took,
+// once their jobs have ended (a job not started by then never runs).
+void freeInstrumentRenders() {
+    for (InstrumentRender& r : musicStartup.renders) {
+        if (musicStartup.pool) waitForPoolJob(*musicStartup.pool, r.job);
+        std::free(r.values);
+        r.values = nullptr;
+    }
+}
+
+}  // namespace
+
+void releaseMusicThreadMemory() {
+    std::free(threadSynthWork);
+    threadSynthWork = nullptr;
+}
+
 void generateSample(uint8_t* destination, uint32_t byteCount, uint32_t, uint32_t instrumentIndex, uint32_t) {
     // A stop request ends the start-up: the remaining instruments stay silent.
     if (threadStopRequested()) return;
@@ -75,11 +139,9 @@ void generateSample(uint8_t* destination, uint32_t byteCount, uint32_t, uint32_t
     uint8_t* buffer = musicStartup.generationBuffer;
     const uint32_t n = byteCount < generationBufferBytes ? byteCount : generationBufferBytes;
     if (instrumentIndex < uint32_t(synthesisedInstrumentCount)) {
-        char name[32];
-        std::snprintf(name, sizeof name, "instrument %u", instrumentIndex);
         int16_t* values = reinterpret_cast<int16_t*>(buffer);
-        uint32_t rendered = renderInstrument(content.programs[instrumentIndex], content.programSizes[instrumentIndex],
-                                             values, name);
+        uint32_t rendered = takeInstrument(instrumentIndex, values);
+        if (threadStopRequested()) return;
         // A program shorter than the module's sample leaves the rest silent
         // rather than holding the previous instrument's values.
         if (2 * rendered < n) std::memset(buffer + 2 * rendered, 0, n - 2 * rendered);
@@ -171,27 +233,41 @@ bool writeMusicCache(const char* path) {
     return true;
 }
 
-MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, Song** song) {
+MusicLoadResult beginMusicFrom(uint8_t* workBlock, const MusicContent& content, JobPool* pool) {
     musicStartup = MusicStartupState{};
     musicStartup.content = &content;
-    *song = nullptr;
+    for (int i = 0; i < synthesisedInstrumentCount; ++i) musicStartup.renders[i] = InstrumentRender{i, -1, nullptr, 0};
     if (settings.mixRate == 0) return MusicLoadResult::muted;
     installMemoryFile();
     if (!assembleModuleImage(content.storedImage, content.storedImageSize)) return MusicLoadResult::audioFailure;
     if (!openAudioDevice(uint32_t(settings.mixRate))) return MusicLoadResult::audioFailure;
     musicStartup.generationBuffer = workBlock;
-    initSynth(workBlock + generationBufferBytes);
+    musicStartup.synthWork = workBlock + generationBufferBytes;
+    initSynth(musicStartup.synthWork);
 
-    Song* loaded = nullptr;
     if (settings.saveAll && readMusicCache(content.cachePath)) {
-        loaded = loadSong(content.cachePath, nullptr);
-        if (loaded) {
+        musicStartup.cachedSong = loadSong(content.cachePath, nullptr);
+        if (musicStartup.cachedSong) {
             musicStartup.fromCache = true;
         } else {
             clearSampleData();
         }
     }
+    if (!musicStartup.cachedSong && pool) {
+        musicStartup.pool = pool;
+        for (InstrumentRender& r : musicStartup.renders)
+            r.job = addPoolJob(*pool, renderInstrumentJob, &r,
+                               content.renderCosts ? content.renderCosts[r.instrument] : 1);
+    }
+    return MusicLoadResult::loaded;
+}
+
+MusicLoadResult finishMusicFrom(Song** song) {
+    const MusicContent& content = *musicStartup.content;
+    Song* loaded = musicStartup.cachedSong;
     if (!loaded) loaded = loadSong(content.cachePath, generateSample);
+    // A stop request or a failed load leaves renders the load never took.
+    freeInstrumentRenders();
     *song = loaded;
     // Interrupted: the instruments are incomplete, so no cache is written.
     if (threadStopRequested()) return MusicLoadResult::stopped;
@@ -200,4 +276,11 @@ MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, S
     // start writes nothing.
     if (settings.saveAll && !musicStartup.fromCache) musicStartup.cacheWritten = writeMusicCache(content.cachePath);
     return MusicLoadResult::loaded;
+}
+
+MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, Song** song) {
+    *song = nullptr;
+    const MusicLoadResult begun = beginMusicFrom(workBlock, content, nullptr);
+    if (begun != MusicLoadResult::loaded) return begun;
+    return finishMusicFrom(song);
 }

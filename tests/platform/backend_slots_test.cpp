@@ -38,17 +38,20 @@ TEST(BackendSlots, InstallFillsTheEmptySlotsAndKeepsTheOthers) {
 
 // What the headless backend leaves to the null driver: it has no window to
 // make or show, no cursor, and its surfaces and ring need no unlock or
-// publication (one thread runs at a time).
+// publication (one thread runs at a time); its compute threads are the
+// layer's real ones, off the virtual clock.
 TEST(BackendSlots, TheHeadlessBackendProvidesTheRest) {
     installHeadlessBackend(HeadlessConfig{});
-    expectEverySlotProvided({
+    std::vector<size_t> kept = {
         offsetof(PlatformBackend, createWindow),
         offsetof(PlatformBackend, showWindow),
         offsetof(PlatformBackend, destroyWindow),
         offsetof(PlatformBackend, showCursor),
         offsetof(PlatformBackend, unlockBackBuffer),
         offsetof(PlatformBackend, publishAudio),
-    });
+    };
+    for (size_t slot : layerComputeSlots()) kept.push_back(slot);
+    expectEverySlotProvided(kept);
 }
 
 }  // namespace
