@@ -29,15 +29,13 @@ DWORD poolThreadMain(void* parameter) {
 
 }  // namespace
 
+#ifndef KELVARIN_SIZE_BUILD
 int32_t startupThreadCount() {
-#ifdef KELVARIN_SIZE_BUILD
-    return 1;
-#else
     int32_t wanted = startupThreads > 0 ? startupThreads : int32_t(GetActiveProcessorCount());
     if (wanted < 1) wanted = 1;
     return wanted < maxPoolThreads ? wanted : maxPoolThreads;
-#endif
 }
+#endif
 
 void resetJobPool(JobPool& pool) {
     pool.jobCount = 0;

@@ -26,6 +26,15 @@
 #include <cfenv>
 #include <cstdint>
 
+// The jobs' state that each thread has its own of (the synthesizer's, the
+// texture generator's): per thread, except in the size build, which runs
+// every job on the worker and keeps it plain.
+#ifdef KELVARIN_SIZE_BUILD
+#define KELVARIN_JOB_LOCAL
+#else
+#define KELVARIN_JOB_LOCAL thread_local
+#endif
+
 constexpr int32_t maxPoolThreads = 16;
 constexpr int32_t maxPoolJobs = 64;
 
@@ -54,7 +63,11 @@ struct JobPool {
 // the processors the process may run on; 1 to maxPoolThreads. The size
 // build keeps to one.
 extern int32_t startupThreads;  // 0: the processors; set by the programs' option readers
+#ifdef KELVARIN_SIZE_BUILD
+inline int32_t startupThreadCount() { return 1; }
+#else
 int32_t startupThreadCount();
+#endif
 
 // Empties the pool for a new set of jobs.
 void resetJobPool(JobPool& pool);

@@ -37,21 +37,18 @@ enum class MusicLoadResult {
     stopped,       // the worker was asked to end while the instruments were generated
 };
 
-// An instrument rendered ahead of the load by a job of the start-up's pool:
-// its values (malloc'd by the job, freed once the load has taken them) and
-// how many there are.
+// An instrument rendered ahead of the load by a job of the start-up's pool,
+// delta coded into its sample data in the module image.
 struct InstrumentRender {
     int32_t instrument;
-    int32_t job;  // in the pool; -1: rendered when the load comes to it
-    int16_t* values;
-    uint32_t rendered;
+    int32_t job;           // in the pool; -1: rendered when the load comes to it
+    uint32_t storedBytes;  // written into the image by the job; 0: not made
 };
 
 // The start-up's state, written by loadMusicFrom and generateSample.
 struct MusicStartupState {
     const MusicContent* content;
     uint8_t* generationBuffer;     // where a sample is rendered or copied
-    uint8_t* synthWork;            // the synthesizer's buffers for what the load renders itself
     JobPool* pool;                 // the jobs rendering the instruments ahead, or null
     InstrumentRender renders[synthesisedInstrumentCount];
     Song* cachedSong;               // loaded from the cache by beginMusicFrom

@@ -43,11 +43,17 @@ void releaseStartupThreadMemory() {
 // phases' jobs go into one pool, started once every job is known; the
 // worker then takes the instruments as the loader comes to them and the
 // textures in the script's order. False when the show is not to go on.
+// On one thread there is no pool: each step makes its own, in the show's
+// order (the size build always runs so).
 bool makeContent(uint8_t* bank) {
-    resetJobPool(startupPool);
-    startupPool.releaseThreadMemory = releaseStartupThreadMemory;
+    const int32_t threads = startupThreadCount();
+    JobPool* pool = threads > 1 ? &startupPool : nullptr;
+    if (pool) {
+        resetJobPool(*pool);
+        pool->releaseThreadMemory = releaseStartupThreadMemory;
+    }
     beginPhase("music");
-    const bool musicBegun = beginMusic(shellState.workBlock, &startupPool);
+    const bool musicBegun = beginMusic(shellState.workBlock, pool);
     endPhase();
     if (stopped()) return false;
 
@@ -58,8 +64,10 @@ bool makeContent(uint8_t* bank) {
         loadTextureCache();
         endPhase();
     }
-    addBuiltInTextureJobs(startupPool);
-    startJobPool(startupPool, startupThreadCount());
+    if (pool) {
+        addBuiltInTextureJobs(*pool);
+        startJobPool(*pool, threads);
+    }
     if (musicBegun) {
         beginPhase("instruments");
         finishMusic();
@@ -67,7 +75,7 @@ bool makeContent(uint8_t* bank) {
     }
     if (!stopped()) prepareContent(shellState.workBlock);
     // Every job has ended before the worker goes on or returns.
-    finishJobPool(startupPool);
+    if (pool) finishJobPool(*pool);
     if (stopped()) return false;
     if (settings.saveAll) {
         beginPhase("texture-cache-write");

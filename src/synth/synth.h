@@ -17,6 +17,7 @@
 // 440,998, an invalid opcode, a list longer than the storage below).
 #pragma once
 
+#include "base/job_pool.h"
 #include "synth/instrument_program.h"
 
 #include <cstdint>
@@ -92,7 +93,7 @@ struct SynthState {
 // thread's for the instrument it renders): the program's operations
 // (synth_*.cpp) write it while renderInstrument runs; the music start-up
 // reads buffer 0 afterwards.
-extern thread_local SynthState synth;
+extern KELVARIN_JOB_LOCAL SynthState synth;
 
 // The two hot loops, chosen once; tests swap in a plain reference form and
 // compare the samples bit for bit.

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-thread_local SynthState synth;
+KELVARIN_JOB_LOCAL SynthState synth;
 SynthKernels synthKernels = {synthesizeFast, filterPassFast};
 
 const char* synthFatalPrefix = nullptr;

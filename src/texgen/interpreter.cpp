@@ -16,7 +16,7 @@
 #include <cstring>
 
 TextureJob textureJob;
-thread_local TextureJob* textureJobHere = &textureJob;
+KELVARIN_JOB_LOCAL TextureJob* textureJobHere = &textureJob;
 
 // ---- opcode table -------------------------------------------------------
 static float realArg(uint32_t word) { return std::bit_cast<float>(word); }

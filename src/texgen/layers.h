@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/job_pool.h"
 #include "texgen/extended.h"
 
 constexpr int32_t layerSize = 256;
@@ -76,7 +77,7 @@ inline TextureLayer (&textureLayers)[layerCount] = textureJob.layers;
 // The job the operations work in: the calling thread's. The worker's
 // textureJob, unless the thread runs textures for the start-up's pool and
 // has been given one of its own (interpreter.cpp).
-extern thread_local TextureJob* textureJobHere;
+extern KELVARIN_JOB_LOCAL TextureJob* textureJobHere;
 
 // ---- generators: write every texel of the target (drawText only its glyphs)
 void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t cells[4], const float amps[4],
