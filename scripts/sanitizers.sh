@@ -67,10 +67,17 @@ run_tsan() {
     # Without address-space randomisation: kernels that randomise more bits
     # than this compiler's thread sanitizer expects make it refuse to start.
     $norandom ctest --test-dir "$builds/build-tsan" --output-on-failure -j "$jobs" -R "$tsan_tests"
+    # The start-up's pool on four threads: a cold start into an empty cache
+    # directory (the instrument and texture jobs, their working memory and
+    # the worker's waits for them), then a warm one.
+    cache=$(mktemp -d)
+    $norandom "$builds/build-tsan/kelvarin-render" --quiet --dir "$cache" --threads 4 --until-ms 1
+    $norandom "$builds/build-tsan/kelvarin-render" --quiet --dir "$cache" --threads 4 --until-ms 1
+    rm -rf "$cache"
     $norandom tests/e2e/tsan_window.sh "$builds/build-tsan"
 }
 
-tsan_tests='^(AudioOutputTest|WindowProcedure|ConfigDialog|Program|MuteClock|Ticker|MusicStartup|SdlBackend)\.|^DeviceLost\.(ANewDevice|Escape)|^RenderTool\.(Escape|Failures|AudioFile|SameOptions|Until)'
+tsan_tests='^(AudioOutputTest|WindowProcedure|ConfigDialog|Program|MuteClock|Ticker|MusicStartup|SdlBackend)\.|^DeviceLost\.(ANewDevice|Escape)|^RenderTool\.(Escape|Failures|AudioFile|SameOptions|Until)|^StartupThreads\.Escape'
 
 norandom=
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; fi

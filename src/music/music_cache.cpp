@@ -7,6 +7,7 @@
 #include "music/module_image.h"
 #include "music/stream.h"
 #include "base/crc32.h"
+#include "base/job_pool.h"
 #include "cache/cache_files.h"
 #include "cache/cache_manifest.h"
 #include "platform/win.h"
@@ -14,6 +15,7 @@
 #include "synth/synth.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 MusicStartupState musicStartup;
@@ -68,6 +70,91 @@ void deltaCode16(int16_t* values, uint32_t count) {
     }
 }
 
+namespace {
+
+// Where a thread renders an instrument: a generation buffer with the
+// synthesizer's buffers after it, as in the work block. The worker's is the
+// work block's own; a pool thread's is made by its first instrument.
+thread_local uint8_t* threadGenerationWork;
+thread_local bool threadGenerationWorkOwned;
+
+void instrumentName(int32_t instrument, char* name, size_t size) {
+    std::snprintf(name, size, "instrument %d", instrument);
+}
+
+// Instrument i rendered from a fresh state into buffer (generationBufferBytes,
+// the synthesizer's buffers after it); how many values.
+uint32_t renderInto(uint32_t i, uint8_t* buffer) {
+    const MusicContent& content = *musicStartup.content;
+    char name[32];
+    instrumentName(int32_t(i), name, sizeof name);
+    return renderInstrumentAlone(buffer + generationBufferBytes, content.programs[i], content.programSizes[i],
+                                 reinterpret_cast<int16_t*>(buffer), name);
+}
+
+// The first n bytes of the rendered values padded as the module's sample:
+// a program shorter than the sample leaves the rest silent rather than
+// holding the previous instrument's values.
+void padRendered(uint8_t* buffer, uint32_t rendered, uint32_t n) {
+    if (2 * rendered < n) std::memset(buffer + 2 * rendered, 0, n - 2 * rendered);
+}
+
+// One instrument as a job: rendered from a fresh state, then delta coded
+// straight into its sample data in the module image (each instrument's
+// own bytes), from where the load decodes it. An instrument whose sample
+// the image cannot hold whole is left to the load.
+void renderInstrumentJob(void* argument) {
+    InstrumentRender& r = *static_cast<InstrumentRender*>(argument);
+    uint32_t start, length;
+    if (!sampleRegion(r.instrument, &start, &length)) return;
+    const uint32_t n = length < generationBufferBytes ? length : generationBufferBytes;
+    if (n % 2 || n > moduleImage.size - start) return;
+    if (!threadGenerationWork) {
+        threadGenerationWork = static_cast<uint8_t*>(std::malloc(generationBufferBytes + synthWorkBytes));
+        threadGenerationWorkOwned = true;
+        if (!threadGenerationWork) return;
+    }
+    uint8_t* buffer = threadGenerationWork;
+    padRendered(buffer, renderInto(uint32_t(r.instrument), buffer), n);
+    deltaCode16(reinterpret_cast<int16_t*>(buffer), n / 2);
+    storeInImage(uint32_t(r.instrument), buffer, n);
+    r.storedBytes = n;
+}
+
+// Instrument i's n bytes of plain values into destination, from its job's
+// delta-coded sample data in the image; false when the job did not make
+// them (or made another length), and the load renders it itself.
+bool takeRendered(uint32_t i, uint8_t* destination, uint32_t n) {
+    InstrumentRender& r = musicStartup.renders[i];
+    if (!musicStartup.pool || r.job < 0) return false;
+    waitForPoolJob(*musicStartup.pool, r.job);
+    if (r.storedBytes == 0 || r.storedBytes != n) return false;
+    const uint8_t* coded = moduleImage.base + sampleOffsetTable.offset[i];
+    uint16_t previous = 0;
+    for (uint32_t k = 0; k < n / 2; ++k) {
+        uint16_t delta;
+        std::memcpy(&delta, coded + 2 * k, 2);
+        previous = uint16_t(previous + delta);
+        std::memcpy(destination + 2 * k, &previous, 2);
+    }
+    return true;
+}
+
+// After a stop request or a failed load: every job has ended before the
+// load's state goes (a job not started by then never runs).
+void waitForInstrumentJobs() {
+    if (!musicStartup.pool) return;
+    for (const InstrumentRender& r : musicStartup.renders) waitForPoolJob(*musicStartup.pool, r.job);
+}
+
+}  // namespace
+
+void releaseMusicThreadMemory() {
+    if (threadGenerationWorkOwned) std::free(threadGenerationWork);
+    threadGenerationWork = nullptr;
+    threadGenerationWorkOwned = false;
+}
+
 void generateSample(uint8_t* destination, uint32_t byteCount, uint32_t, uint32_t instrumentIndex, uint32_t) {
     // A stop request ends the start-up: the remaining instruments stay silent.
     if (threadStopRequested()) return;
@@ -75,17 +162,13 @@ void generateSample(uint8_t* destination, uint32_t byteCount, uint32_t, uint32_t
     uint8_t* buffer = musicStartup.generationBuffer;
     const uint32_t n = byteCount < generationBufferBytes ? byteCount : generationBufferBytes;
     if (instrumentIndex < uint32_t(synthesisedInstrumentCount)) {
-        char name[32];
-        std::snprintf(name, sizeof name, "instrument %u", instrumentIndex);
-        int16_t* values = reinterpret_cast<int16_t*>(buffer);
-        uint32_t rendered = renderInstrument(content.programs[instrumentIndex], content.programSizes[instrumentIndex],
-                                             values, name);
-        // A program shorter than the module's sample leaves the rest silent
-        // rather than holding the previous instrument's values.
-        if (2 * rendered < n) std::memset(buffer + 2 * rendered, 0, n - 2 * rendered);
-        std::memcpy(destination, buffer, n);
-        deltaCode16(values, n / 2);
-        storeInImage(instrumentIndex, buffer, n);
+        if (!takeRendered(instrumentIndex, destination, n)) {
+            padRendered(buffer, renderInto(instrumentIndex, buffer), n);
+            std::memcpy(destination, buffer, n);
+            deltaCode16(reinterpret_cast<int16_t*>(buffer), n / 2);
+            storeInImage(instrumentIndex, buffer, n);
+        }
+        if (threadStopRequested()) return;
     } else if (instrumentIndex < uint32_t(synthesisedInstrumentCount + recordedInstrumentCount)) {
         uint32_t r = instrumentIndex - synthesisedInstrumentCount;
         uint32_t stored = content.recordedSizes[r] < n ? content.recordedSizes[r] : n;
@@ -171,10 +254,10 @@ bool writeMusicCache(const char* path) {
     return true;
 }
 
-MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, Song** song) {
+MusicLoadResult beginMusicFrom(uint8_t* workBlock, const MusicContent& content, JobPool* pool) {
     musicStartup = MusicStartupState{};
     musicStartup.content = &content;
-    *song = nullptr;
+    for (int i = 0; i < synthesisedInstrumentCount; ++i) musicStartup.renders[i] = InstrumentRender{i, -1, 0};
     if (settings.mixRate == 0) return MusicLoadResult::muted;
     installMemoryFile();
     if (!assembleModuleImage(content.storedImage, content.storedImageSize)) return MusicLoadResult::audioFailure;
@@ -182,16 +265,31 @@ MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, S
     musicStartup.generationBuffer = workBlock;
     initSynth(workBlock + generationBufferBytes);
 
-    Song* loaded = nullptr;
     if (settings.saveAll && readMusicCache(content.cachePath)) {
-        loaded = loadSong(content.cachePath, nullptr);
-        if (loaded) {
+        musicStartup.cachedSong = loadSong(content.cachePath, nullptr);
+        if (musicStartup.cachedSong) {
             musicStartup.fromCache = true;
         } else {
             clearSampleData();
         }
     }
+    if (!musicStartup.cachedSong && pool) {
+        // The worker's jobs render where the load would.
+        releaseMusicThreadMemory();
+        threadGenerationWork = workBlock;
+        musicStartup.pool = pool;
+        for (InstrumentRender& r : musicStartup.renders)
+            r.job = addPoolJob(*pool, renderInstrumentJob, &r,
+                               content.renderCosts ? content.renderCosts[r.instrument] : 1);
+    }
+    return MusicLoadResult::loaded;
+}
+
+MusicLoadResult finishMusicFrom(Song** song) {
+    const MusicContent& content = *musicStartup.content;
+    Song* loaded = musicStartup.cachedSong;
     if (!loaded) loaded = loadSong(content.cachePath, generateSample);
+    waitForInstrumentJobs();
     *song = loaded;
     // Interrupted: the instruments are incomplete, so no cache is written.
     if (threadStopRequested()) return MusicLoadResult::stopped;
@@ -200,4 +298,11 @@ MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, S
     // start writes nothing.
     if (settings.saveAll && !musicStartup.fromCache) musicStartup.cacheWritten = writeMusicCache(content.cachePath);
     return MusicLoadResult::loaded;
+}
+
+MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, Song** song) {
+    *song = nullptr;
+    const MusicLoadResult begun = beginMusicFrom(workBlock, content, nullptr);
+    if (begun != MusicLoadResult::loaded) return begun;
+    return finishMusicFrom(song);
 }

@@ -9,6 +9,8 @@
 
 #include "music/song.h"
 
+struct JobPool;
+
 #include <cstdint>
 
 constexpr int synthesisedInstrumentCount = 26;  // instruments 0..25; 26..30 are recorded
@@ -23,6 +25,9 @@ struct MusicContent {
     const int8_t* const* recordedDeltas;  // recordedInstrumentCount delta-coded 8-bit samples
     const uint32_t* recordedSizes;
     const char* cachePath;  // "out.xm" in the show
+    // Each program's expected rendering time in microseconds, for the
+    // start-up's order (longest first); null: every program alike.
+    const uint32_t* renderCosts;
 };
 
 enum class MusicLoadResult {
@@ -32,10 +37,21 @@ enum class MusicLoadResult {
     stopped,       // the worker was asked to end while the instruments were generated
 };
 
+// An instrument rendered ahead of the load by a job of the start-up's pool,
+// delta coded into its sample data in the module image.
+struct InstrumentRender {
+    int32_t instrument;
+    int32_t job;           // in the pool; -1: rendered when the load comes to it
+    uint32_t storedBytes;  // written into the image by the job; 0: not made
+};
+
 // The start-up's state, written by loadMusicFrom and generateSample.
 struct MusicStartupState {
     const MusicContent* content;
     uint8_t* generationBuffer;     // where a sample is rendered or copied
+    JobPool* pool;                 // the jobs rendering the instruments ahead, or null
+    InstrumentRender renders[synthesisedInstrumentCount];
+    Song* cachedSong;               // loaded from the cache by beginMusicFrom
     uint32_t instrumentsGenerated;  // calls of generateSample that produced a sample
     bool fromCache;                 // the song was loaded from the cache file
     bool cacheWritten;
@@ -49,6 +65,19 @@ extern MusicStartupState musicStartup;
 // song (or null). workBlock is the 64 MiB work block: its first MiB holds the
 // sample being generated, the synthesizer's buffers follow.
 MusicLoadResult loadMusicFrom(uint8_t* workBlock, const MusicContent& content, Song** song);
+
+// loadMusicFrom in two halves around the start-up's pool: beginMusicFrom
+// expands the module, opens the device and tries the cache; when the
+// instruments are still to be made and a pool is given, it adds one job per
+// synthesised instrument to it (before the pool starts). It returns loaded
+// when finishMusicFrom is to follow, else what loadMusicFrom returns.
+// finishMusicFrom loads the song (each instrument's job waited for as the
+// loader comes to it) and writes the cache.
+MusicLoadResult beginMusicFrom(uint8_t* workBlock, const MusicContent& content, JobPool* pool);
+MusicLoadResult finishMusicFrom(Song** song);
+// Frees the synthesizer's buffers that the instrument jobs gave the calling
+// thread (a pool thread as it leaves the pool).
+void releaseMusicThreadMemory();
 
 // The sample-load callback of the synthesising load: instruments 0..25 are
 // rendered from their programs, 26..30 copied from the recorded samples; the

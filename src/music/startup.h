@@ -13,3 +13,11 @@ extern Song* currentSong;
 // Called once by the worker. With mixRate 0 it does nothing. On failure it
 // calls reportAudioFailure (base/settings.h) and returns.
 void loadMusic(uint8_t* workBlock);
+
+// loadMusic in two halves around the start-up's pool (music_cache.h,
+// beginMusicFrom): beginMusic adds the instruments still to be made to the
+// pool (not yet started) and is true when finishMusic is to follow; a
+// failure has then been reported already. finishMusic loads the song.
+struct JobPool;
+bool beginMusic(uint8_t* workBlock, JobPool* pool);
+void finishMusic();

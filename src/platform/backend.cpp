@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 PlatformCounters platformCounters;
 
 namespace {
@@ -36,6 +40,31 @@ void defaultJoinThread(ThreadRecord* thread) {
     if (handle) joinPlatformThread(*handle);
     delete handle;
     thread->backendData = nullptr;
+}
+
+// The processors the process may run on: its affinity mask on Linux (a run
+// under taskset counts the cores it was given), else the machine's.
+unsigned processorsAllowed() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+// The defaults are real system threads, so every backend whose show
+// threads are its own (headless: on the virtual clock) still computes beside
+// them.
+bool defaultStartComputeThread(ThreadRecord* thread) {
+    defaultStartThread(thread);
+    return true;
+}
+
+void defaultYieldProcessor() { std::this_thread::yield(); }
+
+int defaultProcessorCount() {
+    unsigned count = processorsAllowed();
+    return count ? int(count) : 1;
 }
 
 void defaultSleep(uint32_t milliseconds) {
@@ -108,6 +137,10 @@ const PlatformBackend defaultBackend = {
     .wake = defaultWake,
     .layerLock = defaultLayerLock,
     .layerUnlock = defaultLayerUnlock,
+    .startComputeThread = defaultStartComputeThread,
+    .joinComputeThread = defaultJoinThread,
+    .yieldProcessor = defaultYieldProcessor,
+    .processorCount = defaultProcessorCount,
     .pumpEvents = defaultPumpEvents,
     .screenWidth = defaultScreenWidth,
     .screenHeight = defaultScreenHeight,

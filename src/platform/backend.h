@@ -29,6 +29,9 @@ struct ThreadRecord {
     std::atomic<bool> stopRequested;
     std::atomic<bool> finished;
     void* backendData;  // the backend's own thread object
+    // Made with CREATE_COMPUTE_ONLY: the thread that made it, whose stop
+    // request it answers to; started and joined by the compute slots.
+    ThreadRecord* computeFor;
 };
 
 // Runs a thread's start routine with the layer's per-thread state set up,
@@ -76,6 +79,16 @@ struct PlatformBackend {
     void (*wake)();
     void (*layerLock)();
     void (*layerUnlock)();
+    // Compute-only threads (CREATE_COMPUTE_ONLY): startComputeThread runs
+    // runPlatformThread(thread) on a system thread of its own, outside any
+    // schedule of the backend's, or returns false when the backend has none;
+    // joinComputeThread waits for it with a plain join. yieldProcessor gives
+    // the system thread's time slice away; processorCount is how many
+    // processors the process may use.
+    bool (*startComputeThread)(ThreadRecord* thread);
+    void (*joinComputeThread)(ThreadRecord* thread);
+    void (*yieldProcessor)();
+    int (*processorCount)();
 
     // User interface. pumpEvents runs on the user-interface thread inside
     // GetMessageA when no message is queued: it turns input into posted
@@ -177,6 +190,7 @@ struct PlatformCounters {
     std::atomic<int> periodsBegun;
     std::atomic<int> periodsEnded;
     std::atomic<int> threadsStarted;
+    std::atomic<int> computeThreadsStarted;  // CREATE_COMPUTE_ONLY
     std::atomic<int> messageBoxes;
     std::atomic<int> flipsDropped;  // flips the screen did not take in time (sdl)
 };

@@ -24,7 +24,7 @@ bool threadFinished(void* argument) { return static_cast<ThreadRecord*>(argument
 
 ThreadRecord* currentThreadRecord() {
     // The thread that started the program gets its record on first use.
-    if (!self) self = new ThreadRecord{nullptr, nullptr, {false}, {false}, nullptr};
+    if (!self) self = new ThreadRecord{nullptr, nullptr, {false}, {false}, nullptr, nullptr};
     return self;
 }
 
@@ -40,8 +40,17 @@ void runPlatformThread(ThreadRecord* thread) {
     backend.wake();
 }
 
-HANDLE CreateThread(void*, uint32_t, THREAD_START_ROUTINE start, void* parameter, DWORD, DWORD* threadId) {
-    auto* thread = new ThreadRecord{start, parameter, {false}, {false}, nullptr};
+HANDLE CreateThread(void*, uint32_t, THREAD_START_ROUTINE start, void* parameter, DWORD flags, DWORD* threadId) {
+    auto* thread = new ThreadRecord{start, parameter, {false}, {false}, nullptr, nullptr};
+    if (flags & CREATE_COMPUTE_ONLY) {
+        thread->computeFor = currentThreadRecord();
+        if (!activeBackend().startComputeThread(thread)) {
+            delete thread;
+            return nullptr;
+        }
+        ++platformCounters.computeThreadsStarted;
+        return thread;
+    }
     ++platformCounters.threadsStarted;
     if (threadId) *threadId = DWORD(platformCounters.threadsStarted.load());
     activeBackend().startThread(thread);
@@ -66,6 +75,11 @@ BOOL TerminateThread(HANDLE thread, DWORD) {
 
 DWORD WaitForSingleObject(HANDLE thread, DWORD milliseconds) {
     if (!thread || thread == currentThreadRecord() || milliseconds != INFINITE) return WAIT_FAILED;
+    if (thread->computeFor) {
+        // Outside every schedule: the caller keeps its place in its own.
+        activeBackend().joinComputeThread(thread);
+        return WAIT_OBJECT_0;
+    }
     activeBackend().waitUntil(threadFinished, thread);
     activeBackend().joinThread(thread);
     return WAIT_OBJECT_0;
@@ -80,12 +94,25 @@ BOOL CloseHandle(HANDLE thread) {
     return TRUE;
 }
 
+BOOL SwitchToThread() {
+    activeBackend().yieldProcessor();
+    return TRUE;
+}
+
+DWORD GetActiveProcessorCount() {
+    int count = activeBackend().processorCount();
+    return count > 0 ? DWORD(count) : 1;
+}
+
 void Sleep(DWORD milliseconds) {
     if (threadStopRequested()) return;
     activeBackend().sleep(milliseconds);
 }
 
-bool threadStopRequested() { return currentThreadRecord()->stopRequested.load(); }
+bool threadStopRequested() {
+    const ThreadRecord* self = currentThreadRecord();
+    return (self->computeFor ? self->computeFor : self)->stopRequested.load();
+}
 
 void idleWait() {
     if (threadStopRequested()) return;

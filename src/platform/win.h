@@ -142,6 +142,22 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 DWORD WaitForSingleObject(HANDLE thread, DWORD milliseconds);
 BOOL CloseHandle(HANDLE thread);
 void Sleep(DWORD milliseconds);
+// A thread that only computes (the start-up's job pool), asked for with
+// this creation flag: it runs at once beside every other thread, outside
+// any schedule the backend keeps for the show's threads (the headless
+// virtual clock does not see it), so it must not sleep, wait on the layer,
+// take a critical section or touch a device. threadStopRequested on it is
+// its maker's: it stops when the thread that made it is asked to. A backend
+// that cannot run one
+// (the page's fibers) refuses: CreateThread returns null. WaitForSingleObject
+// on it is a plain join.
+constexpr DWORD CREATE_COMPUTE_ONLY = 0x40000000u;
+// Gives the rest of the calling system thread's time slice to another ready
+// one; for a wait on compute threads, which no schedule of the layer sees.
+BOOL SwitchToThread();
+// How many processors this process may run on (its affinity where the
+// system says), 1 where the backend does not know.
+DWORD GetActiveProcessorCount();
 void InitializeCriticalSection(CRITICAL_SECTION* section);
 void EnterCriticalSection(CRITICAL_SECTION* section);
 void LeaveCriticalSection(CRITICAL_SECTION* section);

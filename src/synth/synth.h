@@ -5,14 +5,19 @@
 // initSynth once, then renderInstrument for each program in instrument order:
 // the attack and release fractions, the sequence grid, the shape table and
 // the curve storage survive from one program to the next, so the order
-// changes the samples (programs that set no attack/release inherit the last
-// one set).
+// could change the samples (a program that set no attack/release would
+// inherit the last one set). renderInstrumentAlone runs a program from the
+// state initSynth leaves instead, with nothing carried: the music start-up
+// renders every instrument so, each on whichever thread is free, and the
+// tests check that each built-in program gives the same samples either way
+// (none reads a carried field before setting it).
 //
 // A malformed program is fatal: the message goes to standard error and the
 // process ends with status 1 ("Wrong note", "Wrong octave", a length above
 // 440,998, an invalid opcode, a list longer than the storage below).
 #pragma once
 
+#include "base/job_pool.h"
 #include "synth/instrument_program.h"
 
 #include <cstdint>
@@ -84,10 +89,11 @@ struct SynthState {
     int32_t tapCount;
 };
 
-// The one synthesizer (on the worker, during the music start-up): the
-// program's operations (synth_*.cpp) write it while renderInstrument runs;
-// the music start-up reads buffer 0 afterwards.
-extern SynthState synth;
+// The calling thread's synthesizer (the worker's, or a start-up pool
+// thread's for the instrument it renders): the program's operations
+// (synth_*.cpp) write it while renderInstrument runs; the music start-up
+// reads buffer 0 afterwards.
+extern KELVARIN_JOB_LOCAL SynthState synth;
 
 // The two hot loops, chosen once; tests swap in a plain reference form and
 // compare the samples bit for bit.
@@ -115,6 +121,10 @@ extern const char* synthFatalPrefix;
 // errors. Returns the number of values written.
 uint32_t renderInstrument(const uint8_t* program, uint32_t programSize, int16_t* destination,
                           const char* programName);
+// renderInstrument from a fresh state: the calling thread's synthesizer
+// cleared and set up by initSynth(workBuffers) first.
+uint32_t renderInstrumentAlone(uint8_t* workBuffers, const uint8_t* program, uint32_t programSize,
+                               int16_t* destination, const char* programName);
 
 // Shared by the operations and the kernels.
 double synthClamp(double x);  // to [-1, 1]; not-a-number becomes -1

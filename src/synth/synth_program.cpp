@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-SynthState synth;
+KELVARIN_JOB_LOCAL SynthState synth;
 SynthKernels synthKernels = {synthesizeFast, filterPassFast};
 
 const char* synthFatalPrefix = nullptr;
@@ -270,4 +270,11 @@ uint32_t renderInstrument(const uint8_t* program, uint32_t programSize, int16_t*
         destination[i] = int16_t(v);
     }
     return uint32_t(synth.length);
+}
+
+uint32_t renderInstrumentAlone(uint8_t* workBuffers, const uint8_t* program, uint32_t programSize,
+                               int16_t* destination, const char* programName) {
+    synth = SynthState{};
+    initSynth(workBuffers);
+    return renderInstrument(program, programSize, destination, programName);
 }

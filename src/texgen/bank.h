@@ -37,6 +37,16 @@ void loadTextureCache();
 void generateTextures();
 void saveTextureCache();
 
+// The built-in script's textures as jobs of the start-up's pool, added after
+// loadTextureCache (a texture read from its file is no job) and before the
+// pool starts; generateTextures then waits for each job as its turn comes.
+struct JobPool;
+void addBuiltInTextureJobs(JobPool& pool);
+// Frees the working memory the texture jobs gave the calling thread and
+// points its operations back at the worker's job (a pool thread as it
+// leaves the pool).
+void releaseTextureThreadMemory();
+
 // The cache file of slot `index` is "NN.tga" in the current directory: an
 // 18-byte header for an uncompressed 256x256 32-bit image, then the slot's
 // texels as they lie in memory, row 0 first.

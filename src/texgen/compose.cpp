@@ -36,9 +36,9 @@ void compose(TextureLayer* target, const ComposeParams& p, const uint32_t* const
     // Layer by layer over the whole image, each texel's accumulator in
     // scratch memory: every texel goes through the same steps in the same
     // order as it would alone, and each pass is one mode's plain loop.
-    int32_t* accR = reinterpret_cast<int32_t*>(textureWork.scratch[0]);
+    int32_t* accR = reinterpret_cast<int32_t*>(textureJobHere->work.scratch[0]);
     int32_t* accG = accR + layerTexels;
-    int32_t* accB = reinterpret_cast<int32_t*>(textureWork.scratch[1]);
+    int32_t* accB = reinterpret_cast<int32_t*>(textureJobHere->work.scratch[1]);
     memset(accR, 0, layerBytes);
     memset(accG, 0, layerBytes);
     memset(accB, 0, layerBytes);

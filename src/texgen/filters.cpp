@@ -32,8 +32,8 @@ static void wrappedWindowSums(int64_t count, int32_t first, Read at, Value* sums
 // texel costs a few additions whatever the radius. Integer sums either way:
 // the order does not change them.
 void boxBlur(TextureLayer* target, float radius) {
-    uint32_t* boxBlurResult = textureJob.boxBlurResult;
-    int32_t* boxRowSums = textureJob.boxRowSums;
+    uint32_t* boxBlurResult = textureJobHere->boxBlurResult;
+    int32_t* boxRowSums = textureJobHere->boxRowSums;
     int32_t n = truncInt(extendedFloor(real(radius) - real(0.5)));
     uint32_t* t = target->texels;
     if (n <= 0) {
@@ -87,9 +87,9 @@ void gaussianBlur(TextureLayer* target, float sigma) {
         memset(target->texels, 0, layerBytes);
         return;
     }
-    float* blueGreen = reinterpret_cast<float*>(textureWork.scratch[0]);
-    float* red = reinterpret_cast<float*>(textureWork.scratch[1]);
-    float* column = reinterpret_cast<float*>(textureWork.scratch[2]);
+    float* blueGreen = reinterpret_cast<float*>(textureJobHere->work.scratch[0]);
+    float* red = reinterpret_cast<float*>(textureJobHere->work.scratch[1]);
+    float* column = reinterpret_cast<float*>(textureJobHere->work.scratch[2]);
     uint32_t* t = target->texels;
     for (int32_t i = 0; i < layerTexels; ++i) {
         blueGreen[2 * i] = float(real(blueOf(t[i])) * byteToUnit);
@@ -110,7 +110,7 @@ void gaussianBlur(TextureLayer* target, float sigma) {
 // emboss kernel) spans at most 12 + 24 bits of the 53 available.
 static void convolve5x5(TextureLayer* target, const float kernel[25]) {
     uint32_t* t = target->texels;
-    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureJobHere->work.scratch[0]);
     struct Tap {
         int32_t dx, dy;
         float weight;
@@ -157,7 +157,7 @@ void emboss(TextureLayer* target) {
 
 void tile2x2(TextureLayer* target) {
     uint32_t* t = target->texels;
-    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureJobHere->work.scratch[0]);
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) result[y * 256 + x] = texelAt(t, 2 * x, 2 * y);
     memcpy(t, result, layerBytes);
@@ -204,7 +204,7 @@ static uint32_t hsvAdjustTexel(uint32_t c, float hueShift, float satScale, float
 // share one: a direct-mapped table of 65,536 colours in scratch buffer 0
 // remembers the latest result per slot (key: the colour with bit 31 set).
 void hsvAdjust(TextureLayer* target, float hueShift, float satScale, float valScale) {
-    uint32_t* keys = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    uint32_t* keys = reinterpret_cast<uint32_t*>(textureJobHere->work.scratch[0]);
     uint32_t* results = keys + layerTexels;
     memset(keys, 0, layerBytes);
     for (int32_t i = 0; i < layerTexels; ++i) {

@@ -54,14 +54,14 @@ void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t c
                 int32_t shapeFlag, int32_t waveFlag, const float freqs[4]) {
     static const int32_t offsetP[4] = {200, 1100, 500, 2000};
     static const int32_t offsetQ[4] = {1000, 700, 1500, 5000};
-    NoiseOctave* octaves = textureJob.octaves;
+    NoiseOctave* octaves = textureJobHere->octaves;
     // An octave of amplitude 0 adds exactly 0 to every channel, whatever the
     // flags make of it (0 with the wave, below 0 and so 0 with the shape).
     int32_t active[4], activeCount = 0;
     for (int32_t k = 0; k < 4; ++k) {
         if (amps[k] == 0) continue;
         active[activeCount++] = k;
-        octaves[k].lattice = reinterpret_cast<float*>(textureWork.scratch[k / 2]) + (k & 1) * layerTexels;
+        octaves[k].lattice = reinterpret_cast<float*>(textureJobHere->work.scratch[k / 2]) + (k & 1) * layerTexels;
         prepareOctave(&octaves[k], cells[k], offsetP[k], offsetQ[k]);
     }
     int32_t channel[4][3];
@@ -198,8 +198,8 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
     // Each set holds at most 65,536 points of two floats: one scratch buffer.
     if (countA > layerTexels) countA = layerTexels;
     if (countB > layerTexels) countB = layerTexels;
-    float* setA = reinterpret_cast<float*>(textureWork.scratch[0]);
-    float* setB = reinterpret_cast<float*>(textureWork.scratch[1]);
+    float* setA = reinterpret_cast<float*>(textureJobHere->work.scratch[0]);
+    float* setB = reinterpret_cast<float*>(textureJobHere->work.scratch[1]);
     for (int32_t i = 0; i < countA; ++i) {
         setA[2 * i] = float(real(hashInt(i)) * hashToTexel);
         setA[2 * i + 1] = float(real(hashInt(countA + 3 * i)) * hashToTexel);
@@ -218,7 +218,7 @@ void cellNoise(TextureLayer* target, uint32_t colourA, uint32_t colourB, int32_t
                                                 uint32_t(((countA + 3) & ~3) + ((countB + 3) & ~3)) * 512 * sizeof(double));
     bool tables = countA > 0 && countB > 0 && tableBytes <= scratchBytes;
     if (tables) {
-        squaresA = reinterpret_cast<AxisSquares*>(textureWork.scratch[2]);
+        squaresA = reinterpret_cast<AxisSquares*>(textureJobHere->work.scratch[2]);
         squaresB = squaresA + countA;
         fillAxisSquares(squaresA, setA, countA);
         fillAxisSquares(squaresB, setB, countB);
@@ -422,9 +422,9 @@ static uint32_t flareTexelExact(const FlareParams& f, bool rays, int32_t dx, int
 void flare(TextureLayer* target, const FlareParams& f) {
     int32_t width = target->width;
     int32_t rows = f.rows < 0 ? 0 : f.rows > 256 ? 256 : f.rows;
-    double* partialRG = reinterpret_cast<double*>(textureWork.scratch[0]);  // [d2][2]
-    double* partialB = reinterpret_cast<double*>(textureWork.scratch[1]);
-    uint8_t* known = textureJob.flareKnown;
+    double* partialRG = reinterpret_cast<double*>(textureJobHere->work.scratch[0]);  // [d2][2]
+    double* partialB = reinterpret_cast<double*>(textureJobHere->work.scratch[1]);
+    uint8_t* known = textureJobHere->flareKnown;
     memset(known, 0, flareTableSize);
     bool rays = f.rayGain != 0 && (f.rayColour & 0xFFFFFF) != 0;
     // The ray estimate is within 1e-12 of the extended value for these

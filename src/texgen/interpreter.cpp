@@ -8,12 +8,15 @@
 #include "texgen/extended.h"
 #include "texgen/script.h"
 #include "timeline/arena.h"
+#include "base/job_pool.h"
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 TextureJob textureJob;
+KELVARIN_JOB_LOCAL TextureJob* textureJobHere = &textureJob;
 
 // ---- opcode table -------------------------------------------------------
 static float realArg(uint32_t word) { return std::bit_cast<float>(word); }
@@ -70,9 +73,10 @@ static void runCompose(TextureLayer*, const uint32_t* a) {
         p.weight[i] = intArg(a[8 + i]);
     }
     p.gainR = intArg(a[12]), p.gainG = intArg(a[13]), p.gainB = intArg(a[14]), p.contrast = intArg(a[15]);
-    const uint32_t* const sources[4] = {textureWork.layers[0], textureWork.layers[1], textureWork.layers[2],
-                                        textureWork.layers[3]};
-    compose(&textureLayers[4], p, sources);
+    TextureJob& job = *textureJobHere;
+    const uint32_t* const sources[4] = {job.work.layers[0], job.work.layers[1], job.work.layers[2],
+                                        job.work.layers[3]};
+    compose(&job.layers[4], p, sources);
 }
 static void runDrawText(TextureLayer* t, const uint32_t* a) { drawText(t, intArg(a[0])); }
 
@@ -127,9 +131,121 @@ static void* takeZeroed(uint32_t size) {
     return p;
 }
 
-static void clearWorkingLayers() {
-    for (int32_t i = 0; i < layerCount; ++i) memset(textureWork.layers[i], 0, layerBytes);
-    for (int32_t i = 0; i < scratchCount; ++i) memset(textureWork.scratch[i], 0, scratchBytes);
+static void clearWorkingLayers(TextureJob& job) {
+    for (int32_t i = 0; i < layerCount; ++i) memset(job.work.layers[i], 0, layerBytes);
+    for (int32_t i = 0; i < scratchCount; ++i) memset(job.work.scratch[i], 0, scratchBytes);
+}
+
+// A texture's steps run up to its compose, which puts layer 4 into the slot;
+// a record that lacks one ends where the next slot's steps begin, and its
+// slot is left alone. Returns the first step after the texture's.
+static const TextureStep* textureEnd(const TextureStep* step) {
+    const int32_t slot = step->slot;
+    for (; step->slot == slot; ++step)
+        if (step->opcode == opCompose) return step + 1;
+    return step;
+}
+
+// Runs one texture in the calling thread's job, whose layers the caller
+// has cleared.
+static void runTexture(const TextureStep* first) {
+    TextureJob& job = *textureJobHere;
+    const int32_t slot = first->slot;
+    for (const TextureStep* step = first; step->slot == slot; ++step) {
+        uint8_t opcode = step->opcode;
+        if (opcode < textureOpcodeCount && textureOperations[opcode].run)
+            textureOperations[opcode].run(&job.layers[step->layer % layerCount], step->args);
+        if (opcode == opCompose) {
+            memcpy(textureSlots[slot], job.work.layers[4], layerBytes);
+            return;
+        }
+    }
+}
+
+// ---- textures as jobs of the start-up's pool --------------------------------
+namespace {
+
+// The textures of the script the pool makes: where each one's steps begin
+// and its job. Written by addTextureJobs before the pool starts; read by
+// the script loop and the jobs.
+struct PlannedTexture {
+    const TextureStep* first;
+    int32_t job;
+    bool made;  // by the job; false when it found no memory of its own
+};
+
+struct TexturePlan {
+    const TextureStep* script;  // null: no plan, the loop makes every texture itself
+    JobPool* pool;
+    PlannedTexture textures[maxPoolJobs];
+    int32_t count;
+};
+
+TexturePlan texturePlan;
+
+// A pool thread's own job and working set, made by its first texture.
+thread_local TextureJob* ownTextureJob;
+
+bool giveThreadTextureJob() {
+    if (!ownTextureJob) {
+        auto* job = static_cast<TextureJob*>(calloc(1, sizeof(TextureJob)));
+        uint8_t* memory = static_cast<uint8_t*>(malloc(size_t(scratchCount) * scratchBytes + size_t(layerCount) * layerBytes));
+        if (!job || !memory) {
+            free(job);
+            free(memory);
+            return false;
+        }
+        for (int32_t i = 0; i < scratchCount; ++i) job->work.scratch[i] = memory + size_t(i) * scratchBytes;
+        for (int32_t i = 0; i < layerCount; ++i) {
+            job->work.layers[i] =
+                reinterpret_cast<uint32_t*>(memory + size_t(scratchCount) * scratchBytes + size_t(i) * layerBytes);
+            job->layers[i] = {0, job->work.layers[i], layerSize};
+        }
+        ownTextureJob = job;
+    }
+    textureJobHere = ownTextureJob;
+    return true;
+}
+
+void makeTextureJob(void* argument) {
+    PlannedTexture& texture = *static_cast<PlannedTexture*>(argument);
+    // Without memory of its own the job is left to the script loop.
+    if (!giveThreadTextureJob()) return;
+    ExtendedPrecision precision;
+    clearWorkingLayers(*textureJobHere);
+    runTexture(texture.first);
+    texture.made = true;
+}
+
+}  // namespace
+
+void releaseTextureThreadMemory() {
+    if (ownTextureJob) {
+        free(ownTextureJob->work.scratch[0]);
+        free(ownTextureJob);
+        ownTextureJob = nullptr;
+    }
+    textureJobHere = &textureJob;
+}
+
+void addTextureJobs(const TextureStep* script, JobPool& pool, const uint32_t* costs) {
+    texturePlan = TexturePlan{};
+    // The textures as the script loop meets them; a slot made twice (only a
+    // hand-made script does) keeps the loop's order: no jobs then.
+    bool seen[textureSlotCount] = {};
+    int32_t count = 0;
+    for (const TextureStep* step = script; step->slot >= 0 && step->slot < textureSlotCount; step = textureEnd(step)) {
+        if (seen[step->slot] || count == maxPoolJobs) return;
+        seen[step->slot] = true;
+        if (!textureReadFromFile[step->slot]) texturePlan.textures[count++] = PlannedTexture{step, -1, false};
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        PlannedTexture& texture = texturePlan.textures[k];
+        texture.job = addPoolJob(pool, makeTextureJob, &texture, costs ? costs[texture.first->slot] : 1);
+    }
+    texturePlan.script = script;
+    texturePlan.pool = &pool;
+    texturePlan.count = count;
 }
 
 void runTextureScript(const TextureStep* script) {
@@ -147,30 +263,40 @@ void runTextureScript(const TextureStep* script) {
     }
     textureWork.progressFrame = static_cast<uint32_t*>(takeZeroed(layerBytes));
 
+    // The pool's textures are waited for as their turn comes, so the
+    // progress bar advances in the script's order whatever order they end in.
+    // The plan holds while its pool runs: the jobs read it until the pool
+    // has finished, even after a stop request has ended this loop.
+    const bool planned = texturePlan.script == script && texturePlan.pool->started;
+    int32_t plannedAt = 0;
     const TextureStep* step = script;
     for (;;) {
         if (threadStopRequested()) break;  // the worker is being stopped
         showProgress();
-        clearWorkingLayers();
         int32_t slot = step->slot;
-        if (slot < 0 || slot >= textureSlotCount) {
+        const bool end = slot < 0 || slot >= textureSlotCount;
+        // The pool's jobs leave these layers alone: cleared at the end they
+        // are as the loop that makes every texture itself leaves them.
+        if (!planned || end) clearWorkingLayers(textureJob);
+        if (end) {
             showProgress();
             break;
         }
         bool skip = textureReadFromFile[slot];  // filled from the cache: keep the loaded texels
         textureToWrite[slot] = !skip;
-        // A texture's steps run up to its compose; a record that lacks one
-        // ends where the next slot's steps begin, and its slot is left alone.
-        for (; step->slot == slot; ++step) {
-            uint8_t opcode = step->opcode;
-            if (!skip && opcode < textureOpcodeCount && textureOperations[opcode].run)
-                textureOperations[opcode].run(&textureLayers[step->layer % layerCount], step->args);
-            if (opcode == opCompose) {
-                if (!skip) memcpy(textureSlots[slot], textureWork.layers[4], layerBytes);
-                ++step;
-                break;
+        if (!skip && planned && plannedAt < texturePlan.count && texturePlan.textures[plannedAt].first == step) {
+            PlannedTexture& texture = texturePlan.textures[plannedAt++];
+            waitForPoolJob(*texturePlan.pool, texture.job);
+            // A job that found no memory of its own is made here.
+            if (!texture.made && !threadStopRequested()) {
+                clearWorkingLayers(textureJob);
+                runTexture(step);
             }
+        } else if (!skip) {
+            if (planned) clearWorkingLayers(textureJob);
+            runTexture(step);
         }
+        step = textureEnd(step);
     }
     workArena.next = arenaMark;
     for (int32_t i = 0; i < scratchCount; ++i) textureWork.scratch[i] = nullptr;
@@ -178,8 +304,24 @@ void runTextureScript(const TextureStep* script) {
     textureWork.progressFrame = nullptr;
 }
 
-void generateTextures() {
-    TextureStep script[textureScriptSteps];
-    expandTextureScript(script);
-    runTextureScript(script);
+// The built-in script, expanded from its packed form on its first use (by
+// the worker, before the pool starts): the jobs read their textures' steps
+// from it while the script loop runs, so it outlives both.
+const TextureStep* builtInTextureScript() {
+    static TextureStep script[textureScriptSteps];
+    static bool expanded;
+    if (!expanded) expandTextureScript(script);
+    expanded = true;
+    return script;
 }
+
+void generateTextures() { runTextureScript(builtInTextureScript()); }
+
+// How long each built-in texture takes to make, in microseconds by slot
+// (x86-64, one core): the pool takes the longest first.
+static const uint32_t builtInTextureCosts[textureSlotCount] = {
+    12000, 7500,  13700, 6700, 3900, 4000, 18300, 10100, 14600, 11700, 14500, 14400, 5600, 10300, 11900, 31000,
+    6600,  4600,  3400,  6800, 4000, 4800, 4100,  9500,  7400,  7300,  4700,  3500,  0,    0,     0,     0,
+};
+
+void addBuiltInTextureJobs(JobPool& pool) { addTextureJobs(builtInTextureScript(), pool, builtInTextureCosts); }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/job_pool.h"
 #include "texgen/extended.h"
 
 constexpr int32_t layerSize = 256;
@@ -66,11 +67,17 @@ struct TextureJob {
     int32_t boxRowSums[layerTexels];
 };
 
+// The worker's job: the serial script, the progress display, the scene
+// set-ups and the tests.
 extern TextureJob textureJob;
-// The names the operations, the tests and the scene set-ups use for the
-// job's working set and layer records.
+// The names the tests and the scene set-ups use for the worker's working
+// set and layer records.
 inline TextureWorkingSet& textureWork = textureJob.work;
 inline TextureLayer (&textureLayers)[layerCount] = textureJob.layers;
+// The job the operations work in: the calling thread's. The worker's
+// textureJob, unless the thread runs textures for the start-up's pool and
+// has been given one of its own (interpreter.cpp).
+extern KELVARIN_JOB_LOCAL TextureJob* textureJobHere;
 
 // ---- generators: write every texel of the target (drawText only its glyphs)
 void cloudNoise(TextureLayer* target, const uint32_t colours[4], const int32_t cells[4], const float amps[4],

@@ -27,3 +27,8 @@ void showProgress();
 // Runs `script` into the bank; generateTextures expands the built-in script
 // (content/texture_script.cpp).
 void runTextureScript(const TextureStep* script);
+// The script's textures as jobs of the pool (bank.h, addBuiltInTextureJobs),
+// costs[slot] their expected lengths in microseconds (null: all alike). The
+// next runTextureScript of the same script waits for them in its order.
+struct JobPool;
+void addTextureJobs(const TextureStep* script, JobPool& pool, const uint32_t* costs);

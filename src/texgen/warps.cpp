@@ -31,7 +31,7 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
     // gives it wherever it is clear of a whole number.
     SineFieldEstimate estimate;
     prepareSineFieldEstimate(&estimate, p, s1, s2);
-    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureJobHere->work.scratch[0]);
     for (int32_t y = 0; y < 256; ++y) {
         for (int32_t x = 0; x < 256; ++x) {
             double e = (sineFieldEstimateAt(estimate, x, y) + 2.0) * 64.0;
@@ -54,13 +54,13 @@ void sineWarp(TextureLayer* target, const float p[6], float amount) {
 // the distances whose positions the estimate does not settle; both are kept
 // in scratch buffers 1 and 2.
 void swirl(TextureLayer* target, float twist) {
-    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureJobHere->work.scratch[0]);
     constexpr int32_t inside = swirlTableSize;
-    real* cosOf = reinterpret_cast<real*>(textureWork.scratch[1]);
-    real* sinOf = reinterpret_cast<real*>(textureWork.scratch[2]);
+    real* cosOf = reinterpret_cast<real*>(textureJobHere->work.scratch[1]);
+    real* sinOf = reinterpret_cast<real*>(textureJobHere->work.scratch[2]);
     double* cosOfD = reinterpret_cast<double*>(cosOf + inside);
     double* sinOfD = reinterpret_cast<double*>(sinOf + inside);
-    uint8_t* known = textureJob.swirlKnown;  // bit 0: the estimate, bit 1: the extended values
+    uint8_t* known = textureJobHere->swirlKnown;  // bit 0: the estimate, bit 1: the extended values
     memset(known, 0, swirlTableSize);
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) {
@@ -103,9 +103,9 @@ void swirl(TextureLayer* target, float twist) {
 void plasmaWarp(TextureLayer* target, float angleScale, float amount) {
     // B in the second half of scratch buffer 0, C in the first half of
     // scratch buffer 1, the result in the first half of scratch buffer 0.
-    uint32_t* result = reinterpret_cast<uint32_t*>(textureWork.scratch[0]);
+    uint32_t* result = reinterpret_cast<uint32_t*>(textureJobHere->work.scratch[0]);
     uint32_t* plasmaB = result + layerTexels;
-    uint32_t* plasmaC = reinterpret_cast<uint32_t*>(textureWork.scratch[1]);
+    uint32_t* plasmaC = reinterpret_cast<uint32_t*>(textureJobHere->work.scratch[1]);
     plasmaInto(plasmaB, 246, 0x0000FF);
     plasmaInto(plasmaC, 910, 0x0000FF);
     float dxTable[256], dyTable[256];

@@ -27,7 +27,7 @@ TEST(BuiltInMusic, SynthesisedOnceThenLoadedFromTheCache) {
     const std::string cache = dir + "/out.xm";
     const MusicContent content = {embeddedModuleImage, embeddedModuleImageSize, instrumentPrograms,
                                   instrumentProgramSizes, recordedSampleDeltas, recordedSampleSizes,
-                                  cache.c_str()};
+                                  cache.c_str(), nullptr};
     std::vector<uint8_t> work(64u << 20);
     settings.mixRate = 44100;
     settings.saveAll = 1;

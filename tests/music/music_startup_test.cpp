@@ -101,7 +101,7 @@ struct Fixture {
         cachePath = dir + "/out.xm";
         std::filesystem::remove(cachePath);
         content = {stored.data(), uint32_t(stored.size()), programs, programSizes, recordedPointers, recordedSizes,
-                   cachePath.c_str()};
+                   cachePath.c_str(), nullptr};
     }
     ~Fixture() { std::filesystem::remove_all(dir); }
 

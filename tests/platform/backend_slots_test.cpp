@@ -69,10 +69,11 @@ TEST(BackendSlots, TheDefaultSoundTrialOpensAndClosesOnce) {
 
 // What the headless backend leaves to the null driver: it has no window to
 // make or show, no cursor, and its surfaces and ring need no unlock or
-// publication (one thread runs at a time).
+// publication (one thread runs at a time); its compute threads are the
+// layer's real ones, off the virtual clock.
 TEST(BackendSlots, TheHeadlessBackendProvidesTheRest) {
     installHeadlessBackend(HeadlessConfig{});
-    expectEverySlotProvided({
+    std::vector<size_t> kept = {
         offsetof(PlatformBackend, createWindow),
         offsetof(PlatformBackend, showWindow),
         offsetof(PlatformBackend, destroyWindow),
@@ -80,7 +81,9 @@ TEST(BackendSlots, TheHeadlessBackendProvidesTheRest) {
         offsetof(PlatformBackend, unlockBackBuffer),
         offsetof(PlatformBackend, publishAudio),
         offsetof(PlatformBackend, soundDeviceOpens),  // the default's trial through its own device
-    });
+    };
+    for (size_t slot : layerComputeSlots()) kept.push_back(slot);
+    expectEverySlotProvided(kept);
 }
 
 }  // namespace

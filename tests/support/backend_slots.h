@@ -13,14 +13,26 @@
 #include <string>
 #include <vector>
 
-// The slots the sdl backend leaves to the layer's real
-// defaults: standard threads, sleeping, waiting and one mutex.
-inline std::vector<size_t> layerThreadSlots() {
+// The compute-only threads' slots, which every backend with real system
+// threads (headless included) leaves to the layer's defaults.
+inline std::vector<size_t> layerComputeSlots() {
     return {
+        offsetof(PlatformBackend, startComputeThread), offsetof(PlatformBackend, joinComputeThread),
+        offsetof(PlatformBackend, yieldProcessor),     offsetof(PlatformBackend, processorCount),
+    };
+}
+
+// The slots a windowed backend (sdl, win32) leaves to the layer's real
+// defaults: standard threads, sleeping, waiting and one mutex, and the
+// compute threads.
+inline std::vector<size_t> layerThreadSlots() {
+    std::vector<size_t> slots = {
         offsetof(PlatformBackend, startThread), offsetof(PlatformBackend, joinThread),
         offsetof(PlatformBackend, sleep),       offsetof(PlatformBackend, waitUntil),
         offsetof(PlatformBackend, layerLock),   offsetof(PlatformBackend, layerUnlock),
     };
+    for (size_t slot : layerComputeSlots()) slots.push_back(slot);
+    return slots;
 }
 
 // The installed table's slots that are empty or at the null driver's

@@ -36,7 +36,7 @@ struct Installed {
 TEST(Win32Backend, EverySlotIsTheBackendsOwn) {
     Installed backend;
     ASSERT_TRUE(backend.ok);
-    expectEverySlotProvided({});
+    expectEverySlotProvided(layerComputeSlots());  // compute threads: the layer's real ones
 }
 
 struct Shared {

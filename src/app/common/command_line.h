@@ -11,6 +11,8 @@
 // this too.
 #pragma once
 
+#include "base/job_pool.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +53,21 @@ inline bool takeCommandLineWord(const char* value, void* word) {
     *static_cast<const char**>(word) = value;
     return true;
 }
+
+// --threads N, the threads of the start-up's pool (base/job_pool.h), in
+// both programs: a whole number from 1 to maxPoolThreads into an int32_t.
+constexpr const char* threadCountValues = "a whole number from 1 to 16";
+inline bool takeThreadCount(const char* value, void* count) {
+    int32_t n = 0;
+    for (const char* c = value; *c; ++c) {
+        if (*c < '0' || *c > '9' || n > maxPoolThreads) return false;
+        n = n * 10 + (*c - '0');
+    }
+    if (n < 1 || n > maxPoolThreads) return false;
+    *static_cast<int32_t*>(count) = n;
+    return true;
+}
+static_assert(maxPoolThreads == 16, "threadCountValues names the largest count");
 
 // A word that is an option, not a value: it starts with a dash and is not
 // a lone "-" or a negative number ("-1", "-.5"), which the option's own

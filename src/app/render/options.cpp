@@ -19,7 +19,7 @@ const char* const renderUsage =
     "                       [--from-ms MS] [--until-ms MS] [--quit-at-ms MS]\n"
     "                       [--seek-at-ms A:B]... [--pause-at-ms A:D]... [--key-at-ms A:KEY]...\n"
     "                       [--fail display|audio|audio-at MS|audio-moves-at MS|audio-dies-at MS]\n"
-    "                       [--stats FILE] [--quiet]\n"
+    "                       [--stats FILE] [--quiet] [--threads N]\n"
     "                       [--dump-textures DIR] [--help] [--version]\n";
 
 const char* const renderHelp =
@@ -57,6 +57,8 @@ const char* const renderHelp =
     "  --fail audio-dies-at MS   the same, and every device opened after it dies at once\n"
     "  --stats FILE       wall-clock time of each phase and scene (- for standard output)\n"
     "  --quiet            no progress line\n"
+    "  --threads N        make the instruments and textures on N threads, 1 to 16 (default: the\n"
+    "                     processors this process may use, at most 16); the bytes are the same\n"
     "  --dump-textures DIR  write the texture bank as PNG and stop\n"
     "  --help, --version  this text; the program's version\n"
     "\n"
@@ -250,6 +252,7 @@ int readRenderCommandLine(int argc, char** argv, RenderOptions& o) {
         {"--fail audio-dies-at", ms, takeDeathAt, &o},
         {"--stats", "FILE", takeCommandLineString, &o.statsPath},
         {"--quiet", nullptr, setCommandLineFlag, &o.quiet},
+        {"--threads", threadCountValues, takeThreadCount, &startupThreads},
         {"--dump-textures", "DIR", takeCommandLineString, &o.dumpTexturesDirectory},
     };
     CommandLine line = {options, int(sizeof options / sizeof options[0]), nullptr, nullptr, {}};

@@ -11,7 +11,8 @@ namespace {
 
 const char* const usageHead =
     "usage: kelvarin [--window | --fullscreen] [--scale fit|integer] [--mode WxH[xBPP]] [--rate HZ]\n"
-    "                [--interlaced] [--no-cache] [--no-dialog] [--cache-dir DIR] [--help] [--version]\n"
+    "                [--interlaced] [--no-cache] [--no-dialog] [--cache-dir DIR] [--threads N]\n"
+    "                [--help] [--version]\n"
 #ifndef KELVARIN_SIZE_BUILD
     // The size build has the synopsis only; man kelvarin has the rest.
     "\n"
@@ -32,6 +33,8 @@ const char* const usageHead =
     "  --no-cache              preset \"save`em all\" off: generate everything, save nothing\n"
     "  --no-dialog             start the show with these choices, without the dialog\n"
     "  --cache-dir DIR         keep the cache files in DIR\n"
+    "  --threads N             make the instruments and textures on N threads, 1 to 16\n"
+    "                          (default: the processors this process may use, at most 16)\n"
     "  --help, --version       this text, or the version, and nothing else\n"
     "\n"
 #endif
@@ -59,6 +62,7 @@ int readShowCommandLine(int argc, char** argv, ShowOptions& o, const char* usage
         {"--no-cache", nullptr, setCommandLineFlag, &o.choices.noCache},
         {"--no-dialog", nullptr, setCommandLineFlag, &o.skipDialog},
         {"--cache-dir", "a directory", takeCommandLineWord, &o.cacheDirectory},
+        {"--threads", threadCountValues, takeThreadCount, &startupThreads},
     };
     CommandLine line = {options, int(sizeof options / sizeof options[0]), nullptr, nullptr, {}};
     switch (readCommandLine(argc, argv, line)) {

@@ -14,7 +14,11 @@
 // injected Escape.
 // Leaves to the defaults: the show window (there is none to make, show or
 // destroy), the cursor, unlocking the back buffer and publishing sound (one
-// thread runs at a time, so nothing needs ordering).
+// thread runs at a time, so nothing needs ordering), and the compute-only
+// threads: real system threads beside the baton, which the virtual clock
+// never sees. A thread that waits for them keeps the baton while it waits,
+// as it would while computing itself, so virtual time stands still and the
+// outputs do not depend on how many there are or how fast they run.
 // Depends on: the C++ standard library only.
 #pragma once
 

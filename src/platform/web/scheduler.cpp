@@ -134,6 +134,11 @@ void joinThread(ThreadRecord* record) {
 
 void sleepFor(uint32_t milliseconds) { runQueueSleep(sched.queue, milliseconds, nullptr); }
 
+// The page has one thread: compute jobs run on the fiber that waits for them.
+bool noComputeThread(ThreadRecord*) { return false; }
+void noJoin(ThreadRecord*) {}
+int oneProcessor() { return 1; }
+
 // The busy wait for the next tick: no spin, the others (and the browser)
 // run until the clock can have moved.
 void idle() { sleepFor(1); }
@@ -178,6 +183,10 @@ void installWebBackend() {
     backend.wake = nothing;
     backend.layerLock = nothing;
     backend.layerUnlock = nothing;
+    backend.startComputeThread = noComputeThread;
+    backend.joinComputeThread = noJoin;
+    backend.yieldProcessor = nothing;
+    backend.processorCount = oneProcessor;
     backend.startTimer = startTimer;
     backend.stopTimer = stopTimer;
     fillWebDisplaySlots(backend);
