@@ -44,12 +44,18 @@ void defaultJoinThread(ThreadRecord* thread) {
 
 // The processors the process may run on: its affinity mask on Linux (a run
 // under taskset counts the cores it was given), else the machine's.
+// The size build makes its start-up on one thread (it has no pool), so it
+// counts one processor and asks the system nothing.
 unsigned processorsAllowed() {
+#ifdef KELVARIN_SIZE_BUILD
+    return 1;
+#else
 #ifdef __linux__
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
 #endif
     return std::thread::hardware_concurrency();
+#endif
 }
 
 // The defaults are real system threads, so every backend whose show
@@ -60,7 +66,7 @@ bool defaultStartComputeThread(ThreadRecord* thread) {
     return true;
 }
 
-void defaultYieldProcessor() { std::this_thread::yield(); }
+void defaultYieldProcessor() { yieldPlatformThread(); }
 
 int defaultProcessorCount() {
     unsigned count = processorsAllowed();

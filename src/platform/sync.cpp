@@ -2,6 +2,7 @@
 #include "platform/sync.h"
 
 #ifdef KELVARIN_SIZE_BUILD
+#include <sched.h>
 #include <time.h>
 
 namespace {
@@ -35,6 +36,8 @@ void joinPlatformThread(PlatformThread& thread) {
     thread.running = false;
 }
 
+void yieldPlatformThread() { sched_yield(); }
+
 std::chrono::steady_clock::time_point platformSteadyNow() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -54,6 +57,8 @@ bool platformThreadRunning(const PlatformThread& thread) { return thread.thread.
 void joinPlatformThread(PlatformThread& thread) {
     if (thread.thread.joinable()) thread.thread.join();
 }
+
+void yieldPlatformThread() { std::this_thread::yield(); }
 
 std::chrono::steady_clock::time_point platformSteadyNow() { return std::chrono::steady_clock::now(); }
 

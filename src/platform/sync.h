@@ -87,5 +87,8 @@ bool platformThreadRunning(const PlatformThread& thread);
 // Waits for the thread's end; nothing when it is not running.
 void joinPlatformThread(PlatformThread& thread);
 
+// Gives the processor to another thread that is ready to run.
+void yieldPlatformThread();
+
 // The steady clock's time (steady_clock::now(): CLOCK_MONOTONIC on Linux).
 std::chrono::steady_clock::time_point platformSteadyNow();
