@@ -12,10 +12,7 @@ packed=$(readlink -f "$1")
 refuse=$(readlink -f "$2")
 coder=${packed##*.}
 sizes=${packed%.*}.sizes
-stub=$(awk -v c="$coder" '$1 == c { print $2 }' "$sizes")
-payload=$(awk -v c="$coder" '$1 == c { print $3 }' "$sizes")
-size=$(stat -c %s "$packed")
-[ -n "$stub" ] && [ $((stub + payload)) -eq "$size" ] || { echo "FAIL: $sizes does not describe $packed"; exit 1; }
+. "${0%/*}/packed_sizes.sh"
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 name=${3:-pack_echo}

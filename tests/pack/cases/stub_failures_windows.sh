@@ -24,10 +24,7 @@ case $packed in
     *.exe) sizes=$packed.sizes coder=$(awk '$1 == "chosen" { print $2 }' "$packed.sizes") ;;
     *) sizes=${packed%.*}.sizes coder=${packed##*.} ;;
 esac
-stub=$(awk -v c="$coder" '$1 == c { print $2 }' "$sizes")
-payload=$(awk -v c="$coder" '$1 == c { print $3 }' "$sizes")
-size=$(stat -c %s "$packed")
-[ -n "$stub" ] && [ $((stub + payload)) -eq "$size" ] || { echo "FAIL: $sizes does not describe $packed"; exit 1; }
+. "${0%/*}/packed_sizes.sh"
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 fail=0
