@@ -91,40 +91,43 @@ inline Layout layoutOf(const Settings& s) {
     return l;
 }
 
+// The scalars first and the arrays last: the decoder's code reaches the
+// first 128 bytes of the record with one-byte displacements, the rest with
+// four-byte ones, and the stub's code is not compressed.
 struct Model {
+    // The instruction decoder's state.
+    uint32_t field, opcode, previousOpcode, modrm, fieldIndex, remaining, immediate, operandSize16, rexW;
+    uint32_t partial;  // the bits of this byte so far, behind a leading 1
+    uint32_t node;     // the same for this half-byte: 1..15
+    uint32_t bits;     // the bits of this byte so far
+    uint32_t recent;   // the last four bytes, the latest lowest
+    uint32_t older;    // the four before them
+    uint32_t at;       // how many bytes are coded so far
+    uint32_t matchAt, matchLength;  // the match's next byte and its length, 0 for none
+    uint32_t expected;      // the match's next byte, while this byte agrees with it; else 0
+    uint32_t matchIndex;
+    uint32_t activeCount;
+    int mixed;        // the mixer's probability of a 1
+    int probability;  // the final prediction, 1..4095
+    uint32_t apmPoint1, apmPoint2;  // which of the 33 points apmAt1 and apmAt2 are
+    uint16_t* apmAt1;  // the maps' entries nearest to this bit's prediction
+    uint16_t* apmAt2;
+    int32_t* weightSet;  // the mixer's weights for this byte's field
+    int16_t* stretch;
+    uint8_t* history;    // the bytes coded so far, written here as each ends
+    uint32_t* matches;   // where each hash of the latest bytes last ended
     Settings settings;
     uint32_t* slots;
     int32_t* weights;
     uint16_t* apm1;
     uint16_t* apm2;
-    int16_t* stretch;
     uint32_t* rates;
-    uint32_t* matches;  // where each hash of the latest bytes last ended
-    uint8_t* history;        // the bytes coded so far, written here as each ends
-    uint32_t at;             // how many
-    uint32_t matchAt, matchLength;  // the match's next byte and its length, 0 for none
-    uint32_t expected;      // the match's next byte, while this byte agrees with it; else 0
-    uint32_t bits;          // the bits of this byte so far
     uint16_t matchCounters[64];  // a 16-bit probability of the expected bit by length and bit
-    uint32_t matchIndex;
     uint32_t active[contextModelCount];  // the enabled context models' numbers
-    uint32_t activeCount;
     uint32_t* current[contextModelCount];  // each enabled model's slot for this half-byte
     uint32_t context[contextModelCount];   // each enabled model's context hash for this byte
     int inputs[inputCount];
-    int mixed;       // the mixer's probability of a 1
-    uint16_t* apmAt1;  // the maps' entries nearest to this bit's prediction
-    uint16_t* apmAt2;
-    uint32_t apmPoint1, apmPoint2;  // and which of the 33 points they are
     uint16_t apmStart[apmPoints];   // every entry's first value (see apmLookup)
-    int probability;  // the final prediction, 1..4095
-    int32_t* weightSet;  // the mixer's weights for this byte's field
-    uint32_t partial;  // the bits of this byte so far, behind a leading 1
-    uint32_t node;     // the same for this half-byte: 1..15
-    uint32_t recent;   // the last four bytes, the latest lowest
-    uint32_t older;    // the four before them
-    // The instruction decoder's state.
-    uint32_t field, opcode, previousOpcode, modrm, fieldIndex, remaining, immediate, operandSize16, rexW;
 };
 
 inline uint32_t hash(uint32_t a, uint32_t b) {
