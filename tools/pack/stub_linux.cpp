@@ -163,7 +163,7 @@ extern "C" [[noreturn]] void stubMain(long* stack) {
         written != size)
         KLV_FAIL(damaged);
 #endif
-    x86BranchesDecode(program, size);
+    stubUnfilter(program, size);
     if (stubCrc32(program, size) != KLV_PROGRAM_CRC) KLV_FAIL(damaged);
     systemCall(sysMunmap, mapped, long(size));
     long result = systemCall(sysExecveat, file, long(""), long(argv), long(envp), atEmptyPath);
