@@ -40,6 +40,12 @@ constexpr uint8_t oneByteModrm[32] = {
     0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0A, 0x00, 0x00,
     0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF3, 0x00, 0x0F, 0xFF, 0x00, 0x00, 0xC0, 0xC0,
 };
+// 1 bit per byte: a legacy prefix (the segments 26 2E 36 3E 64 65, the
+// operand and address sizes 66 67, lock F0, the repeats F2 F3).
+constexpr uint8_t legacyPrefixes[32] = {
+    0, 0, 0, 0, 0x40, 0x40, 0x40, 0x40, 0, 0, 0, 0, 0xF0, 0, 0, 0,
+    0, 0, 0, 0, 0,    0,    0,    0,    0, 0, 0, 0, 0,    0, 0x0D, 0,
+};
 // 1 bit per two-byte (0F xx) opcode: no ModRM byte follows.
 constexpr uint8_t twoByteNoModrm[32] = {
     0xE0, 0x4B, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00,
@@ -91,40 +97,43 @@ inline Layout layoutOf(const Settings& s) {
     return l;
 }
 
+// The scalars first and the arrays last: the decoder's code reaches the
+// first 128 bytes of the record with one-byte displacements, the rest with
+// four-byte ones, and the stub's code is not compressed.
 struct Model {
+    // The instruction decoder's state.
+    uint32_t field, opcode, previousOpcode, modrm, fieldIndex, remaining, immediate, operandSize16, rexW;
+    uint32_t partial;  // the bits of this byte so far, behind a leading 1
+    uint32_t node;     // the same for this half-byte: 1..15
+    uint32_t bits;     // the bits of this byte so far
+    uint32_t recent;   // the last four bytes, the latest lowest
+    uint32_t older;    // the four before them
+    uint32_t at;       // how many bytes are coded so far
+    uint32_t matchAt, matchLength;  // the match's next byte and its length, 0 for none
+    uint32_t expected;      // the match's next byte, while this byte agrees with it; else 0
+    uint32_t matchIndex;
+    uint32_t activeCount;
+    int mixed;        // the mixer's probability of a 1
+    int probability;  // the final prediction, 1..4095
+    uint32_t apmPoint1, apmPoint2;  // which of the 33 points apmAt1 and apmAt2 are
+    uint16_t* apmAt1;  // the maps' entries nearest to this bit's prediction
+    uint16_t* apmAt2;
+    int32_t* weightSet;  // the mixer's weights for this byte's field
+    int16_t* stretch;
+    uint8_t* history;    // the bytes coded so far, written here as each ends
+    uint32_t* matches;   // where each hash of the latest bytes last ended
     Settings settings;
     uint32_t* slots;
     int32_t* weights;
     uint16_t* apm1;
     uint16_t* apm2;
-    int16_t* stretch;
     uint32_t* rates;
-    uint32_t* matches;  // where each hash of the latest bytes last ended
-    uint8_t* history;        // the bytes coded so far, written here as each ends
-    uint32_t at;             // how many
-    uint32_t matchAt, matchLength;  // the match's next byte and its length, 0 for none
-    uint32_t expected;      // the match's next byte, while this byte agrees with it; else 0
-    uint32_t bits;          // the bits of this byte so far
     uint16_t matchCounters[64];  // a 16-bit probability of the expected bit by length and bit
-    uint32_t matchIndex;
     uint32_t active[contextModelCount];  // the enabled context models' numbers
-    uint32_t activeCount;
     uint32_t* current[contextModelCount];  // each enabled model's slot for this half-byte
     uint32_t context[contextModelCount];   // each enabled model's context hash for this byte
     int inputs[inputCount];
-    int mixed;       // the mixer's probability of a 1
-    uint16_t* apmAt1;  // the maps' entries nearest to this bit's prediction
-    uint16_t* apmAt2;
-    uint32_t apmPoint1, apmPoint2;  // and which of the 33 points they are
     uint16_t apmStart[apmPoints];   // every entry's first value (see apmLookup)
-    int probability;  // the final prediction, 1..4095
-    int32_t* weightSet;  // the mixer's weights for this byte's field
-    uint32_t partial;  // the bits of this byte so far, behind a leading 1
-    uint32_t node;     // the same for this half-byte: 1..15
-    uint32_t recent;   // the last four bytes, the latest lowest
-    uint32_t older;    // the four before them
-    // The instruction decoder's state.
-    uint32_t field, opcode, previousOpcode, modrm, fieldIndex, remaining, immediate, operandSize16, rexW;
 };
 
 inline uint32_t hash(uint32_t a, uint32_t b) {
@@ -205,7 +214,7 @@ inline void opcodeDone(Model& m, uint32_t op, bool modrm) {
 inline bool decodeField(Model& m, uint32_t b) {
     switch (m.field) {
     case fieldOpcode:
-        if (b == 0x66 || b == 0x67 || b == 0xF0 || b == 0xF2 || b == 0xF3 || (b & 0xE7) == 0x26 || (b & 0xFE) == 0x64) {
+        if (legacyPrefixes[b >> 3] >> (b & 7) & 1) {
             if (b == 0x66) m.operandSize16 = 1;
             return true;
         }

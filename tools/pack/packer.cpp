@@ -5,7 +5,8 @@
 //                              PACKED: the smaller of each stub followed by
 //                              its payload (OUT.cm, OUT.lzma beside it)
 //   pack --trim PROGRAM        (see trimSectionTable)
-// Both coders see the program after the x86 branch filter. The LZMA stream
+// Both coders see the program after an x86 branch filter (x86_branches.h):
+// liblzma's for LZMA, the call filter for context mixing. The LZMA stream
 // (its properties byte first) is liblzma's, with the literal coder's
 // parameters that give the shortest stream of a small grid of them. The
 // context-mixing stream (cm_stream.h) is our own, with the model settings
@@ -94,31 +95,6 @@ Bytes lzmaCompress(const Bytes& program, uint32_t lc, uint32_t lp, uint32_t pb) 
     return out;
 }
 
-// The program as the x86 branch filter leaves it: liblzma's filter, read
-// back from a stream of it by the LZMA decoder alone. Empty on failure.
-Bytes branchFiltered(const Bytes& program) {
-    lzma_options_lzma options;
-    lzma_lzma_preset(&options, 0);
-    options.lc = 3;
-    options.lp = 0;
-    options.pb = 2;
-    lzma_filter both[] = {{LZMA_FILTER_X86, nullptr}, {LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-    Bytes stream(program.size() + program.size() / 2 + 4096);
-    size_t streamSize = 0;
-    if (lzma_raw_buffer_encode(both, nullptr, program.data(), program.size(), stream.data(), &streamSize,
-                               stream.size()) != LZMA_OK)
-        return {};
-    LzmaProperties p{3, 0, 2};
-    std::vector<uint16_t> workspace(lzmaWorkspaceWords(p));
-    Bytes filtered(program.size());
-    size_t written = 0;
-    if (lzmaDecode(p, workspace.data(), stream.data(), streamSize, filtered.data(), filtered.size(), &written) !=
-            lzmaDone ||
-        written != program.size())
-        return {};
-    return filtered;
-}
-
 // The best LZMA payload: the properties byte and the stream.
 Bytes bestLzma(const Bytes& program) {
     Bytes best;
@@ -158,7 +134,7 @@ bool cmUnpacksTo(const Bytes& payload, const Bytes& program) {
     Bytes out(program.size());
     bool ok = cm::decode(payload.data(), payload.size(), static_cast<uint8_t*>(workspace), out.data(), out.size());
     std::free(workspace);
-    x86BranchesDecode(out.data(), out.size());
+    x86CallsDecode(out.data(), out.size());
     return ok && out == program;
 }
 
@@ -280,8 +256,9 @@ int pack(const char* programPath, const std::string& out) {
     }
     auto started = std::chrono::steady_clock::now();
     Bytes lzma = bestLzma(program);
-    Bytes filtered = branchFiltered(program);
-    if (lzma.empty() || filtered.empty()) {
+    Bytes filtered = program;
+    x86CallsEncode(filtered.data(), filtered.size());
+    if (lzma.empty()) {
         std::fprintf(stderr, "pack: liblzma failed to compress %s\n", programPath);
         return 1;
     }

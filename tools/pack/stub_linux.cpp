@@ -33,19 +33,31 @@ asm(".text\n"
 extern "C" const char __executable_start[];
 extern "C" const char _edata[];
 
-namespace {
+// Every system call through one routine: the number and up to five
+// arguments come in an ordinary call's registers (rdi, then rsi, rdx, rcx,
+// r8, r9) and move to the kernel's (rax, then rdi, rsi, rdx, r10, r8); the
+// sixth argument, mmap's offset, is always 0 here. A call site loads only
+// the arguments its call has (a system call written inline would set all
+// six each time). The declarations below give the routine one name per
+// count of arguments.
+asm(".text\n"
+    "klvSystemCall:\n"
+    "  mov %rdi, %rax\n"
+    "  mov %rsi, %rdi\n"
+    "  mov %rdx, %rsi\n"
+    "  mov %rcx, %rdx\n"
+    "  mov %r8, %r10\n"
+    "  mov %r9, %r8\n"
+    "  xor %r9d, %r9d\n"
+    "  syscall\n"
+    "  ret\n");
+long systemCall(long number, long a) asm("klvSystemCall");
+long systemCall(long number, long a, long b) asm("klvSystemCall");
+long systemCall(long number, long a, long b, long c) asm("klvSystemCall");
+long systemCall(long number, long a, long b, long c, long d) asm("klvSystemCall");
+long systemCall(long number, long a, long b, long c, long d, long e) asm("klvSystemCall");
 
-long systemCall(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
-    long result;
-    register long r10 asm("r10") = d;
-    register long r8 asm("r8") = e;
-    register long r9 asm("r9") = f;
-    asm volatile("syscall"
-                 : "=a"(result)
-                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8), "r"(r9)
-                 : "rcx", "r11", "memory");
-    return result;
-}
+namespace {
 
 constexpr long sysWrite = 1, sysOpen = 2, sysLseek = 8, sysMmap = 9, sysMunmap = 11, sysPread = 17,
                sysMadvise = 28, sysExit = 60, sysFtruncate = 77, sysMemfdCreate = 319, sysExecveat = 322;
@@ -55,18 +67,12 @@ constexpr long errorAccess = -13, errorInvalid = -22;
 
 bool failed(long result) { return result < 0 && result > -4096; }
 
-[[noreturn]] void fail(const char* message, long length) {
-    systemCall(sysWrite, 2, long(message), length);
-    systemCall(sysExit, 127);
-    __builtin_unreachable();
-}
-
 // The messages (and the one path the stub opens), first of all the stub's
 // bytes (the linker puts the .text.unlikely sections before the rest of
 // the code): a copy cut inside the stub's code still has them whole, and
 // cannot print bytes that were cut off as NUL bytes. One record of them,
-// so that they lie back to back.
-#define KLV_TEXT(text) KLV_PROGRAM_NAME ": " text "\n"
+// so that they lie back to back; the program's name is there once, before
+// them, and each ends its line.
 #define KLV_MESSAGES(X)                                                                    \
     X(noMemory, "not enough memory to unpack the program")                                 \
     X(cannotReadSelf, "cannot read its own file (/proc/self/exe)")                         \
@@ -75,22 +81,35 @@ bool failed(long result) { return result < 0 && result > -4096; }
     X(noExecutableMemoryFiles, "this system forbids running memory files (the setting vm.memfd_noexec)") \
     X(noMemoryFile, "cannot make a memory file")                                           \
     X(cannotRun, "cannot run the unpacked program")
-#define KLV_FIELD(name, text) char name[sizeof KLV_TEXT(text)];
-#define KLV_VALUE(name, text) KLV_TEXT(text),
+#define KLV_FIELD(name, text) char name[sizeof text "\n"];
+#define KLV_VALUE(name, text) text "\n",
 struct Messages {
     char self[sizeof "/proc/self/exe"];
+    char prefix[sizeof KLV_PROGRAM_NAME ": "];
     KLV_MESSAGES(KLV_FIELD)
 };
-[[gnu::section(".text.unlikely.messages")]] constexpr Messages messages = {"/proc/self/exe", KLV_MESSAGES(KLV_VALUE)};
+[[gnu::section(".text.unlikely.messages")]] constexpr Messages messages = {"/proc/self/exe", KLV_PROGRAM_NAME ": ",
+                                                                            KLV_MESSAGES(KLV_VALUE)};
 
-#define KLV_FAIL(name) fail(messages.name, sizeof messages.name - 1)
+// One line on the standard error, the program's name and the message (up
+// to its line's end), and status 127.
+[[noreturn]] void fail(const char* message) {
+    systemCall(sysWrite, 2, long(messages.prefix), sizeof messages.prefix - 1);
+    long length = 1;
+    while (message[length - 1] != '\n') ++length;
+    systemCall(sysWrite, 2, long(message), length);
+    systemCall(sysExit, 127);
+    __builtin_unreachable();
+}
+
+#define KLV_FAIL(name) fail(messages.name)
 
 // Zeroed memory of its own, or the stub ends. In large pages where the
 // system has them: the context-mixing model's tables are tens of
 // megabytes read at random, and with small pages most of the decoding
 // time goes to finding the pages (three times as long on the show).
 uint8_t* memory(size_t bytes) {
-    long mapped = systemCall(sysMmap, 0, long(bytes), protReadWrite, mapPrivateAnonymous, -1, 0);
+    long mapped = systemCall(sysMmap, 0, long(bytes), protReadWrite, mapPrivateAnonymous, -1);
     if (failed(mapped)) KLV_FAIL(noMemory);
     systemCall(sysMadvise, mapped, long(bytes), adviseHugePages);
     return reinterpret_cast<uint8_t*>(mapped);
@@ -126,7 +145,7 @@ extern "C" [[noreturn]] void stubMain(long* stack) {
     if (file == errorInvalid) file = systemCall(sysMemfdCreate, long(KLV_PROGRAM_NAME), memfdCloseOnExec);
     if (file == errorAccess) KLV_FAIL(noExecutableMemoryFiles);
     if (failed(file) || failed(systemCall(sysFtruncate, file, long(size)))) KLV_FAIL(noMemoryFile);
-    long mapped = systemCall(sysMmap, 0, long(size), protReadWrite, mapShared, file, 0);
+    long mapped = systemCall(sysMmap, 0, long(size), protReadWrite, mapShared, file);
     if (failed(mapped)) KLV_FAIL(noMemory);
     uint8_t* program = reinterpret_cast<uint8_t*>(mapped);
 
@@ -144,7 +163,7 @@ extern "C" [[noreturn]] void stubMain(long* stack) {
         written != size)
         KLV_FAIL(damaged);
 #endif
-    x86BranchesDecode(program, size);
+    stubUnfilter(program, size);
     if (stubCrc32(program, size) != KLV_PROGRAM_CRC) KLV_FAIL(damaged);
     systemCall(sysMunmap, mapped, long(size));
     long result = systemCall(sysExecveat, file, long(""), long(argv), long(envp), atEmptyPath);

@@ -2,7 +2,7 @@
 // the packer wrote for their payload (-include): the payload's coder
 // (KLV_CODER_CM, else LZMA) and its figures (KLV_PAYLOAD_BYTES,
 // KLV_PAYLOAD_CRC, KLV_PROGRAM_BYTES, KLV_PROGRAM_CRC); that coder's decoder
-// alone, the branch filter, and the CRC-32 they check the payload and the
+// alone, its branch filter's reverse, and the CRC-32 they check the payload and the
 // unpacked program with.
 #pragma once
 
@@ -23,6 +23,15 @@
 #ifndef KLV_PROGRAM_NAME
 #define KLV_PROGRAM_NAME "program"
 #endif
+
+// The payload's branch filter undone: each coder's has its own.
+static void stubUnfilter(uint8_t* program, size_t size) {
+#if KLV_CODER_CM
+    x86CallsDecode(program, size);
+#else
+    x86BranchesDecode(program, size);
+#endif
+}
 
 // Bit by bit: no table, a few bytes of code. Internal to the one stub
 // file that includes this header.

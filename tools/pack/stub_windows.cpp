@@ -217,7 +217,7 @@ extern "C" [[noreturn]] void stubEntry() {
         KLV_FAIL(damaged);
 #endif
     VirtualFree(workspace, 0, MEM_RELEASE);
-    x86BranchesDecode(program, size);
+    stubUnfilter(program, size);
     if (stubCrc32(program, size) != KLV_PROGRAM_CRC) KLV_FAIL(damaged);
 
     uint8_t* image = layOut(program, size);

@@ -1,4 +1,4 @@
-// The x86 branch filter's reverse (x86_branches.h). The filter looks at
+// The x86 branch filters (x86_branches.h). The LZMA payload's, reversed: The filter looks at
 // every E8 or E9 byte; it converts the four bytes after it when their top
 // byte is 00 or FF (a near target) and the bytes just before did not look
 // like the start of such an instruction too. `recent` keeps, one bit per
@@ -63,3 +63,30 @@ void x86BranchesDecode(uint8_t* data, size_t size) {
         }
     }
 }
+
+namespace {
+
+// The call filter one way: `step` adds (encoding) or takes away (decoding)
+// the address after each converted call. Its offset is taken within 25
+// bits and kept so, sign-extended from bit 24: a near offset stays one of
+// the same range, so the decoder finds the same calls. The four bytes
+// after every E8 are skipped, converted or not: a conversion never
+// changes the top byte an earlier E8 was judged by.
+void x86Calls(uint8_t* data, size_t size, uint32_t sign) {
+    for (size_t i = 0; i + 5 <= size; ++i) {
+        uint8_t* at = data + i;
+        if (at[0] != 0xE8) continue;
+        i += 4;  // now at the call's last byte: the address after it is i + 1
+        if (!nearTop(at[4])) continue;
+        uint32_t offset = at[1] | uint32_t(at[2]) << 8 | uint32_t(at[3]) << 16 | uint32_t(at[4]) << 24;
+        offset += sign * uint32_t(i + 1);
+        offset = uint32_t(int32_t(offset << 7) >> 7);
+        for (int k = 1; k <= 4; ++k, offset >>= 8) at[k] = uint8_t(offset);
+    }
+}
+
+}  // namespace
+
+void x86CallsEncode(uint8_t* data, size_t size) { x86Calls(data, size, 1); }
+
+void x86CallsDecode(uint8_t* data, size_t size) { x86Calls(data, size, uint32_t(-1)); }

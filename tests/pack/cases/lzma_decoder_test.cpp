@@ -1,7 +1,9 @@
 // Our LZMA decoder and x86 branch filter reverse against liblzma: what
 // liblzma compresses (with and without the x86 filter, over a range of
 // literal coder parameters) our code gives back byte for byte, and what
-// liblzma refuses ours refuses too, within its buffers.
+// liblzma refuses ours refuses too, within its buffers. And the call
+// filter of the context-mixing payload: what it converts, and that its
+// reverse gives every input back.
 #include "lzma_decoder.h"
 #include "test_inputs.h"
 #include "x86_branches.h"
@@ -153,6 +155,49 @@ TEST(X86Branches, ReverseOfLiblzmaFilterOnAwkwardBytes) {
         ASSERT_EQ(decode(stream, {0, 0, 0}, data.size(), out), lzmaDone);
         x86BranchesDecode(out.data(), out.size());
         EXPECT_TRUE(out == data) << "case of " << data.size() << " bytes";
+    }
+}
+
+// The call filter converts a near call to its absolute target, sign and
+// all, and leaves far calls, jumps and cut-off calls alone; its reverse
+// gives back every input, among them runs of E8 bytes and targets that
+// wrap around 25 bits.
+TEST(X86Calls, ConvertsNearCallsAndReversesExactly) {
+    struct Case {
+        const char* name;
+        Bytes in, filtered;
+    };
+    const Case cases[] = {
+        {"a call forward at 0x10", {0x90, 0x90, 0xE8, 0x10, 0, 0, 0}, {0x90, 0x90, 0xE8, 0x17, 0, 0, 0}},
+        {"a call back past 0", {0xE8, 0xF0, 0xFF, 0xFF, 0xFF}, {0xE8, 0xF5, 0xFF, 0xFF, 0xFF}},
+        {"a far call", {0xE8, 1, 2, 3, 0x12}, {0xE8, 1, 2, 3, 0x12}},
+        {"a jump", {0xE9, 1, 0, 0, 0}, {0xE9, 1, 0, 0, 0}},
+        {"a call cut off", {0xE8, 1, 0, 0}, {0xE8, 1, 0, 0}},
+        {"the offset's bytes not looked at again", {0xE8, 0xE8, 0, 0, 0, 0, 0, 0, 0, 0},
+         {0xE8, 0xED, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"nor those after a far call", {0xE8, 0, 0xE8, 0, 0x12, 0, 0}, {0xE8, 0, 0xE8, 0, 0x12, 0, 0}},
+        {"a target past 16 MiB wraps", {0xE8, 0xFB, 0xFF, 0xFF, 0}, {0xE8, 0, 0, 0, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes data = c.in;
+        x86CallsEncode(data.data(), data.size());
+        EXPECT_EQ(data, c.filtered);
+        x86CallsDecode(data.data(), data.size());
+        EXPECT_EQ(data, c.in);
+    }
+    std::mt19937 random(11);
+    Bytes mixed(50000);
+    for (auto& b : mixed) {
+        uint32_t r = random();
+        b = r % 5 == 0 ? 0xE8 : r % 7 == 0 ? 0xFF : r % 3 == 0 ? 0 : uint8_t(r >> 8);
+    }
+    for (size_t size : {mixed.size(), mixed.size() - 1, size_t(4)}) {
+        Bytes data(mixed.begin(), mixed.begin() + long(size));
+        x86CallsEncode(data.data(), data.size());
+        if (size > 4) EXPECT_NE(data, Bytes(mixed.begin(), mixed.begin() + long(size))) << size;
+        x86CallsDecode(data.data(), data.size());
+        EXPECT_TRUE(data == Bytes(mixed.begin(), mixed.begin() + long(size))) << size;
     }
 }
 
