@@ -15,7 +15,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <new>
+
+#include <windows.h>
 
 #include "platform/sync.h"
 
@@ -139,4 +143,70 @@ extern "C" void __cxa_guard_abort(void* guard) {
     PlatformLock lock(guardMutex);
     guardBytes(guard)[1] = 0;
     guardDone.notify_all();
+}
+
+// The per-thread variables (thread_local): this compiler reaches each one
+// through __emutls_get_address with a record of its size, alignment and
+// first value. The C++ runtime's own form keeps them with its POSIX threads
+// library; this one keeps them in one system thread-local slot: a table per
+// thread, indexed by the number each variable is given on its first use,
+// of blocks made on a thread's first use of the variable. A thread's
+// blocks are left at its end (the show starts a handful of threads).
+namespace {
+
+struct ThreadLocalRecord {  // the compiler's layout
+    uintptr_t size;
+    uintptr_t align;
+    uintptr_t number;  // 0 until the first use anywhere, then 1, 2, ...
+    const void* initial;  // the first value, or null for zeros
+};
+
+DWORD threadLocalSlot;
+uintptr_t threadLocalsNumbered;
+
+// Each thread's table: its capacity, then the blocks by number.
+void** grownTable(void** table, uintptr_t number) {
+    uintptr_t had = table ? uintptr_t(table[0]) : 0;
+    uintptr_t capacity = number * 2 > 8 ? number * 2 : 8;
+    auto** grown = static_cast<void**>(std::realloc(table, (capacity + 1) * sizeof(void*)));
+    if (!grown) stop("out of memory (thread-local variables)");
+    std::memset(grown + had + 1, 0, (capacity - had) * sizeof(void*));
+    grown[0] = reinterpret_cast<void*>(capacity);
+    return grown;
+}
+
+}  // namespace
+
+extern "C" void* __emutls_get_address(ThreadLocalRecord* variable) {
+    uintptr_t number = __atomic_load_n(&variable->number, __ATOMIC_ACQUIRE);
+    if (!number) {
+        PlatformLock lock(guardMutex);
+        if (!threadLocalsNumbered) {
+            threadLocalSlot = TlsAlloc();
+            if (threadLocalSlot == TLS_OUT_OF_INDEXES) stop("no thread-local slot");
+        }
+        number = variable->number;
+        if (!number) {
+            number = ++threadLocalsNumbered;
+            __atomic_store_n(&variable->number, number, __ATOMIC_RELEASE);
+        }
+    }
+    // TlsGetValue clears the thread's last error: the caller may be between
+    // a failed call and its GetLastError.
+    DWORD lastError = GetLastError();
+    auto** table = static_cast<void**>(TlsGetValue(threadLocalSlot));
+    if (!table || uintptr_t(table[0]) < number) {
+        table = grownTable(table, number);
+        TlsSetValue(threadLocalSlot, table);
+    }
+    if (!table[number]) {
+        uintptr_t align = variable->align > 0 ? variable->align : 1;
+        auto* block = static_cast<char*>(std::calloc(1, variable->size + align));
+        if (!block) stop("out of memory (thread-local variables)");
+        block += (align - uintptr_t(block) % align) % align;
+        if (variable->initial) std::memcpy(block, variable->initial, variable->size);
+        table[number] = block;
+    }
+    SetLastError(lastError);
+    return table[number];
 }
