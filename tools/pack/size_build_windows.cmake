@@ -105,7 +105,9 @@ set(payload ${CMAKE_BINARY_DIR}/kelvarin-64k.payload)
 set(packed ${CMAKE_BINARY_DIR}/kelvarin-64k.exe)
 add_custom_command(
   OUTPUT ${payload}.cm ${payload}.cm.h ${payload}.lzma ${payload}.lzma.h
-  COMMAND ${CMAKE_STRIP} --strip-all -o ${stripped} $<TARGET_FILE:kelvarin-size>
+  # strip writes the time of the day into the PE header unless told a
+  # date: a fixed one, so that the same program packs to the same bytes.
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-all -o ${stripped} $<TARGET_FILE:kelvarin-size>
   COMMAND ${host_pack} ${stripped} ${payload}
   DEPENDS kelvarin-size ${host_pack}
   COMMENT "Packing kelvarin-size.exe"
