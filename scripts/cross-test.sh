@@ -113,13 +113,16 @@ if [ "$arch" = windows ]; then
   echo "The same $(wc -l < "$compare/linux.sums") files from both builds (cache files, kelvarin.sums, mute index, 30 s WAV, synthesizer outputs)"
   # kelvarin-64k.exe's cache files, written in its window test (the
   # textures and their checksum list, before the first scene), against
-  # the Linux build's.
+  # the Linux build's. That test plays the show muted (Xvfb has no sound
+  # device), and a muted show makes no music file: the Linux reference is
+  # made muted too.
   packed_cache=$build/e2e-windows-64k/cache
   if [ ! -f "$packed_cache/kelvarin.sums" ]; then
     echo "kelvarin-64k.exe's window test left no cache files in $packed_cache" >&2
     exit 1
   fi
-  (cd "$compare/linux/cache" && find . -type f | LC_ALL=C sort | xargs sha256sum) > "$compare/linux-cache.sums"
+  build/kelvarin-render --quiet --rate 0 --until-ms 1 --dir "$compare/linux-muted/cache"
+  (cd "$compare/linux-muted/cache" && find . -type f | LC_ALL=C sort | xargs sha256sum) > "$compare/linux-cache.sums"
   (cd "$packed_cache" && find . -type f | LC_ALL=C sort | xargs sha256sum) > "$compare/64k-cache.sums"
   if ! diff "$compare/linux-cache.sums" "$compare/64k-cache.sums"; then
     echo "kelvarin-64k.exe's cache files differ from the Linux build's (above)" >&2

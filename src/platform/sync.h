@@ -1,10 +1,12 @@
 // The locks, conditions, threads and steady clock of the platform's own
 // code and of the layers that share data between threads. The normal build
-// takes the C++ library's; the size build (Linux only) the C library's
-// POSIX threads and clock directly, because std::thread,
-// std::condition_variable and steady_clock::now live in the shared C++
-// library, and std::mutex and std::unique_lock report misuse by throwing
-// through it: kelvarin-64k imports none of it. Both have one shape:
+// takes the C++ library's; the size build the system's own directly: on
+// Linux the C library's POSIX threads and clock, on Windows kernel32's SRW
+// locks, condition variables, CreateThread and performance counter.
+// std::thread, std::condition_variable and steady_clock::now live in the
+// C++ library (on Windows over a POSIX threads library of their own), and
+// std::mutex and std::unique_lock report misuse by throwing through it:
+// kelvarin-64k links none of it. All have one shape:
 // PlatformLock holds a PlatformMutex (lock() and unlock() inside its scope),
 // std::lock_guard<PlatformMutex> takes one for a scope, a PlatformCondition
 // waits with a PlatformLock for a predicate, forever or for a time.
@@ -14,9 +16,22 @@
 #include <chrono>
 
 #ifdef KELVARIN_SIZE_BUILD
-#include <pthread.h>
-
 #include <mutex>  // std::lock_guard alone (a template in the header)
+
+#ifdef _WIN32
+#include <cstdint>
+
+// Zero-filled (an SRW lock and a condition variable are one pointer each,
+// free and empty at zero): a global needs no constructor, and none is ever
+// destroyed. The system's calls are in sync.cpp: <windows.h> is not
+// included here, as the show's own Windows-shaped names would clash with it.
+struct PlatformMutex {
+    void* srwLock = nullptr;
+    void lock();
+    void unlock();
+};
+#else
+#include <pthread.h>
 
 // Zero-filled (the initialisers are all zeros): a global needs no
 // constructor, and none is ever destroyed.
@@ -25,6 +40,7 @@ struct PlatformMutex {
     void lock() { pthread_mutex_lock(&mutex); }
     void unlock() { pthread_mutex_unlock(&mutex); }
 };
+#endif
 
 struct PlatformLock {
     explicit PlatformLock(PlatformMutex& held) : mutex(&held) { held.lock(); }
@@ -37,6 +53,43 @@ struct PlatformLock {
     PlatformMutex* mutex;
 };
 
+#ifdef _WIN32
+std::chrono::steady_clock::time_point platformSteadyNow();
+
+// Waits on the steady clock, as std::condition_variable does; the system's
+// own wait may end early, so each wait checks the predicate and the time.
+struct PlatformCondition {
+    void* conditionVariable = nullptr;
+
+    void notify_all();
+    // Releases the lock, sleeps until woken or the milliseconds have passed
+    // (foreverMs: until woken), takes the lock again.
+    static constexpr uint32_t foreverMs = 0xFFFFFFFF;
+    void sleep(PlatformMutex& mutex, uint32_t milliseconds);
+    template <typename Ready>
+    void wait(PlatformLock& lock, Ready ready) {
+        while (!ready()) sleep(*lock.mutex, foreverMs);
+    }
+    // True when ready() came true within the time.
+    template <typename Ready>
+    bool wait_for(PlatformLock& lock, std::chrono::milliseconds time, Ready ready) {
+        auto deadline = platformSteadyNow() + time;
+        while (!ready()) {
+            auto left = deadline - platformSteadyNow();
+            if (left <= left.zero()) return false;
+            // Rounded up, so that a wait never ends just before the deadline.
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            sleep(*lock.mutex, ms < int64_t(foreverMs) ? uint32_t(ms) : foreverMs - 1);
+        }
+        return true;
+    }
+};
+
+struct PlatformThread {
+    void* handle;  // the system's handle while it runs and is not joined, else null
+};
+
+#else
 // Waits on the steady (monotonic) clock, as std::condition_variable does.
 struct PlatformCondition {
     pthread_cond_t condition = PTHREAD_COND_INITIALIZER;
@@ -65,6 +118,7 @@ struct PlatformThread {
     pthread_t thread;
     bool running;  // started and not joined yet
 };
+#endif
 
 #else
 #include <condition_variable>
@@ -90,5 +144,6 @@ void joinPlatformThread(PlatformThread& thread);
 // Gives the processor to another thread that is ready to run.
 void yieldPlatformThread();
 
-// The steady clock's time (steady_clock::now(): CLOCK_MONOTONIC on Linux).
+// The steady clock's time (steady_clock::now(): CLOCK_MONOTONIC on Linux, the
+// performance counter on Windows).
 std::chrono::steady_clock::time_point platformSteadyNow();

@@ -8,7 +8,9 @@
 #
 # What the program leaves out, beside what KELVARIN_SIZE_BUILD leaves out
 # of the sources: the C run-time's start-up (the system calls showEntry,
-# src/app/show/entry_win32.cpp), unwind tables, relocations (a fixed image
+# src/app/show/entry_win32.cpp), the C++ library and the POSIX threads
+# library (the platform's locks and threads on kernel32, src/platform/sync.cpp;
+# the static guards and per-thread variables, runtime_size_win32.cpp), unwind tables, relocations (a fixed image
 # base: the stub places the program there) and the icon, version and
 # manifest resources, which the normal kelvarin.exe keeps.
 
@@ -67,6 +69,10 @@ target_link_libraries(kelvarin-size PRIVATE kelvarin_win32)
 target_compile_options(kelvarin-size PRIVATE ${KLV_SOURCE_WARNINGS})
 target_link_options(kelvarin-size PRIVATE ${KLV_SIZE_COMPILE} ${KLV_SIZE_LINK})
 klv_size_target(kelvarin-size)
+# Nothing of the threads or C++ libraries in the link (check_windows_map.cmake).
+add_custom_command(TARGET kelvarin-size POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_BINARY_DIR}/kelvarin-size.map -P ${CMAKE_SOURCE_DIR}/tools/pack/check_windows_map.cmake
+  VERBATIM)
 
 # The packer runs on the build machine: it is compiled here by the build
 # machine's compiler (this build's compiler makes Windows programs), with
@@ -99,7 +105,9 @@ set(payload ${CMAKE_BINARY_DIR}/kelvarin-64k.payload)
 set(packed ${CMAKE_BINARY_DIR}/kelvarin-64k.exe)
 add_custom_command(
   OUTPUT ${payload}.cm ${payload}.cm.h ${payload}.lzma ${payload}.lzma.h
-  COMMAND ${CMAKE_STRIP} --strip-all -o ${stripped} $<TARGET_FILE:kelvarin-size>
+  # strip writes the time of the day into the PE header unless told a
+  # date: a fixed one, so that the same program packs to the same bytes.
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-all -o ${stripped} $<TARGET_FILE:kelvarin-size>
   COMMAND ${host_pack} ${stripped} ${payload}
   DEPENDS kelvarin-size ${host_pack}
   COMMENT "Packing kelvarin-size.exe"

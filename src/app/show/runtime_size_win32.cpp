@@ -15,7 +15,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <new>
+
+#include <windows.h>
+
+#include "platform/sync.h"
 
 namespace {
 
@@ -94,3 +100,113 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+// The guards of local statics made on first use (tables that several
+// threads may ask for at once), over the system's slim lock: the C++
+// library's guard code waits on its own POSIX threads library and reports
+// misuse with exceptions, and with it would come that library, the
+// exception machinery and the unwinder. One lock and one condition serve
+// every guard: a first use is rare and short, and a thread that finds
+// another making the same table waits for it.
+namespace {
+
+PlatformMutex guardMutex;
+PlatformCondition guardDone;
+
+// The guard's first byte says "made" (read without the lock, as the
+// compiler's inline test does); the second, "being made".
+unsigned char* guardBytes(void* guard) { return static_cast<unsigned char*>(guard); }
+
+}  // namespace
+
+// 1: the caller makes the static, then calls __cxa_guard_release; 0: it
+// is made.
+extern "C" int __cxa_guard_acquire(void* guard) {
+    unsigned char* bytes = guardBytes(guard);
+    if (__atomic_load_n(&bytes[0], __ATOMIC_ACQUIRE)) return 0;
+    PlatformLock lock(guardMutex);
+    guardDone.wait(lock, [bytes] { return bytes[1] == 0; });
+    int mine = bytes[0] ? 0 : 1;
+    if (mine) bytes[1] = 1;
+    return mine;
+}
+
+extern "C" void __cxa_guard_release(void* guard) {
+    unsigned char* bytes = guardBytes(guard);
+    PlatformLock lock(guardMutex);
+    __atomic_store_n(&bytes[0], 1, __ATOMIC_RELEASE);
+    bytes[1] = 0;
+    guardDone.notify_all();
+}
+
+extern "C" void __cxa_guard_abort(void* guard) {
+    PlatformLock lock(guardMutex);
+    guardBytes(guard)[1] = 0;
+    guardDone.notify_all();
+}
+
+// The per-thread variables (thread_local): this compiler reaches each one
+// through __emutls_get_address with a record of its size, alignment and
+// first value. The C++ runtime's own form keeps them with its POSIX threads
+// library; this one keeps them in one system thread-local slot: a table per
+// thread, indexed by the number each variable is given on its first use,
+// of blocks made on a thread's first use of the variable. A thread's
+// blocks are left at its end (the show starts a handful of threads).
+namespace {
+
+struct ThreadLocalRecord {  // the compiler's layout
+    uintptr_t size;
+    uintptr_t align;
+    uintptr_t number;  // 0 until the first use anywhere, then 1, 2, ...
+    const void* initial;  // the first value, or null for zeros
+};
+
+DWORD threadLocalSlot;
+uintptr_t threadLocalsNumbered;
+
+// Each thread's table: its capacity, then the blocks by number.
+void** grownTable(void** table, uintptr_t number) {
+    uintptr_t had = table ? uintptr_t(table[0]) : 0;
+    uintptr_t capacity = number * 2 > 8 ? number * 2 : 8;
+    auto** grown = static_cast<void**>(std::realloc(table, (capacity + 1) * sizeof(void*)));
+    if (!grown) stop("out of memory (thread-local variables)");
+    std::memset(grown + had + 1, 0, (capacity - had) * sizeof(void*));
+    grown[0] = reinterpret_cast<void*>(capacity);
+    return grown;
+}
+
+}  // namespace
+
+extern "C" void* __emutls_get_address(ThreadLocalRecord* variable) {
+    uintptr_t number = __atomic_load_n(&variable->number, __ATOMIC_ACQUIRE);
+    if (!number) {
+        PlatformLock lock(guardMutex);
+        if (!threadLocalsNumbered) {
+            threadLocalSlot = TlsAlloc();
+            if (threadLocalSlot == TLS_OUT_OF_INDEXES) stop("no thread-local slot");
+        }
+        number = variable->number;
+        if (!number) {
+            number = ++threadLocalsNumbered;
+            __atomic_store_n(&variable->number, number, __ATOMIC_RELEASE);
+        }
+    }
+    // TlsGetValue clears the thread's last error: the caller may be between
+    // a failed call and its GetLastError.
+    DWORD lastError = GetLastError();
+    auto** table = static_cast<void**>(TlsGetValue(threadLocalSlot));
+    if (!table || uintptr_t(table[0]) < number) {
+        table = grownTable(table, number);
+        TlsSetValue(threadLocalSlot, table);
+    }
+    if (!table[number]) {
+        uintptr_t align = variable->align > 0 ? variable->align : 1;
+        auto* block = static_cast<char*>(std::calloc(1, variable->size + align));
+        if (!block) stop("out of memory (thread-local variables)");
+        block += (align - uintptr_t(block) % align) % align;
+        if (variable->initial) std::memcpy(block, variable->initial, variable->size);
+        table[number] = block;
+    }
+    SetLastError(lastError);
+    return table[number];
+}

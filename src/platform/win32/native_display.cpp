@@ -92,7 +92,7 @@ void paintNow() {
 
 bool nativeSetDisplayMode(int width, int height, int bitsPerPixel) {
     if (!displayModeSupported(width, height, bitsPerPixel)) return false;
-    std::unique_lock<std::mutex> lock(handOff.mutex);
+    PlatformLock lock(handOff.mutex);
     if (!handOff.screen) return false;  // the show window is gone
     handOffMakeSurfaces(handOff, width, height, bitsPerPixel);
     handOff.open = true;
@@ -121,7 +121,7 @@ void nativeCloseDisplay() { handOffClose(handOff); }
 void nativeDisplayWindow(bool present) { handOffSetScreen(handOff, present); }
 
 void nativeServiceDisplay() {
-    std::unique_lock<std::mutex> lock(handOff.mutex);
+    PlatformLock lock(handOff.mutex);
     uint32_t request;
     if (!handOffPending(handOff, &request)) return;
     int width = handOff.width;
@@ -133,7 +133,7 @@ void nativeServiceDisplay() {
 }
 
 void nativePaintPicture(uintptr_t deviceContext) {
-    std::lock_guard<std::mutex> lock(handOff.mutex);
+    std::lock_guard<PlatformMutex> lock(handOff.mutex);
     paint(reinterpret_cast<HDC>(deviceContext));
 }
 
