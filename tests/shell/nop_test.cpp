@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 void installShellTestBackend();  // shell_test.cpp
 
 TEST(Program, NopEndsWithoutWorkerOrDisplayChange) {
