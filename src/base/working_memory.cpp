@@ -4,9 +4,19 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Under the address sanitizer the memory comes from the heap, where the
+// sanitizer sees a run past its end.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVARIN_WORKING_MEMORY_FROM_HEAP
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVARIN_WORKING_MEMORY_FROM_HEAP
+#endif
+#endif
+
 #ifdef KELVARIN_SIZE_BUILD
 // The header's calloc and free.
-#elif defined(__linux__) && !defined(__EMSCRIPTEN__)
+#elif defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(KELVARIN_WORKING_MEMORY_FROM_HEAP)
 #include <sys/mman.h>
 
 namespace {

@@ -1,11 +1,12 @@
-// Zeroed memory for a large working set that a thread touches all of: the
-// start-up pool threads' synthesizer and texture buffers.
+// Zeroed memory for a large working set that is touched all through: the
+// work block, the texture bank, the start-up pool threads' synthesizer and
+// texture buffers, the scene entries' state copies.
 //
-// Touching fresh memory page by page is what such a thread spends most of
-// its first job on where the system maps small pages one fault at a time.
-// On Linux the memory is mapped on its own, aligned to the large page size
-// and offered to the kernel for large pages, so a few faults map it all;
-// elsewhere, and always in the size build, it comes from calloc. The
+// Touching fresh memory page by page is what such a set costs most where
+// the system maps small pages one fault at a time. On Linux the memory is
+// mapped on its own, aligned to the large page size and offered to the
+// kernel for large pages, so a few faults map it all; elsewhere, in the
+// size build and under the address sanitizer it comes from calloc. The
 // contents are zero either way.
 #pragma once
 

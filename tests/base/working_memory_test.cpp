@@ -31,8 +31,10 @@ TEST(WorkingMemory, ZeroAndWholeForSizesAroundTheLargePage) {
             EXPECT_TRUE(allZero(bytes, size));
             std::memset(bytes, 0xA5, size);
             EXPECT_EQ(bytes[size - 1], 0xA5);
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-            if (size >= largePage) EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes) % largePage, 0u);
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__SANITIZE_ADDRESS__)
+            if (size >= largePage) {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes) % largePage, 0u);
+            }
 #endif
             releaseWorkingMemory(bytes, size);
         }
