@@ -8,6 +8,7 @@
 #include "music/stream.h"
 #include "base/crc32.h"
 #include "base/job_pool.h"
+#include "base/working_memory.h"
 #include "cache/cache_files.h"
 #include "cache/cache_manifest.h"
 #include "platform/win.h"
@@ -76,6 +77,7 @@ namespace {
 // synthesizer's buffers after it, as in the work block. The worker's is the
 // work block's own; a pool thread's is made by its first instrument.
 thread_local uint8_t* threadGenerationWork;
+constexpr size_t threadGenerationWorkBytes = size_t(generationBufferBytes) + synthWorkBytes;
 thread_local bool threadGenerationWorkOwned;
 
 void instrumentName(int32_t instrument, char* name, size_t size) {
@@ -110,7 +112,7 @@ void renderInstrumentJob(void* argument) {
     const uint32_t n = length < generationBufferBytes ? length : generationBufferBytes;
     if (n % 2 || n > moduleImage.size - start) return;
     if (!threadGenerationWork) {
-        threadGenerationWork = static_cast<uint8_t*>(std::malloc(generationBufferBytes + synthWorkBytes));
+        threadGenerationWork = static_cast<uint8_t*>(takeWorkingMemory(threadGenerationWorkBytes));
         threadGenerationWorkOwned = true;
         if (!threadGenerationWork) return;
     }
@@ -150,7 +152,7 @@ void waitForInstrumentJobs() {
 }  // namespace
 
 void releaseMusicThreadMemory() {
-    if (threadGenerationWorkOwned) std::free(threadGenerationWork);
+    if (threadGenerationWorkOwned) releaseWorkingMemory(threadGenerationWork, threadGenerationWorkBytes);
     threadGenerationWork = nullptr;
     threadGenerationWorkOwned = false;
 }

@@ -3,6 +3,7 @@
 #include "scenes/seek.h"
 
 #include "base/settings.h"
+#include "base/working_memory.h"
 
 #include "display/present.h"
 #include "render/internal.h"
@@ -89,19 +90,46 @@ constexpr int sharedStateCount = int(sizeof sharedState / sizeof sharedState[0])
 // the arena, one after another (12.6 MB, 7.3 of them the bank). Scene 0's
 // entry keeps all of it; the later ones keep only the 4 KB pages that
 // differ from scene 0's (the bank and most of the arena do not change).
+//
+// A whole copy of the state lives in memory of its own (base/working_memory.h):
+// it is written in one go at the first frame, where thousands of small
+// page faults would hold the show's start.
+struct StateCopy {
+    uint8_t* bytes;
+    size_t size, capacity;
+};
+
+// Sets the copy's size as a vector's resize would: the first bytes kept,
+// any new ones zero. False when no memory could be had (the copy as it was).
+bool resizeStateCopy(StateCopy& copy, size_t size) {
+    if (size > copy.capacity) {
+        auto* grown = static_cast<uint8_t*>(takeWorkingMemory(size));
+        if (!grown) return false;
+        if (copy.size) std::memcpy(grown, copy.bytes, copy.size);
+        releaseWorkingMemory(copy.bytes, copy.capacity);
+        copy.bytes = grown;
+        copy.capacity = size;
+    } else if (size > copy.size) {
+        std::memset(copy.bytes + copy.size, 0, size - copy.size);
+    }
+    copy.size = size;
+    return true;
+}
+
 struct KeptEntry {
     bool kept;
     uint32_t position;
     uint32_t elapsedMs, row, order;
     size_t stateBytes;
-    std::vector<uint32_t> pages;  // which pages are kept, in order (scene 0: none, all of it is)
-    std::vector<uint8_t> bytes;   // those pages (scene 0: the whole state)
+    StateCopy whole;              // scene 0's entry: the whole state
+    std::vector<uint32_t> pages;  // a later entry: which pages are kept, in order
+    std::vector<uint8_t> bytes;   // and those pages
 };
 constexpr size_t keptPageBytes = 4096;
 
 struct Seek {
     uint8_t* arenaStart;
-    std::vector<uint8_t> scratch;  // the whole state, gathered or to be spread
+    StateCopy scratch;  // the whole state, gathered or to be spread
     KeptEntry entries[9];
     bool paused;      // the pause applied to the clock
     bool replaying;   // a replay runs towards targetPosition, or to targetScene's entry
@@ -130,20 +158,22 @@ size_t stateBytes() {
     return total;
 }
 
-// The regions into seek.scratch, one after another.
-void gatherState() {
-    seek.scratch.resize(stateBytes());
-    uint8_t* to = seek.scratch.data();
+// The regions into `into`, one after another; false when it could not
+// hold them.
+bool gatherState(StateCopy& into) {
+    if (!resizeStateCopy(into, stateBytes())) return false;
+    uint8_t* to = into.bytes;
     forEachRegion([&](void* start, size_t bytes) {
         std::memcpy(to, start, bytes);
         to += bytes;
     });
+    return true;
 }
 
 // seek.scratch back into the regions. workArena comes back before the
 // arena's own turn, so the arena's length is the kept one.
 void spreadState() {
-    const uint8_t* from = seek.scratch.data();
+    const uint8_t* from = seek.scratch.bytes;
     forEachRegion([&](void* start, size_t bytes) {
         std::memcpy(start, from, bytes);
         from += bytes;
@@ -230,17 +260,22 @@ void keepSceneEntry(int32_t scene) {
     e.elapsedMs = clockElapsedMs();
     e.row = clockRow();
     e.order = clockOrder();
-    gatherState();
-    e.stateBytes = seek.scratch.size();
     const KeptEntry& base = seek.entries[0];
+    // Scene 0's entry is gathered straight into its own copy; a later one
+    // through the scratch copy, keeping the pages that differ from it. An
+    // entry whose state found no memory is not kept.
     if (scene == 0 || !base.kept) {
-        e.bytes = seek.scratch;
+        if (!gatherState(e.whole)) return;
+        e.stateBytes = e.whole.size;
     } else {
+        if (!gatherState(seek.scratch)) return;
+        e.stateBytes = seek.scratch.size;
+        const uint8_t* state = seek.scratch.bytes;
         for (size_t at = 0; at < e.stateBytes; at += keptPageBytes) {
             const size_t n = std::min(keptPageBytes, e.stateBytes - at);
-            if (at + n <= base.stateBytes && std::memcmp(&seek.scratch[at], &base.bytes[at], n) == 0) continue;
+            if (at + n <= base.stateBytes && std::memcmp(state + at, base.whole.bytes + at, n) == 0) continue;
             e.pages.push_back(uint32_t(at / keptPageBytes));
-            e.bytes.insert(e.bytes.end(), seek.scratch.begin() + at, seek.scratch.begin() + at + n);
+            e.bytes.insert(e.bytes.end(), state + at, state + at + n);
         }
     }
     e.kept = true;
@@ -270,17 +305,21 @@ bool startSeek() {
     if (seek.targetScene >= 0 && seek.entries[seek.targetScene].kept) seek.targetScene = -1;
     if (seek.targetScene >= 0) target = UINT32_MAX;
     const KeptEntry* e = entryBefore(target);
-    if (!e || !holdClock()) return false;
-
-    // The entry's state: scene 0's with the entry's own pages over it.
     const KeptEntry& base = seek.entries[0];
-    seek.scratch.assign(base.bytes.begin(), base.bytes.end());
-    seek.scratch.resize(e->stateBytes);
+    // The scratch copy is made large enough first: without the memory for
+    // it the request is refused before anything is held.
+    if (!e || !resizeStateCopy(seek.scratch, std::max(base.whole.size, e->stateBytes)) || !holdClock()) return false;
+
+    // The entry's state: scene 0's with the entry's own pages over it
+    // (within the scratch copy's room, so the resize cannot fail).
+    std::memcpy(seek.scratch.bytes, base.whole.bytes, base.whole.size);
+    seek.scratch.size = base.whole.size;
+    resizeStateCopy(seek.scratch, e->stateBytes);
     if (e != &base) {
         const uint8_t* page = e->bytes.data();
         for (uint32_t index : e->pages) {
             const size_t at = size_t(index) * keptPageBytes, n = std::min(keptPageBytes, e->stateBytes - at);
-            std::memcpy(&seek.scratch[at], page, n);
+            std::memcpy(seek.scratch.bytes + at, page, n);
             page += n;
         }
     }

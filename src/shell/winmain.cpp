@@ -1,5 +1,6 @@
 // The program's entry on the user-interface thread: the work block, the
 // popup window, the configuration dialog, the message loop and the shutdown.
+#include "base/working_memory.h"
 #include "display/present.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
@@ -29,7 +30,7 @@ void shutDown() {
 
 int32_t WinMain(HINSTANCE instance, HINSTANCE, const char*, int) {
     // Zero-filled: the arena's users may rely on fresh memory being zero.
-    shellState.workBlock = static_cast<uint8_t*>(std::calloc(workBlockSize, 1));
+    shellState.workBlock = static_cast<uint8_t*>(takeWorkingMemory(workBlockSize));
     if (!shellState.workBlock || !initGeometryBuffers()) {
         std::fputs("error: not enough memory\n", stderr);
         std::exit(1);

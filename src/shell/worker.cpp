@@ -3,6 +3,7 @@
 // polled between the steps and inside every long one; the worker then
 // returns without touching the display again.
 #include "base/job_pool.h"
+#include "base/working_memory.h"
 #include "display/present.h"
 #include "music/music_cache.h"
 #include "music/startup.h"
@@ -121,7 +122,7 @@ DWORD runShow(uint8_t* bank) {
 
 DWORD workerMain(void*) {
     beginPhase("startup");
-    auto* bank = static_cast<uint8_t*>(std::calloc(textureBankBytes, 1));
+    auto* bank = static_cast<uint8_t*>(takeWorkingMemory(textureBankBytes));
     if (!bank) {
         // Nothing of the show can run without the bank; the other threads
         // are left as they are.
@@ -132,6 +133,6 @@ DWORD workerMain(void*) {
     // However the show ended (its end, a failure, a stop request), nothing
     // reads the textures after the worker.
     for (uint32_t*& slot : textureSlots) slot = nullptr;
-    std::free(bank);
+    releaseWorkingMemory(bank, textureBankBytes);
     return result;
 }

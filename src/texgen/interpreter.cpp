@@ -9,6 +9,7 @@
 #include "texgen/script.h"
 #include "timeline/arena.h"
 #include "base/job_pool.h"
+#include "base/working_memory.h"
 
 #include <bit>
 #include <cstdio>
@@ -185,14 +186,15 @@ TexturePlan texturePlan;
 
 // A pool thread's own job and working set, made by its first texture.
 thread_local TextureJob* ownTextureJob;
+constexpr size_t ownTextureMemoryBytes = size_t(scratchCount) * scratchBytes + size_t(layerCount) * layerBytes;
 
 bool giveThreadTextureJob() {
     if (!ownTextureJob) {
-        auto* job = static_cast<TextureJob*>(calloc(1, sizeof(TextureJob)));
-        uint8_t* memory = static_cast<uint8_t*>(malloc(size_t(scratchCount) * scratchBytes + size_t(layerCount) * layerBytes));
+        auto* job = static_cast<TextureJob*>(takeWorkingMemory(sizeof(TextureJob)));
+        uint8_t* memory = static_cast<uint8_t*>(takeWorkingMemory(ownTextureMemoryBytes));
         if (!job || !memory) {
-            free(job);
-            free(memory);
+            releaseWorkingMemory(job, sizeof(TextureJob));
+            releaseWorkingMemory(memory, ownTextureMemoryBytes);
             return false;
         }
         for (int32_t i = 0; i < scratchCount; ++i) job->work.scratch[i] = memory + size_t(i) * scratchBytes;
@@ -221,8 +223,8 @@ void makeTextureJob(void* argument) {
 
 void releaseTextureThreadMemory() {
     if (ownTextureJob) {
-        free(ownTextureJob->work.scratch[0]);
-        free(ownTextureJob);
+        releaseWorkingMemory(ownTextureJob->work.scratch[0], ownTextureMemoryBytes);
+        releaseWorkingMemory(ownTextureJob, sizeof(TextureJob));
         ownTextureJob = nullptr;
     }
     textureJobHere = &textureJob;

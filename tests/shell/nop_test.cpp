@@ -3,14 +3,13 @@
 // backend of its own, answering the dialog with the clicks; the backend the
 // other shell tests run on is put back afterwards.
 #include "base/dialog_ids.h"
+#include "base/working_memory.h"
 #include "display/present.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 void installShellTestBackend();  // shell_test.cpp
 
@@ -37,7 +36,7 @@ TEST(Program, NopEndsWithoutWorkerOrDisplayChange) {
     EXPECT_TRUE(shellState.mainWindow->visible) << "the window is shown before the program ends";
     // What the process's end would release: the work block and the window
     // class (the "nop" path returns before the shutdown).
-    std::free(shellState.workBlock);
+    releaseWorkingMemory(shellState.workBlock, workBlockSize);
     UnregisterClassA("KLV", nullptr);
     // The window is kept, as the process's end keeps it.
     static WindowRecord* nopWindow = shellState.mainWindow;
