@@ -212,6 +212,13 @@ int64_t requestedMs(ShowRequest kind, int32_t value) {
     return -1;
 }
 
+// The scene starts as known now, for the overlay's bar.
+void publishSceneStarts() {
+    for (int32_t scene = 0; scene < 9; ++scene)
+        showStatus.sceneStartMs[scene].store(sceneStartMs(scene), std::memory_order_relaxed);
+    showStatus.showLengthMs.store(sceneEndOrders[8] * 128u * 49u, std::memory_order_relaxed);
+}
+
 void goLive() {
     seek.replaying = false;
     presentationHeld = false;
@@ -244,6 +251,7 @@ void keepSceneEntry(int32_t scene) {
         }
     }
     e.kept = true;
+    publishSceneStarts();
     // A seek to this scene's start ends here: the clock runs again at the
     // entry's position, as the straight run's did when it entered.
     if (seek.replaying && seek.targetScene == scene) {
@@ -305,7 +313,12 @@ bool startSeek() {
 }
 
 void afterHeldFrame() {
-    if (seek.replaying && settings.mixRate == 0) waitForClock();
+    if (!seek.replaying) {
+        showStatus.shownMs.store(showMsAt(clockPosition()), std::memory_order_relaxed);
+        showStatus.shownScene.store(sceneIndex, std::memory_order_relaxed);
+        return;
+    }
+    if (settings.mixRate == 0) waitForClock();
 }
 
 void waitForClock() {

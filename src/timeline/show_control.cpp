@@ -1,3 +1,4 @@
 #include "timeline/show_control.h"
 
 ShowControls showControls;
+ShowStatus showStatus;
