@@ -20,6 +20,7 @@
 #include "timeline/show_control.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +108,7 @@ struct Seek {
     bool replaying;   // a replay runs towards targetPosition, or to targetScene's entry
     uint32_t nextPosition, targetPosition, silentFrames;
     int32_t targetScene;  // -1: a position is sought
+    bool pauseSaid;       // the frame held by the pause was named (showStatus.sayPauses)
 };
 Seek seek;
 
@@ -312,13 +314,15 @@ bool startSeek() {
     return true;
 }
 
+void beforeFrame() {
+    if (seek.replaying) return;
+    showStatus.shownMs.store(showMsAt(clockPosition()), std::memory_order_relaxed);
+    showStatus.shownScene.store(sceneIndex, std::memory_order_relaxed);
+    seek.pauseSaid = false;
+}
+
 void afterHeldFrame() {
-    if (!seek.replaying) {
-        showStatus.shownMs.store(showMsAt(clockPosition()), std::memory_order_relaxed);
-        showStatus.shownScene.store(sceneIndex, std::memory_order_relaxed);
-        return;
-    }
-    if (settings.mixRate == 0) waitForClock();
+    if (seek.replaying && settings.mixRate == 0) waitForClock();
 }
 
 void waitForClock() {
@@ -332,6 +336,11 @@ void waitForClock() {
         return;
     }
     applyPause();
+    if (seek.paused && !seek.pauseSaid && showStatus.sayPauses.load(std::memory_order_relaxed)) {
+        seek.pauseSaid = true;
+        std::printf("kelvarin: paused at show time %u ms\n", showStatus.shownMs.load(std::memory_order_relaxed));
+        std::fflush(stdout);
+    }
     idleWait();
 }
 #endif

@@ -34,6 +34,9 @@ struct ShowStatus {
     std::atomic<int32_t> shownScene;  // 0..8
     std::atomic<uint32_t> sceneStartMs[9];
     std::atomic<uint32_t> showLengthMs;
+    // Set by a show window: each pause says the show time of the frame it
+    // holds in one line on standard output.
+    std::atomic<bool> sayPauses;
 };
 
 extern ShowStatus showStatus;

@@ -293,6 +293,9 @@ bool createWindow(WindowRecord*) {
     show.active = false;
     show.fullscreen = !windowed;
     show.cursorWanted = true;
+#ifndef KELVARIN_SIZE_BUILD
+    showStatus.sayPauses.store(true);
+#endif
     return true;
 }
 
