@@ -5,6 +5,7 @@
 #include "base/settings.h"
 
 #include "display/present.h"
+#include "platform/show_status.h"
 #include "render/internal.h"
 #include "render/mesh.h"
 #include "render/ops.h"

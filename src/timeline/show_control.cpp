@@ -1,4 +1,3 @@
 #include "timeline/show_control.h"
 
 ShowControls showControls;
-ShowStatus showStatus;

@@ -388,7 +388,7 @@ say "cache in \$XDG_CACHE_HOME/kelvarin/, an unusable one said once and never wr
 # Space shows the panel over the picture; once it has faded the window holds
 # the frame whose show time the show logged for the pause, and F12 writes
 # that frame, named for that time, equal to the window after scaling. Right
-# then holds the frame 10 s later (the first at or after it: within a frame).
+# then holds the frame 10 s later.
 last_pause_ms() { sed -n 's/^kelvarin: paused at show time \([0-9]*\) ms$/\1/p' "$out/kelvarin.log" | tail -n1; }
 mkdir -p "$out/pictures"
 export XDG_PICTURES_DIR="$out/pictures"
@@ -429,7 +429,9 @@ for _ in $(seq 150); do
     [ "$sought" != "$paused" ] && break
     sleep 0.2
 done
-[ -n "$sought" ] && [ "$sought" -ge $((paused + 10000)) ] && [ "$sought" -le $((paused + 10100)) ] ||
+# The seek counts from the clock at the key, which stands within a music
+# block (20 ms) of the held frame's time: the frame held then is within two.
+[ -n "$sought" ] && [ "$sought" -ge $((paused + 10000 - 40)) ] && [ "$sought" -le $((paused + 10000 + 40)) ] ||
     fail "after Right the held frame's show time is ${sought:-none}, not 10 s after $paused"
 escape_show
 status=$?

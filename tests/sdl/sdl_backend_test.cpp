@@ -1,6 +1,7 @@
 // The sdl backend on SDL's dummy drivers, no display needed. The test's
 // own thread is the user-interface thread; "worker" threads are started
 // through the layer (CreateThread), so that stop requests reach them.
+#include "app/pictures/screen_picture.h"
 #include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "platform/sdl/canvas.h"
@@ -8,7 +9,7 @@
 #include "platform/sdl/overlay.h"
 #include "platform/sdl/sdl.h"
 #include "shell/shell.h"
-#include "timeline/show_control.h"
+#include "platform/show_status.h"
 
 #include "../support/backend_slots.h"
 
@@ -49,6 +50,7 @@ class SdlBackend : public ::testing::Test {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         WindowOptions options;
         options.dialogPresets = {dialogMute, dialogDepth16, dialogOk};
+        options.writePicture = writePictureInPicturesFolder;
         std::string whyNot;
         ASSERT_TRUE(installSdlBackend(options, whyNot)) << whyNot;
         WNDCLASSA windowClass{};
@@ -271,10 +273,14 @@ TEST_F(SdlBackend, OverlayIsOnTheScreenOnlyAndF12WritesThePicture) {
         ASSERT_TRUE(flipUniformFrame(c));
         // The first depth's screen before and after the key (the overlay
         // then stays for the others' 2 s).
-        if (&c == &depthCases[0]) EXPECT_EQ(pixelsOtherThan(window, c.rgb), 0);
+        const bool first = &c == &depthCases[0];
+        const int before = first ? pixelsOtherThan(window, c.rgb) : 0;
         pushKey(window, SDLK_SPACE, 0);
         pumpOnce();
-        if (&c == &depthCases[0]) EXPECT_GT(pixelsOtherThan(window, c.rgb), 1000) << "no overlay on the screen";
+        if (first) {
+            EXPECT_EQ(before, 0);
+            EXPECT_GT(pixelsOtherThan(window, c.rgb), 1000) << "no overlay on the screen";
+        }
         std::vector<uint8_t> rgb;
         int width = 0, height = 0;
         ASSERT_TRUE(copyShownPicture(rgb, width, height));

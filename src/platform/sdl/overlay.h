@@ -1,10 +1,9 @@
-// The viewer's overlay and picture key in the show window (not in the size
+// The viewer's overlay in the show window (not in the size
 // build). For 2 s after each of the viewer's keys a panel at the foot of
 // the picture shows the show time, the scene's number and name and a bar of
 // the show with the scene starts marked. It is drawn over the presented
 // picture only: the frames, the surfaces and the pictures F12 writes never
-// hold it. F12 writes the picture on the screen, at the mode's size, as a
-// PNG into the pictures folder.
+// hold it.
 #pragma once
 
 #ifndef KELVARIN_SIZE_BUILD
@@ -42,16 +41,4 @@ uint32_t overlayMsLeft();
 void drawOverlay(SDL_Renderer* renderer, const SDL_Rect& picture);
 void dropOverlayTexture();
 
-// The folder F12 writes into: XDG_PICTURES_DIR, else ~/Pictures if it is a
-// folder, else the home folder ("." without one).
-std::string picturesFolder();
-// kelvarin-MMSS.mmm.png for the show time: 83,456 ms is kelvarin-0123.456.png.
-std::string pictureFileName(uint32_t showMs);
-// The first name in the folder that no file has yet: pictureFileName, then
-// the same with -2, -3, ... before ".png".
-std::string freePicturePath(const std::string& folder, uint32_t showMs);
-// Writes rows of RGB (width x height x 3, top first) as a PNG under a free
-// name in the folder; the path written, or empty with errno set.
-std::string writeScreenPicture(const std::string& folder, uint32_t showMs, const uint8_t* rgb, int width,
-                               int height);
 #endif

@@ -11,7 +11,7 @@
 #include "platform/picture_fit.h"
 #include "platform/ui_mailbox.h"
 #include "platform/sdl/overlay.h"
-#include "timeline/show_control.h"
+#include "platform/show_status.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -156,17 +156,17 @@ WPARAM viewerKey(SDL_Keycode key) {
 // F12: the picture on the screen into the pictures folder, named for the
 // show time it shows, and one line that says where.
 void writePictureOnScreen() {
+    std::string (*write)(uint32_t, const uint8_t*, int, int) = sdlShowOptions().writePicture;
+    if (!write) return;
     std::vector<uint8_t> rgb;
     int width = 0, height = 0;
     if (!copyShownPicture(rgb, width, height)) {
         std::fprintf(stderr, "kelvarin: no picture on the screen yet\n");
         return;
     }
-    const std::string folder = picturesFolder();
-    const uint32_t showMs = showStatus.shownMs.load(std::memory_order_relaxed);
-    const std::string path = writeScreenPicture(folder, showMs, rgb.data(), width, height);
-    if (path.empty()) std::fprintf(stderr, "kelvarin: cannot write the picture into %s: %s\n", folder.c_str(),
-                                   std::strerror(errno));
+    errno = 0;
+    const std::string path = write(showStatus.shownMs.load(std::memory_order_relaxed), rgb.data(), width, height);
+    if (path.empty()) std::fprintf(stderr, "kelvarin: cannot write the picture: %s\n", std::strerror(errno));
     else std::printf("kelvarin: picture written to %s\n", path.c_str());
     std::fflush(stdout);
 }
