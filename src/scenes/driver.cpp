@@ -96,6 +96,9 @@ void runScenes() {
                 endPhase();  // "startup": everything before the first scene frame
                 firstFrame = false;
             }
+#ifndef KELVARIN_SIZE_BUILD
+            beforeFrame();
+#endif
             double start = wallClockMs(), exportAtStart = exportMilliseconds;
             sceneTable[sceneIndex].render();
             double took = wallClockMs() - start - (exportMilliseconds - exportAtStart);

@@ -6,6 +6,7 @@
 #include "base/working_memory.h"
 
 #include "display/present.h"
+#include "platform/show_status.h"
 #include "render/internal.h"
 #include "render/mesh.h"
 #include "render/ops.h"
@@ -21,6 +22,7 @@
 #include "timeline/show_control.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -135,6 +137,7 @@ struct Seek {
     bool replaying;   // a replay runs towards targetPosition, or to targetScene's entry
     uint32_t nextPosition, targetPosition, silentFrames;
     int32_t targetScene;  // -1: a position is sought
+    bool pauseSaid;       // the frame held by the pause was named (showStatus.sayPauses)
 };
 Seek seek;
 
@@ -242,6 +245,13 @@ int64_t requestedMs(ShowRequest kind, int32_t value) {
     return -1;
 }
 
+// The scene starts as known now, for the overlay's bar.
+void publishSceneStarts() {
+    for (int32_t scene = 0; scene < 9; ++scene)
+        showStatus.sceneStartMs[scene].store(sceneStartMs(scene), std::memory_order_relaxed);
+    showStatus.showLengthMs.store(sceneEndOrders[8] * 128u * 49u, std::memory_order_relaxed);
+}
+
 void goLive() {
     seek.replaying = false;
     presentationHeld = false;
@@ -279,6 +289,7 @@ void keepSceneEntry(int32_t scene) {
         }
     }
     e.kept = true;
+    publishSceneStarts();
     // A seek to this scene's start ends here: the clock runs again at the
     // entry's position, as the straight run's did when it entered.
     if (seek.replaying && seek.targetScene == scene) {
@@ -343,6 +354,13 @@ bool startSeek() {
     return true;
 }
 
+void beforeFrame() {
+    if (seek.replaying) return;
+    showStatus.shownMs.store(showMsAt(clockPosition()), std::memory_order_relaxed);
+    showStatus.shownScene.store(sceneIndex, std::memory_order_relaxed);
+    seek.pauseSaid = false;
+}
+
 void afterHeldFrame() {
     if (seek.replaying && settings.mixRate == 0) waitForClock();
 }
@@ -358,6 +376,11 @@ void waitForClock() {
         return;
     }
     applyPause();
+    if (seek.paused && !seek.pauseSaid && showStatus.sayPauses.load(std::memory_order_relaxed)) {
+        seek.pauseSaid = true;
+        std::printf("kelvarin: paused at show time %u ms\n", showStatus.shownMs.load(std::memory_order_relaxed));
+        std::fflush(stdout);
+    }
     idleWait();
 }
 #endif

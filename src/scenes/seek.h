@@ -43,6 +43,9 @@ bool seekWaiting();
 // entry is back in place (sceneIndex names it) and the replay runs until
 // the clock reaches the target. False when there is nothing to seek.
 bool startSeek();
+// Before each frame's render: outside a replay the frame's show time and
+// scene go to showStatus (timeline/show_control.h), before it is presented.
+void beforeFrame();
 // After each frame: during a replay, what the flip's wait of one
 // millisecond would have let the clock do (the mute clock moves on by one
 // position; a position of the music lasts 20 ms, so it does not).

@@ -27,7 +27,10 @@
 #     (made with mode 700), nothing into the current directory; with a cache
 #     directory that cannot be made, the show says so once and still runs
 #     (here with --scale integer: the picture a whole multiple, centred),
-#     and "save`em all" checked again in the dialog writes nothing anywhere.
+#     and "save`em all" checked again in the dialog writes nothing anywhere;
+#  7. Space shows the viewer's overlay, which fades; F12 then writes the held
+#     frame, named for the show time the pause logged, equal to the window
+#     after scaling; Right holds the frame 10 s later.
 # Usage: tests/e2e/sdl_window.sh BUILD_DIR
 # Needs Xvfb, xdotool, xwininfo and ImageMagick; without them it ends with
 # status 77 (skipped), or with KLV_REQUIRE_REAL_WINDOW set fails (status 1). Screenshots and the program's output are left in
@@ -380,4 +383,58 @@ escape_show
 stray=$(ls -A "$work/run" | head -n3 | tr '\n' ' ')
 [ -z "$stray" ] || fail "with an unusable cache directory \"save\`em all\" wrote into the current directory: $stray"
 say "cache in \$XDG_CACHE_HOME/kelvarin/, an unusable one said once and never written around: ok"
+
+# ---- 7. the viewer's keys: the overlay, the picture key, a seek ------------------
+# Space shows the panel over the picture; once it has faded the window holds
+# the frame whose show time the show logged for the pause, and F12 writes
+# that frame, named for that time, equal to the window after scaling. Right
+# then holds the frame 10 s later.
+last_pause_ms() { sed -n 's/^kelvarin: paused at show time \([0-9]*\) ms$/\1/p' "$out/kelvarin.log" | tail -n1; }
+mkdir -p "$out/pictures"
+export XDG_PICTURES_DIR="$out/pictures"
+start_kelvarin dummy --no-dialog --window
+unset XDG_PICTURES_DIR
+show=$(wait_for_window "$show_name" 20) || fail "no show window appeared for the viewer's keys"
+picture=0
+for _ in $(seq 60); do
+    import -window "$(find_window "$show_name")" "$out/playing.png" 2>/dev/null
+    picture=$(brightest "$out/playing.png")
+    [ "$picture" -gt 32 ] && break
+    sleep 0.5
+done
+[ "$picture" -gt 32 ] || fail "the show stayed black before the viewer's keys (see $out/playing.png)"
+xdotool key --window "$show" space
+sleep 0.5
+import -window "$show" "$out/overlay.png"
+sleep 2.5
+import -window "$show" "$out/held.png"
+paused=$(last_pause_ms)
+[ -n "$paused" ] || fail "Space did not log the show time of the held frame: $(cat "$out/kelvarin.log")"
+shown=$(compare -metric AE "$out/overlay.png" "$out/held.png" null: 2>&1)
+[ "${shown%% *}" -gt 1000 ] 2>/dev/null || fail "no overlay after Space (see $out/overlay.png, $out/held.png)"
+xdotool key --window "$show" F12
+name=$(printf 'kelvarin-%02d%02d.%03d.png' $((paused / 60000)) $((paused / 1000 % 60)) $((paused % 1000)))
+for _ in $(seq 20); do [ -s "$out/pictures/$name" ] && break; sleep 0.2; done
+[ -s "$out/pictures/$name" ] || fail "F12 wrote no $name: $(ls "$out/pictures"; cat "$out/kelvarin.log")"
+grep -q "^kelvarin: picture written to $out/pictures/$name\$" "$out/kelvarin.log" || fail "F12 did not say where it wrote"
+convert "$out/pictures/$name" -sample "$(identify -format %wx%h "$out/held.png")!" "$out/f12-scaled.png"
+differ=$(compare -metric AE "$out/held.png" "$out/f12-scaled.png" null: 2>&1)
+[ "$differ" = 0 ] || fail "the F12 picture is not the held window after scaling ($differ pixels; see $out/)"
+xdotool key --window "$show" Right
+# The seek replays the scene from its entry without showing it: on a loaded
+# machine that takes a while.
+sought=
+for _ in $(seq 150); do
+    sought=$(last_pause_ms)
+    [ "$sought" != "$paused" ] && break
+    sleep 0.2
+done
+# The seek counts from the clock at the key, which stands within a music
+# block (20 ms) of the held frame's time: the frame held then is within two.
+[ -n "$sought" ] && [ "$sought" -ge $((paused + 10000 - 40)) ] && [ "$sought" -le $((paused + 10000 + 40)) ] ||
+    fail "after Right the held frame's show time is ${sought:-none}, not 10 s after $paused"
+escape_show
+status=$?
+[ $status -eq 0 ] || fail "the show after the viewer's keys ended with status $status"
+say "Space's overlay, F12's $name equal to the held window, Right to $sought ms: ok"
 say "passed; screenshots in $out"

@@ -1,22 +1,28 @@
 // The sdl backend on SDL's dummy drivers, no display needed. The test's
 // own thread is the user-interface thread; "worker" threads are started
 // through the layer (CreateThread), so that stop requests reach them.
+#include "app/pictures/screen_picture.h"
 #include "base/dialog_ids.h"
 #include "platform/backend.h"
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/internal.h"
+#include "platform/sdl/overlay.h"
 #include "platform/sdl/sdl.h"
 #include "shell/shell.h"
+#include "platform/show_status.h"
 
 #include "../support/backend_slots.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -44,6 +50,7 @@ class SdlBackend : public ::testing::Test {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         WindowOptions options;
         options.dialogPresets = {dialogMute, dialogDepth16, dialogOk};
+        options.writePicture = writePictureInPicturesFolder;
         std::string whyNot;
         ASSERT_TRUE(installSdlBackend(options, whyNot)) << whyNot;
         WNDCLASSA windowClass{};
@@ -146,19 +153,47 @@ uint32_t pixelAtCentre(SDL_Window* window) {
     return pixel & 0xFFFFFF;
 }
 
+// One pixel of each depth as the show writes it, and as it appears.
+struct DepthCase {
+    int bits;
+    uint8_t bytes[4];
+    uint32_t rgb;  // 0xRRGGBB
+};
+const DepthCase depthCases[] = {
+    {32, {0x40, 0x80, 0xFF, 0x00}, 0xFF8040},
+    {24, {0x40, 0x80, 0xFF}, 0xFF8040},
+    {16, {0x08, 0xFC}, 0xFF8242},  // 0xFC08: red 31, green 32, blue 8
+};
+
+// A worker fills the 320x200 mode made last with the case's pixel and
+// flips it; true when the flip was shown.
+bool flipUniformFrame(const DepthCase& c) {
+    std::atomic<bool> flipped{false};
+    Worker painter;
+    painter.work = [&] {
+        const PlatformBackend& backend = activeBackend();
+        void* pixels = nullptr;
+        int32_t pitch = 0;
+        if (!backend.lockBackBuffer(&pixels, &pitch)) return;
+        int bytesPerPixel = c.bits / 8;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch + x * bytesPerPixel, c.bytes,
+                            size_t(bytesPerPixel));
+        backend.unlockBackBuffer();
+        flipped = backend.flip();
+    };
+    start(painter);
+    const bool returned = pumpUntil([&] { return painter.returned.load(); });
+    TerminateThread(painter.thread, 0);
+    CloseHandle(painter.thread);
+    return returned && flipped.load();
+}
+
 // Each depth: the mode is made only once the user-interface thread answers,
 // and a flipped frame in that depth's format reaches the window as its colour.
 TEST_F(SdlBackend, ModeAndFlipGoThroughTheUserInterfaceThread) {
-    const struct {
-        int bits;
-        uint8_t bytes[4];  // one pixel as the show writes it
-        uint32_t rgb;      // as it appears, 0xRRGGBB
-    } cases[] = {
-        {32, {0x40, 0x80, 0xFF, 0x00}, 0xFF8040},
-        {24, {0x40, 0x80, 0xFF}, 0xFF8040},
-        {16, {0x08, 0xFC}, 0xFF8242},  // 0xFC08: red 31, green 32, blue 8
-    };
-    for (const auto& c : cases) {
+    for (const DepthCase& c : depthCases) {
         SCOPED_TRACE(c.bits);
         std::atomic<bool> modeSet{false};
         Worker worker;
@@ -175,32 +210,109 @@ TEST_F(SdlBackend, ModeAndFlipGoThroughTheUserInterfaceThread) {
         ASSERT_TRUE(modeSet.load());
 
         int dropped = platformCounters.flipsDropped.load();
-        std::atomic<bool> flipped{false};
-        Worker painter;
-        painter.work = [&] {
-            const PlatformBackend& backend = activeBackend();
-            void* pixels = nullptr;
-            int32_t pitch = 0;
-            if (!backend.lockBackBuffer(&pixels, &pitch)) return;
-            int bytesPerPixel = c.bits / 8;
-            for (int y = 0; y < 200; ++y)
-                for (int x = 0; x < 320; ++x)
-                    std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch + x * bytesPerPixel, c.bytes,
-                                size_t(bytesPerPixel));
-            backend.unlockBackBuffer();
-            flipped = backend.flip();
-        };
-        start(painter);
-        ASSERT_TRUE(pumpUntil([&] { return painter.returned.load(); }));
-        TerminateThread(painter.thread, 0);
-        CloseHandle(painter.thread);
-        EXPECT_TRUE(flipped.load());
+        EXPECT_TRUE(flipUniformFrame(c));
         EXPECT_EQ(platformCounters.flipsDropped.load(), dropped);
         uint32_t shown = pixelAtCentre(showWindow());
         EXPECT_TRUE(nearColour(shown, c.rgb)) << std::hex << shown << " instead of " << c.rgb;
     }
     activeBackend().closeDisplay();
     pumpOnce();
+}
+
+void pushKey(SDL_Window* window, SDL_Keycode key, Uint16 mod) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = SDL_GetWindowID(window);
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+}
+
+// The renderer's whole output: how many pixels are neither the picture's
+// colour nor the black of its bars.
+int pixelsOtherThan(SDL_Window* window, uint32_t rgb) {
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);
+    int other = 0;
+    for (uint32_t p : pixels) other += !nearColour(p, rgb) && (p & 0xFFFFFF) != 0;
+    return other;
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A viewer's key shows the overlay on the screen, never in the picture:
+// the flipped frame that F12 writes is the show's own pixels at each depth,
+// and each F12 writes a file of its own beside the earlier ones.
+TEST_F(SdlBackend, OverlayIsOnTheScreenOnlyAndF12WritesThePicture) {
+    char folder[] = "/tmp/kelvarin-pictures-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("XDG_PICTURES_DIR", folder, 1);
+    SDL_Window* window = showWindow();
+    for (const DepthCase& c : depthCases) {
+        SCOPED_TRACE(c.bits);
+        std::atomic<bool> modeSet{false};
+        Worker worker;
+        worker.work = [&] { modeSet = activeBackend().setDisplayMode(320, 200, c.bits); };
+        start(worker);
+        ASSERT_TRUE(pumpUntil([&] { return worker.returned.load(); }));
+        TerminateThread(worker.thread, 0);
+        CloseHandle(worker.thread);
+        ASSERT_TRUE(modeSet.load());
+        ASSERT_TRUE(flipUniformFrame(c));
+        // The first depth's screen before and after the key (the overlay
+        // then stays for the others' 2 s).
+        const bool first = &c == &depthCases[0];
+        const int before = first ? pixelsOtherThan(window, c.rgb) : 0;
+        pushKey(window, SDLK_SPACE, 0);
+        pumpOnce();
+        if (first) {
+            EXPECT_EQ(before, 0);
+            EXPECT_GT(pixelsOtherThan(window, c.rgb), 1000) << "no overlay on the screen";
+        }
+        std::vector<uint8_t> rgb;
+        int width = 0, height = 0;
+        ASSERT_TRUE(copyShownPicture(rgb, width, height));
+        ASSERT_EQ(width, 320);
+        ASSERT_EQ(height, 200);
+        size_t wrong = 0;
+        for (size_t i = 0; i < rgb.size(); i += 3)
+            wrong += (uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]) != c.rgb;
+        EXPECT_EQ(wrong, 0u) << "pixels of the picture that are not the frame's";
+        pushKey(window, SDLK_F12, 0);
+        pumpOnce();
+        activeBackend().closeDisplay();
+        pumpOnce();
+    }
+    // The show time is the same for all three: one name, then -2 and -3.
+    const std::string first = pictureFileName(showStatus.shownMs.load());
+    const std::string stem = first.substr(0, first.size() - 4);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{stem + "-2.png", stem + "-3.png", first}));
+    for (const std::string& name : filesIn(folder)) {
+        const std::string path = std::string(folder) + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << path;
+        uint8_t head[24] = {};
+        EXPECT_EQ(std::fread(head, 1, sizeof head, file), sizeof head);
+        std::fclose(file);
+        EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0) << name;
+        EXPECT_EQ(head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19], 320) << name;
+        EXPECT_EQ(head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23], 200) << name;
+        std::remove(path.c_str());
+    }
+    unsetenv("XDG_PICTURES_DIR");
+    rmdir(folder);
 }
 
 // Nobody answers within 100 ms: the flip fails and is counted.
@@ -267,15 +379,6 @@ TEST_F(SdlBackend, MessageBoxIsShownByTheUserInterfaceThread) {
     CloseHandle(worker.thread);
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
     ShowWindow(popup, SW_SHOW);
-}
-
-void pushKey(SDL_Window* window, SDL_Keycode key, Uint16 mod) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = SDL_GetWindowID(window);
-    event.key.keysym.sym = key;
-    event.key.keysym.mod = mod;
-    SDL_PushEvent(&event);
 }
 
 // F11 and Alt+Enter switch between full screen and a window; plain Enter
@@ -505,4 +608,53 @@ TEST(DialogText, GlyphsAreDrawnColumnForColumnInTheirCells) {
             EXPECT_EQ(row, c.picture[y]) << "row " << y << " of \"" << c.text << "\"";
         }
     }
+}
+
+// The picture key's names and folder: minutes and seconds and
+// milliseconds of the show time; XDG_PICTURES_DIR when it is a folder,
+// then ~/Pictures when it is one, then the home folder.
+TEST(PictureKey, NamesAndFolder) {
+    const struct {
+        uint32_t ms;
+        const char* name;
+    } names[] = {
+        {0, "kelvarin-0000.000.png"},
+        {83456, "kelvarin-0123.456.png"},
+        {599999, "kelvarin-0959.999.png"},
+        {3599999, "kelvarin-5959.999.png"},
+    };
+    for (const auto& n : names) EXPECT_EQ(pictureFileName(n.ms), n.name) << n.ms;
+
+    char home[] = "/tmp/kelvarin-home-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    const std::string pictures = std::string(home) + "/Pictures", missing = std::string(home) + "/none";
+    const char* savedHome = std::getenv("HOME");
+    const std::string oldHome = savedHome ? savedHome : "";
+    setenv("HOME", home, 1);
+    unsetenv("XDG_PICTURES_DIR");
+    EXPECT_EQ(picturesFolder(), home);
+    ASSERT_EQ(mkdir(pictures.c_str(), 0700), 0);
+    EXPECT_EQ(picturesFolder(), pictures);
+    setenv("XDG_PICTURES_DIR", missing.c_str(), 1);
+    EXPECT_EQ(picturesFolder(), pictures);
+    setenv("XDG_PICTURES_DIR", home, 1);
+    EXPECT_EQ(picturesFolder(), home);
+    unsetenv("XDG_PICTURES_DIR");
+
+    // Never over an earlier file, whatever it is: a picture, or a folder.
+    const uint8_t rgb[3 * 2] = {1, 2, 3, 4, 5, 6};
+    const std::string dir = pictures + "/kelvarin-0001.000.png";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    EXPECT_EQ(writeScreenPicture(pictures, 1000, rgb, 2, 1), pictures + "/kelvarin-0001.000-2.png");
+    EXPECT_EQ(writeScreenPicture(pictures, 1000, rgb, 2, 1), pictures + "/kelvarin-0001.000-3.png");
+    struct stat info;
+    EXPECT_TRUE(stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    EXPECT_EQ(filesIn(pictures), (std::vector<std::string>{"kelvarin-0001.000-2.png", "kelvarin-0001.000-3.png",
+                                                           "kelvarin-0001.000.png"}));
+    for (const char* name : {"kelvarin-0001.000-2.png", "kelvarin-0001.000-3.png"})
+        std::remove((pictures + "/" + name).c_str());
+    rmdir(dir.c_str());
+    rmdir(pictures.c_str());
+    rmdir(home);
+    if (savedHome) setenv("HOME", oldHome.c_str(), 1);
 }

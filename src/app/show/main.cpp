@@ -4,6 +4,9 @@
 // the full screen, and say where the cache files go. Without a display it
 // says so and points to kelvarin-render, which plays the show without one.
 #include "app/common/standard_streams.h"
+#ifndef KELVARIN_SIZE_BUILD
+#include "app/pictures/screen_picture.h"
+#endif
 #include "app/show/show_options.h"
 #include "base/dialog_ids.h"
 #include "platform/backend.h"
@@ -45,6 +48,9 @@ int main(int argc, char** argv) {
     sdl.scale = options.integerScale ? PictureScale::Integer : PictureScale::Fit;
     sdl.dialogPresets = dialogChoiceClicks(options.choices);
     if (options.skipDialog) sdl.dialogPresets.push_back(dialogOk);
+#ifndef KELVARIN_SIZE_BUILD
+    sdl.writePicture = writePictureInPicturesFolder;
+#endif
 
     std::string whyNot;
     if (!startSdlVideo(whyNot)) return noDisplay(whyNot);

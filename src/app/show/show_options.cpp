@@ -21,7 +21,12 @@ const char* const usageHead =
     "Alt+Enter or F11 switches between full screen and a window at any time. Space pauses and\n"
     "plays on; Left and Right go 10 s back and ahead; Page Up and Page Down go to the start of the\n"
     "previous and the next scene, 1 to 9 to a scene's start, Home to the start of the show. Every\n"
-    "frame and sound after them is the one the show plays there without them.\n"
+    "frame and sound after them is the one the show plays there without them; a panel with the\n"
+    "time and the scene shows for 2 s after each.\n"
+#ifndef _WIN32
+    "F12 writes the picture on the screen as kelvarin-MMSS.mmm.png into $XDG_PICTURES_DIR, else\n"
+    "~/Pictures, else the home folder, never over a file, and says where.\n"
+#endif
     "\n"
     "  --window, --fullscreen  start in a window, or covering the screen (the default)\n"
     "  --scale fit|integer     fill the largest 4:3 rectangle (the default), or the largest\n"

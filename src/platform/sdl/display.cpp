@@ -11,6 +11,7 @@
 #include "platform/sdl/internal.h"
 #include "platform/frame_handoff.h"
 #include "platform/picture_fit.h"
+#include "platform/sdl/overlay.h"
 
 #include <cstdio>
 
@@ -58,6 +59,9 @@ void drawPicture() {
     if (display.texture) {
         SDL_Rect r = pictureRect();
         SDL_RenderCopy(display.renderer, display.texture, nullptr, &r);
+#ifndef KELVARIN_SIZE_BUILD
+        drawOverlay(display.renderer, r);
+#endif
     }
     SDL_RenderPresent(display.renderer);
 }
@@ -146,6 +150,9 @@ void destroyShowRenderer() {
     {
         std::lock_guard<PlatformMutex> lock(handOff.mutex);
         dropTexture();
+#ifndef KELVARIN_SIZE_BUILD
+        dropOverlayTexture();
+#endif
         if (display.renderer) SDL_DestroyRenderer(display.renderer);
         display.renderer = nullptr;
         display.modeOk = false;
@@ -169,6 +176,37 @@ void serviceDisplay() {
     lock.lock();
     handOffAnswer(handOff, request);
 }
+
+#ifndef KELVARIN_SIZE_BUILD
+// Each pixel of the mode's format as 8-bit red, green and blue, as the
+// renderer shows it: 5 and 6 bits widened by repeating their top bits.
+bool copyShownPicture(std::vector<uint8_t>& rgb, int& width, int& height) {
+    std::lock_guard<PlatformMutex> lock(handOff.mutex);
+    if (!handOff.open || handOff.shown.empty()) return false;
+    width = handOff.width;
+    height = handOff.height;
+    rgb.resize(size_t(width) * size_t(height) * 3);
+    uint8_t* to = rgb.data();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = handOff.shown.data() + size_t(y) * size_t(handOff.pitch);
+        for (int x = 0; x < width; ++x, to += 3) {
+            if (handOff.bytesPerPixel == 2) {
+                const unsigned word = unsigned(from[0]) | unsigned(from[1]) << 8;
+                const unsigned r = word >> 11, g = (word >> 5) & 63, b = word & 31;
+                to[0] = uint8_t(r << 3 | r >> 2);
+                to[1] = uint8_t(g << 2 | g >> 4);
+                to[2] = uint8_t(b << 3 | b >> 2);
+            } else {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+            }
+            from += handOff.bytesPerPixel;
+        }
+    }
+    return true;
+}
+#endif
 
 void presentBlack() {
     if (!display.renderer) return;

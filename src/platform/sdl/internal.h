@@ -10,6 +10,8 @@
 #include "platform/sdl/sdl.h"
 
 #include <SDL.h>
+#include <cstdint>
+#include <vector>
 
 // Each file fills the slots of its concern.
 void fillSdlWindowSlots(PlatformBackend& backend);   // show window, events, cursor, message box
@@ -55,6 +57,12 @@ void wakeMessageBoxWaiters();
 // display.cpp calls it (user-interface thread) when a mode's texture is
 // made; 320x240 until then.
 void setShowPictureSize(int width, int height);
+
+#ifndef KELVARIN_SIZE_BUILD
+// The frame flipped last as 8-bit RGB rows at the mode's size, without
+// the overlay (user-interface thread); false before the first frame.
+bool copyShownPicture(std::vector<uint8_t>& rgb, int& width, int& height);
+#endif
 
 // Redraws the show window after the system lost its picture.
 void repaintShowWindow();

@@ -10,8 +10,12 @@
 #include "platform/sdl/internal.h"
 #include "platform/picture_fit.h"
 #include "platform/ui_mailbox.h"
+#include "platform/sdl/overlay.h"
+#include "platform/show_status.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -148,6 +152,24 @@ WPARAM viewerKey(SDL_Keycode key) {
     default: return key >= SDLK_1 && key <= SDLK_9 ? WPARAM('1' + (key - SDLK_1)) : 0;
     }
 }
+
+// F12: the picture on the screen into the pictures folder, named for the
+// show time it shows, and one line that says where.
+void writePictureOnScreen() {
+    std::string (*write)(uint32_t, const uint8_t*, int, int) = sdlShowOptions().writePicture;
+    if (!write) return;
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    if (!copyShownPicture(rgb, width, height)) {
+        std::fprintf(stderr, "kelvarin: no picture on the screen yet\n");
+        return;
+    }
+    errno = 0;
+    const std::string path = write(showStatus.shownMs.load(std::memory_order_relaxed), rgb.data(), width, height);
+    if (path.empty()) std::fprintf(stderr, "kelvarin: cannot write the picture: %s\n", std::strerror(errno));
+    else std::printf("kelvarin: picture written to %s\n", path.c_str());
+    std::fflush(stdout);
+}
 #endif
 
 void onKey(const SDL_KeyboardEvent& key) {
@@ -157,7 +179,13 @@ void onKey(const SDL_KeyboardEvent& key) {
     const WPARAM viewer = viewerKey(key.keysym.sym);
     const bool repeats = viewer == VK_LEFT || viewer == VK_RIGHT;
     if (viewer && !(key.keysym.mod & KMOD_ALT) && (!key.repeat || repeats)) {
+        if (viewer == VK_F12) {
+            writePictureOnScreen();
+            return;
+        }
         postInputMessage(WM_KEYDOWN, viewer, 0);
+        showOverlay();
+        repaintShowWindow();
         return;
     }
 #endif
@@ -207,12 +235,25 @@ void showPostedBox(const char* text, const char* caption) {
 // other threads asked of the display and the message boxes.
 void pumpEvents() {
     SDL_Event event;
+#ifndef KELVARIN_SIZE_BUILD
+    // While the overlay shows, the wait ends when it goes, so that a held
+    // picture is drawn again without it.
+    const uint32_t overlayLeft = overlayMsLeft();
+    if (overlayLeft ? SDL_WaitEventTimeout(&event, int(overlayLeft)) : SDL_WaitEvent(&event)) {
+#else
     if (SDL_WaitEvent(&event)) {
+#endif
         translate(event);
         while (SDL_PollEvent(&event)) translate(event);
+#ifndef KELVARIN_SIZE_BUILD
+    } else if (overlayLeft) {
+#endif
     } else {
         SDL_Delay(1);  // the queue is gone (SDL is shutting down): no spin meanwhile
     }
+#ifndef KELVARIN_SIZE_BUILD
+    if (overlayLeft && overlayMsLeft() == 0) repaintShowWindow();
+#endif
     serviceDisplay();
     mailboxService(box, showPostedBox);
 }
@@ -252,6 +293,9 @@ bool createWindow(WindowRecord*) {
     show.active = false;
     show.fullscreen = !windowed;
     show.cursorWanted = true;
+#ifndef KELVARIN_SIZE_BUILD
+    showStatus.sayPauses.store(true);
+#endif
     return true;
 }
 

@@ -1,0 +1,5 @@
+#ifndef KELVARIN_SIZE_BUILD
+#include "platform/show_status.h"
+
+ShowStatus showStatus;
+#endif
