@@ -133,6 +133,7 @@ bool installWin32Backend(const WindowOptions& options, std::string& whyNot) {
     backend.publishAudio = nativePublishAudio;
     backend.audioPosition = nativeAudioPosition;
     backend.resetAudio = nativeResetAudio;
+    backend.holdAudio = nativeHoldAudio;
     backend.closeAudio = nativeCloseAudio;
     backend.idle = nativeIdle;
     backend.startTimer = nativeStartTimer;

@@ -107,6 +107,8 @@ void nativePlayLoop(const uint8_t* buffer, uint32_t bytes);
 void nativePublishAudio();
 bool nativeAudioPosition(uint32_t* bytesPlayed);
 void nativeResetAudio();
+// Held: the device stops where it is (its position with it), until released.
+void nativeHoldAudio(bool held);
 void nativeCloseAudio();
 
 bool nativeStartTimer(void (*tick)());

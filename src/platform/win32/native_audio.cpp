@@ -167,6 +167,14 @@ bool nativeAudioPosition(uint32_t* bytesPlayed) {
     return true;
 }
 
+// waveOut's own pause: the buffers written stay queued and the feeder
+// waits for the next one to be done, so the position stops with it.
+void nativeHoldAudio(bool held) {
+    if (!sound.device) return;
+    if (held) waveOutPause(sound.device);
+    else waveOutRestart(sound.device);
+}
+
 // After this the device no longer reads the caller's buffer.
 void nativeResetAudio() {
     if (!sound.device) return;
