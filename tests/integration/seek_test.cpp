@@ -154,7 +154,7 @@ TEST(Seek, FramesAndSoundAreTheStraightRunsFromTheTarget) {
     expectStraightRunAfterEach(first);
 }
 
-TEST(Seek, APauseHoldsThePictureAndTheSoundAndLosesNothing) {
+TEST(SeekClock, APauseHoldsThePictureAndTheSoundAndLosesNothing) {
     const RecordedRun& straight = straightRun();
     const uint64_t at = songStartMs() + 8000, length = 2500;
     RecordedRun run = render("pause", "--pause-at-ms " + std::to_string(at) + ":" + std::to_string(length));
@@ -175,7 +175,7 @@ TEST(Seek, APauseHoldsThePictureAndTheSoundAndLosesNothing) {
     EXPECT_EQ(run.wav.compare(start + silence, std::string::npos, straight.wav, start, std::string::npos), 0);
 }
 
-TEST(Seek, MuteClockSeeksToTheMillisecond) {
+TEST(SeekClock, MuteClockSeeksToTheMillisecond) {
     const std::string mute = "--rate 0 --until-ms 29000";
     ToolRun straight = runRenderTool(scratchDir(), mute);
     // Back within scene 0 at 12 s, then ahead into scene 1 at 16 s.
