@@ -58,7 +58,7 @@ cd "$root"
 # patterns (lower case), a colon, then the files allowed. The first line's
 # headers are the ones that clash with platform/win.h.
 system_headers='
-windows.h win*.h mmsystem.h mmreg.h dwmapi.h shellapi.h shlobj.h shlwapi.h objbase.h knownfolders.h commctrl.h : src/platform/win32/* src/cache/*_win32.cpp src/app/*_win32.cpp
+windows.h win*.h mmsystem.h mmreg.h dwmapi.h shellapi.h shlobj.h shlwapi.h objbase.h knownfolders.h commctrl.h : src/platform/win32/* src/platform/*_win32.cpp src/cache/*_win32.cpp src/app/*_win32.cpp
 sdl.h sdl_*.h sdl2/* : src/platform/sdl/*
 io.h : src/*_win32.cpp
 emscripten.h emscripten/* : src/platform/web/* src/app/web/*

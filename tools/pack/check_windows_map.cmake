@@ -1,7 +1,7 @@
 # cmake -DMAP=kelvarin-size.map -P check_windows_map.cmake: fails when the
 # Windows size build's link took anything from the POSIX threads library,
 # the C++ library, its support library or the unwinder. The program keeps
-# its own forms of what it needs of them (sync.cpp, runtime_size_win32.cpp);
+# its own forms of what it needs of them (sync_win32.cpp, runtime_size_win32.cpp);
 # one reference left to the library's brings the library back, with its
 # exception machinery and its thread emulation, without any other sign
 # than a larger kelvarin-64k.exe. The map says which object asked for

@@ -9,7 +9,7 @@
 # What the program leaves out, beside what KELVARIN_SIZE_BUILD leaves out
 # of the sources: the C run-time's start-up (the system calls showEntry,
 # src/app/show/entry_win32.cpp), the C++ library and the POSIX threads
-# library (the platform's locks and threads on kernel32, src/platform/sync.cpp;
+# library (the platform's locks and threads on kernel32, src/platform/sync_win32.cpp;
 # the static guards and per-thread variables, runtime_size_win32.cpp), unwind tables, relocations (a fixed image
 # base: the stub places the program there) and the icon, version and
 # manifest resources, which the normal kelvarin.exe keeps.
