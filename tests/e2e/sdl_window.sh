@@ -422,9 +422,9 @@ differ=$(compare -metric AE "$out/held.png" "$out/f12-scaled.png" null: 2>&1)
 [ "$differ" = 0 ] || fail "the F12 picture is not the held window after scaling ($differ pixels; see $out/)"
 xdotool key --window "$show" Right
 # The seek replays the scene from its entry without showing it: on a loaded
-# machine that takes a while.
+# machine (a whole test suite beside it) that takes a while.
 sought=
-for _ in $(seq 150); do
+for _ in $(seq 450); do
     sought=$(last_pause_ms)
     [ "$sought" != "$paused" ] && break
     sleep 0.2
@@ -432,7 +432,7 @@ done
 # The seek counts from the clock at the key, which stands within a music
 # block (20 ms) of the held frame's time: the frame held then is within two.
 [ -n "$sought" ] && [ "$sought" -ge $((paused + 10000 - 40)) ] && [ "$sought" -le $((paused + 10000 + 40)) ] ||
-    fail "after Right the held frame's show time is ${sought:-none}, not 10 s after $paused"
+    fail "after Right the held frame's show time is ${sought:-none}, not 10 s after $paused: $(cat "$out/kelvarin.log")"
 escape_show
 status=$?
 [ $status -eq 0 ] || fail "the show after the viewer's keys ended with status $status"
