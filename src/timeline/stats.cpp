@@ -21,7 +21,7 @@ struct OpenPhases {
     OpenPhase phases[4];
     int count;
 };
-OpenPhases open;
+OpenPhases openPhases;
 
 }  // namespace
 
@@ -31,18 +31,18 @@ double wallClockMs() {
 }
 
 void beginPhase(const char* name) {
-    if (open.count < 4) open.phases[open.count++] = OpenPhase{name, wallClockMs(), exportMilliseconds};
+    if (openPhases.count < 4) openPhases.phases[openPhases.count++] = OpenPhase{name, wallClockMs(), exportMilliseconds};
 }
 
 void (*phaseEndObserver)(const char* name);
 
 void endPhase() {
-    if (open.count == 0) return;
-    OpenPhase phase = open.phases[--open.count];
+    if (openPhases.count == 0) return;
+    OpenPhase phase = openPhases.phases[--openPhases.count];
     if (runFigures.phaseCount < maxPhaseFigures)
         runFigures.phases[runFigures.phaseCount++] =
             PhaseFigure{phase.name, wallClockMs() - phase.start - (exportMilliseconds - phase.exportAtStart)};
     if (phaseEndObserver) phaseEndObserver(phase.name);
 }
 
-const char* currentPhase() { return open.count ? open.phases[open.count - 1].name : nullptr; }
+const char* currentPhase() { return openPhases.count ? openPhases.phases[openPhases.count - 1].name : nullptr; }
