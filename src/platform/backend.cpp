@@ -44,10 +44,11 @@ void defaultJoinThread(ThreadRecord* thread) {
 
 // The processors the process may run on: its affinity mask on Linux (a run
 // under taskset counts the cores it was given), else the machine's.
-// The size build makes its start-up on one thread (it has no pool), so it
-// counts one processor and asks the system nothing.
+// The size build makes its start-up on one thread (it has no pool), and so
+// does the web build, whose program has no threads besides its own: both
+// count one processor and ask the system nothing.
 unsigned processorsAllowed() {
-#ifdef KELVARIN_SIZE_BUILD
+#if defined(KELVARIN_SIZE_BUILD) || defined(__EMSCRIPTEN__)
     return 1;
 #else
 #ifdef __linux__
