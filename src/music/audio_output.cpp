@@ -110,7 +110,9 @@ constexpr uint32_t keptStateCount = 128;  // 655 s of song
 struct SongKeeping {
     KeptSongState* states;  // keptStateCount entries, made on first use
     uint32_t keptCount;     // states[0 .. keptCount - 1] are kept
-    uint32_t nextBlock;     // the song block the next fill mixes
+    // The song block the next fill mixes: written by the sound thread's
+    // fills, read by the worker for the block being heard.
+    std::atomic<uint32_t> nextBlock;
 };
 SongKeeping songKept;
 
