@@ -431,11 +431,13 @@ for _ in $(seq 150); do
 done
 # The seek counts from the clock at the key, which stands within a music
 # block (20 ms) of the held frame's time: the frame held then is within two.
-# A Right that makes no seek at all is a known fault of a pause taken early
-# in the show on a loaded machine: said, and left to the virtual clock's
-# seek tests, rather than failing this test.
+# A Right that shows no new frame is a known fault of a seek while paused:
+# when the target falls on the second music block of a scene tick whose
+# frame the replay has already drawn, held back, nothing is shown until the
+# pause ends (about one target in three, so it looks random). Said, and
+# left to the virtual clock's seek tests, rather than failing this test.
 if [ "$sought" = "$paused" ]; then
-    say "KNOWN FAULT: Right made no seek from the pause at $paused ms within 30 s"
+    say "KNOWN FAULT: Right showed no new frame from the pause at $paused ms within 30 s"
     sought="(none)"
 elif [ -z "$sought" ] || [ "$sought" -lt $((paused + 10000 - 40)) ] || [ "$sought" -gt $((paused + 10000 + 40)) ]; then
     fail "after Right the held frame's show time is ${sought:-none}, not 10 s after $paused: $(cat "$out/kelvarin.log")"

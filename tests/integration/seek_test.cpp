@@ -83,7 +83,9 @@ void expectStraightRunAfterEach(const std::vector<SeekCase>& cases) {
         SCOPED_TRACE(c.what);
         const uint64_t endMs = k + 1 < cases.size() ? cases[k + 1].controlMs : UINT64_MAX;
         // After the control: no new frame while paused (a seek while paused
-        // shows its target's frame), then the straight run's frames from
+        // shows its target's frame only when the target falls on the first
+        // music block of a scene tick; otherwise the frame before the seek
+        // stays until the pause ends), then the straight run's frames from
         // the first one at the target on.
         std::vector<IndexFrame> after;
         for (const IndexFrame& f : run.tool.frames)
