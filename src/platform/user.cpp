@@ -61,14 +61,14 @@ LRESULT callProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return window->windowProc(window, message, wParam, lParam);
 }
 
-// Delivers the messages other threads have sent; called on the
-// user-interface thread with the layer lock held, returns with it held.
 // With the layer lock held: the sent message at `index` out of the queue.
 void removeSent(int index) {
     --user.sentCount;
     for (int i = index; i < user.sentCount; ++i) user.sent[i] = user.sent[i + 1];
 }
 
+// Delivers the messages other threads have sent; called on the
+// user-interface thread with the layer lock held, returns with it held.
 void deliverSentMessages(const PlatformBackend& backend) {
     while (user.sentCount > 0) {
         SentMessage* sent = user.sent[0];
