@@ -9,13 +9,13 @@ shorter; the shares are close to its.
 
 usage: bench/size_report_windows.py SIZE_WINDOWS_BUILD   (cmake --preset size-windows: build-size-windows)
 """
-import concurrent.futures, lzma, os, re, struct, subprocess, sys
+import concurrent.futures, os, re, struct, subprocess, sys
 
-def compressed_size(data):
-    filters = [{"id": lzma.FILTER_X86},
-               {"id": lzma.FILTER_LZMA1, "preset": 9 | lzma.PRESET_EXTREME, "lc": 3, "lp": 0, "pb": 0,
-                "dict_size": 1 << 20}]
-    return len(lzma.compress(data, format=lzma.FORMAT_RAW, filters=filters))
+# The measure and the zeroing are the Linux report's (no bytecode left in
+# the source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from size_report import compressed_size, zeroed
 
 def sections(data):
     """(virtual address, file offset, raw size, name) of each section, and the image base."""
@@ -94,9 +94,6 @@ def main():
         if m and m.group(2) in "TtRrDd" and not m.group(3).startswith("."):
             marks.append((int(m.group(1), 16), m.group(2) in "Tt"))
     marks.sort()
-    ends = {}
-    for va, ptr, raw, _ in secs:
-        ends[va] = va + raw
     def section_end(address):
         for va, ptr, raw, _ in secs:
             if va <= address < va + raw:
@@ -127,7 +124,7 @@ def main():
         placed = offset(address, size)
         if placed:
             by.setdefault(folder, []).append(placed)
-    for address, size, lib in library_of(os.path.join(build, "kelvarin-size.map")):
+    for address, size, lib in library_spans:
         placed = offset(address, size)
         if placed:
             by.setdefault(lib, []).append(placed)
@@ -136,15 +133,9 @@ def main():
             by.setdefault("section " + name, []).append((ptr, raw))
     whole = compressed_size(data)
 
-    def zeroed(ranges):
-        out = bytearray(data)
-        for at, size in ranges:
-            out[at:at + size] = bytes(size)
-        return bytes(out)
-
     names = sorted(by)
     with concurrent.futures.ProcessPoolExecutor(max_workers=4) as pool:
-        sizes = list(pool.map(compressed_size, [zeroed(by[n]) for n in names]))
+        sizes = list(pool.map(compressed_size, [zeroed(data, by[n]) for n in names]))
     rows = sorted(((n, sum(s for _, s in by[n]), whole - z) for n, z in zip(names, sizes)), key=lambda r: -r[2])
     print(f"kelvarin-size.exe stripped {len(data)} B, compressed {whole} B (x86 filter + LZMA)")
     print(f"{'part':28} {'linked B':>9} {'compressed B':>12}")

@@ -23,7 +23,7 @@
 
 // Zero-filled (an SRW lock and a condition variable are one pointer each,
 // free and empty at zero): a global needs no constructor, and none is ever
-// destroyed. The system's calls are in sync.cpp: <windows.h> is not
+// destroyed. The system's calls are in sync_win32.cpp: <windows.h> is not
 // included here, as the show's own Windows-shaped names would clash with it.
 struct PlatformMutex {
     void* srwLock = nullptr;

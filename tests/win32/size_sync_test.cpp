@@ -1,5 +1,5 @@
 // The size build's locks, conditions, threads and steady clock on Windows
-// (platform/sync.cpp compiled with KELVARIN_SIZE_BUILD: SRW locks, condition
+// (platform/sync_win32.cpp compiled with KELVARIN_SIZE_BUILD: SRW locks, condition
 // variables, CreateThread, the performance counter), which kelvarin-64k.exe
 // runs on and the normal build's tests do not reach.
 #include "platform/sync.h"

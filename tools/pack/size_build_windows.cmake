@@ -64,7 +64,7 @@ klv_size_target(kelvarin_win32)
 
 add_executable(kelvarin-size WIN32 ${CMAKE_SOURCE_DIR}/src/app/show/main_win32.cpp
                ${CMAKE_SOURCE_DIR}/src/app/show/show_options.cpp ${CMAKE_SOURCE_DIR}/src/app/show/entry_win32.cpp
-               ${CMAKE_SOURCE_DIR}/src/app/show/runtime_size_win32.cpp)
+               ${CMAKE_SOURCE_DIR}/src/app/show/runtime_size_win32.cpp ${CMAKE_SOURCE_DIR}/src/app/show/static_guards.cpp)
 target_link_libraries(kelvarin-size PRIVATE kelvarin_win32)
 target_compile_options(kelvarin-size PRIVATE ${KLV_SOURCE_WARNINGS})
 target_link_options(kelvarin-size PRIVATE ${KLV_SIZE_COMPILE} ${KLV_SIZE_LINK})

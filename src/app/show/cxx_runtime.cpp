@@ -1,10 +1,10 @@
 // The few pieces of the C++ runtime that the size build's kelvarin still
 // calls, defined here so that kelvarin-64k needs no shared C++ library:
-// allocation over malloc, the library's reports of impossible sizes, and
-// the guards of local statics made on first use (tables that several
-// threads may ask for at once). The size build has no exceptions: where
-// the normal build would throw and end in std::terminate, this says one
-// line and aborts. The normal build takes the C++ library's own.
+// allocation over malloc and the library's reports of impossible sizes
+// (the guards of local statics are in static_guards.cpp). The size build
+// has no exceptions: where the normal build would throw and end in
+// std::terminate, this says one line and aborts. The normal build takes
+// the C++ library's own.
 //
 // Also the program's entry, in place of the C library's start files (the
 // size build links with -nostartfiles): _start hands the stack's argument
@@ -13,8 +13,6 @@
 // main's status, as the C library's own entry does (its current form,
 // with no init or fini routine of ours).
 #if defined(KELVARIN_SIZE_BUILD) && defined(__linux__)
-#include <pthread.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -32,15 +30,6 @@ void* allocate(std::size_t bytes) {
     if (!memory) fail("out of memory");
     return memory;
 }
-
-// One lock and one condition for every guard: a first use is rare and
-// short, and a thread that finds another making the same table waits.
-pthread_mutex_t guardMutex = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t guardDone = PTHREAD_COND_INITIALIZER;
-
-// The guard's first byte says "made" (read without the lock, as the
-// compiler's inline test does); the second, "being made".
-unsigned char* guardBytes(void* guard) { return static_cast<unsigned char*>(guard); }
 
 }  // namespace
 
@@ -92,35 +81,6 @@ int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, v
     )" ::"i"(main), "i"(__libc_start_main));
 }
 #endif
-
-// 1: the caller makes the static, then calls __cxa_guard_release; 0: it
-// is made.
-int __cxa_guard_acquire(void* guard) {
-    unsigned char* bytes = guardBytes(guard);
-    if (__atomic_load_n(&bytes[0], __ATOMIC_ACQUIRE)) return 0;
-    pthread_mutex_lock(&guardMutex);
-    while (bytes[1]) pthread_cond_wait(&guardDone, &guardMutex);
-    int mine = bytes[0] ? 0 : 1;
-    if (mine) bytes[1] = 1;
-    pthread_mutex_unlock(&guardMutex);
-    return mine;
-}
-
-void __cxa_guard_release(void* guard) {
-    unsigned char* bytes = guardBytes(guard);
-    pthread_mutex_lock(&guardMutex);
-    __atomic_store_n(&bytes[0], 1, __ATOMIC_RELEASE);
-    bytes[1] = 0;
-    pthread_cond_broadcast(&guardDone);
-    pthread_mutex_unlock(&guardMutex);
-}
-
-void __cxa_guard_abort(void* guard) {
-    pthread_mutex_lock(&guardMutex);
-    guardBytes(guard)[1] = 0;
-    pthread_cond_broadcast(&guardDone);
-    pthread_mutex_unlock(&guardMutex);
-}
 
 }  // extern "C"
 #endif

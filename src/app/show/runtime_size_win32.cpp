@@ -101,50 +101,6 @@ void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
-// The guards of local statics made on first use (tables that several
-// threads may ask for at once), over the system's slim lock: the C++
-// library's guard code waits on its own POSIX threads library and reports
-// misuse with exceptions, and with it would come that library, the
-// exception machinery and the unwinder. One lock and one condition serve
-// every guard: a first use is rare and short, and a thread that finds
-// another making the same table waits for it.
-namespace {
-
-PlatformMutex guardMutex;
-PlatformCondition guardDone;
-
-// The guard's first byte says "made" (read without the lock, as the
-// compiler's inline test does); the second, "being made".
-unsigned char* guardBytes(void* guard) { return static_cast<unsigned char*>(guard); }
-
-}  // namespace
-
-// 1: the caller makes the static, then calls __cxa_guard_release; 0: it
-// is made.
-extern "C" int __cxa_guard_acquire(void* guard) {
-    unsigned char* bytes = guardBytes(guard);
-    if (__atomic_load_n(&bytes[0], __ATOMIC_ACQUIRE)) return 0;
-    PlatformLock lock(guardMutex);
-    guardDone.wait(lock, [bytes] { return bytes[1] == 0; });
-    int mine = bytes[0] ? 0 : 1;
-    if (mine) bytes[1] = 1;
-    return mine;
-}
-
-extern "C" void __cxa_guard_release(void* guard) {
-    unsigned char* bytes = guardBytes(guard);
-    PlatformLock lock(guardMutex);
-    __atomic_store_n(&bytes[0], 1, __ATOMIC_RELEASE);
-    bytes[1] = 0;
-    guardDone.notify_all();
-}
-
-extern "C" void __cxa_guard_abort(void* guard) {
-    PlatformLock lock(guardMutex);
-    guardBytes(guard)[1] = 0;
-    guardDone.notify_all();
-}
-
 // The per-thread variables (thread_local): this compiler reaches each one
 // through __emutls_get_address with a record of its size, alignment and
 // first value. The C++ runtime's own form keeps them with its POSIX threads
@@ -163,6 +119,7 @@ struct ThreadLocalRecord {  // the compiler's layout
 
 DWORD threadLocalSlot;
 uintptr_t threadLocalsNumbered;
+PlatformMutex threadLocalsMutex;  // held while a variable is given its number
 
 // Each thread's table: its capacity, then the blocks by number.
 void** grownTable(void** table, uintptr_t number) {
@@ -180,7 +137,7 @@ void** grownTable(void** table, uintptr_t number) {
 extern "C" void* __emutls_get_address(ThreadLocalRecord* variable) {
     uintptr_t number = __atomic_load_n(&variable->number, __ATOMIC_ACQUIRE);
     if (!number) {
-        PlatformLock lock(guardMutex);
+        PlatformLock lock(threadLocalsMutex);
         if (!threadLocalsNumbered) {
             threadLocalSlot = TlsAlloc();
             if (threadLocalSlot == TLS_OUT_OF_INDEXES) stop("no thread-local slot");
