@@ -265,7 +265,6 @@ MusicLoadResult beginMusicFrom(uint8_t* workBlock, const MusicContent& content, 
     if (!assembleModuleImage(content.storedImage, content.storedImageSize)) return MusicLoadResult::audioFailure;
     if (!openAudioDevice(uint32_t(settings.mixRate))) return MusicLoadResult::audioFailure;
     musicStartup.generationBuffer = workBlock;
-    initSynth(workBlock + generationBufferBytes);
 
     if (settings.saveAll && readMusicCache(content.cachePath)) {
         musicStartup.cachedSong = loadSong(content.cachePath, nullptr);

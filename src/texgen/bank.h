@@ -42,9 +42,8 @@ void saveTextureCache();
 // pool starts; generateTextures then waits for each job as its turn comes.
 struct JobPool;
 void addBuiltInTextureJobs(JobPool& pool);
-// Frees the working memory the texture jobs gave the calling thread and
-// points its operations back at the worker's job (a pool thread as it
-// leaves the pool).
+// Frees the working memory the texture jobs gave the calling thread (a pool
+// thread as it leaves the pool).
 void releaseTextureThreadMemory();
 
 // The cache file of slot `index` is "NN.tga" in the current directory: an

@@ -188,14 +188,14 @@ TexturePlan texturePlan;
 thread_local TextureJob* ownTextureJob;
 constexpr size_t ownTextureMemoryBytes = size_t(scratchCount) * scratchBytes + size_t(layerCount) * layerBytes;
 
-bool giveThreadTextureJob() {
+TextureJob* threadTextureJob() {
     if (!ownTextureJob) {
         auto* job = static_cast<TextureJob*>(takeWorkingMemory(sizeof(TextureJob)));
         uint8_t* memory = static_cast<uint8_t*>(takeWorkingMemory(ownTextureMemoryBytes));
         if (!job || !memory) {
             releaseWorkingMemory(job, sizeof(TextureJob));
             releaseWorkingMemory(memory, ownTextureMemoryBytes);
-            return false;
+            return nullptr;
         }
         for (int32_t i = 0; i < scratchCount; ++i) job->work.scratch[i] = memory + size_t(i) * scratchBytes;
         for (int32_t i = 0; i < layerCount; ++i) {
@@ -205,17 +205,24 @@ bool giveThreadTextureJob() {
         }
         ownTextureJob = job;
     }
-    textureJobHere = ownTextureJob;
-    return true;
+    return ownTextureJob;
 }
 
+// The operations work in the thread's own job only while the texture runs:
+// the worker takes pool jobs too, between the textures it makes itself in
+// textureJob and before the scene set-ups, which must find textureJob's.
 void makeTextureJob(void* argument) {
     PlannedTexture& texture = *static_cast<PlannedTexture*>(argument);
     // Without memory of its own the job is left to the script loop.
-    if (!giveThreadTextureJob()) return;
-    ExtendedPrecision precision;
-    clearWorkingLayers(*textureJobHere);
-    runTexture(texture.first);
+    TextureJob* own = threadTextureJob();
+    if (!own) return;
+    textureJobHere = own;
+    {
+        ExtendedPrecision precision;
+        clearWorkingLayers(*own);
+        runTexture(texture.first);
+    }
+    textureJobHere = &textureJob;
     texture.made = true;
 }
 
@@ -227,7 +234,6 @@ void releaseTextureThreadMemory() {
         releaseWorkingMemory(ownTextureJob, sizeof(TextureJob));
         ownTextureJob = nullptr;
     }
-    textureJobHere = &textureJob;
 }
 
 void addTextureJobs(const TextureStep* script, JobPool& pool, const uint32_t* costs) {

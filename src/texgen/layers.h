@@ -74,9 +74,9 @@ extern TextureJob textureJob;
 // set and layer records.
 inline TextureWorkingSet& textureWork = textureJob.work;
 inline TextureLayer (&textureLayers)[layerCount] = textureJob.layers;
-// The job the operations work in: the calling thread's. The worker's
-// textureJob, unless the thread runs textures for the start-up's pool and
-// has been given one of its own (interpreter.cpp).
+// The job the operations work in: the worker's textureJob, except while
+// the calling thread runs a texture for the start-up's pool, in a job of
+// the thread's own (interpreter.cpp).
 extern KELVARIN_JOB_LOCAL TextureJob* textureJobHere;
 
 // ---- generators: write every texel of the target (drawText only its glyphs)

@@ -2,6 +2,8 @@
 #include "texgen/script.h"
 #include "base/crc32.h"
 #include "base/frame.h"
+#include "base/job_pool.h"
+#include "texgen/bank.h"
 #include "texgen/script.h"
 #include "texgen_fixture.h"
 #include "texture_crc_table.h"
@@ -190,6 +192,34 @@ TEST(Interpreter, RecordsEndAtTheirComposeOrAtTheNextSlot) {
     EXPECT_EQ(textureSlots[3][0], 0xABCDEFu);
     EXPECT_EQ(textureSlots[5][1000], 0x222222u);
     EXPECT_EQ(textureJob.progressCount, 4u);  // two records, the end marker, and the last frame
+    EXPECT_EQ(workArena.next, bank.arenaStart);
+}
+
+// A texture the pool could not take (its jobs are full) is made by the script
+// loop from cleared layers, also after the worker has made a pool texture in
+// a job of its own: the second texture composes layer 1, which it never
+// writes, so it is black only when nothing of the first is left there.
+void noJob(void*) {}
+
+TEST(Interpreter, ALoopTextureAfterAPoolTextureStartsFromClearedLayers) {
+    TestBank bank;
+    const TextureStep script[] = {
+        {1, opCheckerboard, 1, {0x333333, 0x333333, 64}},
+        {1, opCompose, 4, {0, 1, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 256, 256, 256, 256}},
+        {2, opCheckerboard, 0, {0x111111, 0x111111, 64}},
+        {2, opCompose, 4, {0, 1, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 256, 256, 256, 256}},
+        {-1, 0, 0, {}},
+    };
+    static JobPool pool;  // the plan keeps a pointer to it past this test
+    resetJobPool(pool);
+    pool.releaseThreadMemory = releaseTextureThreadMemory;
+    for (int32_t i = 0; i < maxPoolJobs - 1; ++i) ASSERT_GE(addPoolJob(pool, noJob, nullptr, 0), 0);
+    addTextureJobs(script, pool, nullptr);  // slot 1 takes the last job, slot 2 finds none
+    startJobPool(pool, 1);                   // the worker alone: it runs slot 1's job itself
+    runTextureScript(script);
+    finishJobPool(pool);
+    EXPECT_EQ(textureSlots[1][1000], 0x333333u);
+    EXPECT_EQ(textureSlots[2][1000], 0u);
     EXPECT_EQ(workArena.next, bank.arenaStart);
 }
 
